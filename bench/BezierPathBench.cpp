@@ -1,3 +1,4 @@
+#include "BenchPaths.h"
 #include "bezier/KLBezierPath.h"
 
 #include <benchmark/benchmark.h>
@@ -8,23 +9,6 @@
 // paths of 1000 cubic segments each, the difference of a 100-anchor curved path from a 5000-point
 // freehand outline, and the length sampling of a 5000-segment path at fidelity 1.
 namespace {
-
-// A closed wavy ring of `count` cubic segments around (cx, cy).
-KLBezierPathRef wavyRing(int count, double cx, double cy, double radius, double wave) {
-    auto p = KLBezierPath::bezierPath();
-    const auto at = [&](double a) {
-        const double r = radius + wave * std::sin(7 * a);
-        return QPointF(cx + r * std::cos(a), cy + r * std::sin(a));
-    };
-    p->moveToPoint(at(0));
-    for (int i = 0; i < count; ++i) {
-        const double a0 = 2 * M_PI * i / count, a1 = 2 * M_PI * (i + 1) / count;
-        const double third = (a1 - a0) / 3;
-        p->curveToPoint(at(a1), at(a0 + third), at(a0 + 2 * third));
-    }
-    p->closePath();
-    return p;
-}
 
 // A closed freehand outline of `count` points with a little jitter.
 KLBezierPathRef freehand(int count) {
@@ -44,21 +28,21 @@ KLBezierPathRef freehand(int count) {
 }
 
 void BM_UnionOfTwo1000CurvePaths(benchmark::State &state) {
-    auto a = wavyRing(1000, 500, 500, 300, 20), b = wavyRing(1000, 650, 520, 300, 25);
+    auto a = benchWavyRing(1000, 500, 500, 300, 20), b = benchWavyRing(1000, 650, 520, 300, 25);
     for (auto _ : state)
         benchmark::DoNotOptimize(a->unionWithPaths({b}, QRectF()));
 }
 BENCHMARK(BM_UnionOfTwo1000CurvePaths)->Unit(benchmark::kMillisecond);
 
 void BM_Subtract100AnchorsFrom5000PointFreehand(benchmark::State &state) {
-    auto a = freehand(5000), b = wavyRing(100, 600, 450, 150, 15);
+    auto a = freehand(5000), b = benchWavyRing(100, 600, 450, 150, 15);
     for (auto _ : state)
         benchmark::DoNotOptimize(a->subtractWith(*b, QRectF()));
 }
 BENCHMARK(BM_Subtract100AnchorsFrom5000PointFreehand)->Unit(benchmark::kMillisecond);
 
 void BM_LengthSampling5000Segments(benchmark::State &state) {
-    auto p = wavyRing(5000, 500, 500, 400, 30);
+    auto p = benchWavyRing(5000, 500, 500, 400, 30);
     for (auto _ : state) {
         p->invalidateLength();
         benchmark::DoNotOptimize(p->lengthWithFidelity(1));

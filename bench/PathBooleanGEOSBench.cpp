@@ -1,3 +1,4 @@
+#include "BenchPaths.h"
 #include "bezier/KLBezierMath.h"
 #include "bezier/KLBezierPath.h"
 #include "bezier/KLPathBoolean.h"
@@ -14,22 +15,6 @@
 // the polygon engine, rebuilding curves); GEOS gets the operands already flattened with the same chord
 // error (1/256 unit) and answers polygons, so it is timed on its engine alone.
 namespace {
-
-KLBezierPathRef wavyRing(int count, double cx, double cy, double radius, double wave) {
-    auto p = KLBezierPath::bezierPath();
-    const auto at = [&](double a) {
-        const double r = radius + wave * std::sin(7 * a);
-        return QPointF(cx + r * std::cos(a), cy + r * std::sin(a));
-    };
-    p->moveToPoint(at(0));
-    for (int i = 0; i < count; ++i) {
-        const double a0 = 2 * M_PI * i / count, a1 = 2 * M_PI * (i + 1) / count;
-        const double third = (a1 - a0) / 3;
-        p->curveToPoint(at(a1), at(a0 + third), at(a0 + 2 * third));
-    }
-    p->closePath();
-    return p;
-}
 
 KLBezierPathRef freehand(int count) {
     std::mt19937 rng(7);
@@ -91,11 +76,12 @@ struct Operands {
 };
 
 Operands unionOperands() {
-    return {wavyRing(1000, 500, 500, 300, 20)->nspath(), wavyRing(1000, 650, 520, 300, 25)->nspath()};
+    return {benchWavyRing(1000, 500, 500, 300, 20)->nspath(),
+            benchWavyRing(1000, 650, 520, 300, 25)->nspath()};
 }
 
 Operands differenceOperands() {
-    return {freehand(5000)->nspath(), wavyRing(100, 600, 450, 150, 15)->nspath()};
+    return {freehand(5000)->nspath(), benchWavyRing(100, 600, 450, 150, 15)->nspath()};
 }
 
 void ours(benchmark::State &state, const Operands &o, KLPathOperation op) {

@@ -90,6 +90,20 @@ QRectF KLBezierPath::boundsWithStroke() const {
     return outline.elementCount() > 1 ? outline.bounds() : bounds();
 }
 
+QRectF KLBezierPath::boundsWithStrokeOfWidth(double width) const {
+    if (width <= 0 || segmentCount_ < 2) return bounds();
+    const StrokedBounds *c = strokedBoundsCache_ ? &*strokedBoundsCache_ : nullptr;
+    if (c && c->width == width && c->miterLimit == miterLimit_ && c->join == lineJoinStyle_ &&
+        c->cap == lineCapStyle_)
+        return c->bounds;
+    cg::Path path = nspath();
+    path.setLineWidth(width);
+    const cg::Path outline = bezierPathByStrokingPath(path);
+    const QRectF measured = outline.elementCount() > 1 ? outline.bounds() : bounds();
+    strokedBoundsCache_ = StrokedBounds{width, miterLimit_, lineJoinStyle_, lineCapStyle_, measured};
+    return measured;
+}
+
 double KLBezierPath::miterExpansion() const {
     if (lineJoinStyle_ != 0 || lineWidth_ <= 0) return 0;
     const QRectF b = bounds(), o = boundsWithStroke();

@@ -127,6 +127,7 @@ KLBezierPathRef KLBezierPath::copy() const {
     p->cache_ = cache_;
     p->boundsCache_ = boundsCache_;
     p->outlineCache_ = outlineCache_;
+    p->strokedBoundsCache_ = strokedBoundsCache_;
     return p;
 }
 
@@ -172,6 +173,7 @@ void KLBezierPath::appendToCache(const cg::PathElement &element) {
     if (cache_) cache_->appendElement(element);
     boundsCache_.reset();
     outlineCache_.reset();
+    strokedBoundsCache_.reset();
     invalidateLength();
 }
 
@@ -704,6 +706,7 @@ const cg::Path &KLBezierPath::nspath() const {
         }
         cache_ = std::move(p);
         boundsCache_.reset();
+        strokedBoundsCache_.reset();
     }
     cache_->setLineJoin(joinOf(lineJoinStyle_));
     cache_->setMiterLimit(miterLimit_);
@@ -734,6 +737,7 @@ void KLBezierPath::clearCache() {
     cache_.reset();
     boundsCache_.reset();
     outlineCache_.reset();
+    strokedBoundsCache_.reset();
     brushPts_.clear();
     brushPts_.shrink_to_fit();
     invalidateLength();

@@ -175,6 +175,9 @@ public:
     QRectF boundsWithControlPoints() const;
     const cg::Path &outlineCache() const;
     QRectF boundsWithStroke() const;
+    // As boundsWithStroke on a copy of the path stroked `width` wide, without the copy: measured once
+    // for a width (and join, cap and miter limit) until the path changes.
+    QRectF boundsWithStrokeOfWidth(double width) const;
     double miterExpansion() const;
     QRectF klBounds() const;
     static QRectF boundsForSegment(KLBezierSegment segment);
@@ -307,6 +310,12 @@ private:
     // The tight bounds of cache_ once measured (they go with it).
     mutable std::optional<QRectF> boundsCache_;
     mutable std::optional<cg::Path> outlineCache_;
+    struct StrokedBounds {
+        double width, miterLimit;
+        uint64_t join, cap;
+        QRectF bounds;
+    };
+    mutable std::optional<StrokedBounds> strokedBoundsCache_;
     std::vector<KLBezierBucketLocation> brushPts_;
     bool samplingFailed_ = false;
     double lastDistancedFidelity_ = 0;

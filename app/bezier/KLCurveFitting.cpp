@@ -1,6 +1,8 @@
 #include "bezier/KLCurveFitting.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -40,7 +42,8 @@ double B3(double u) {
 
 class Fitter {
 public:
-    Fitter(const std::vector<QPointF> &d, double error) : d_(d), error_(error * error) {}
+    Fitter(const std::vector<QPointF> &d, double error)
+        : d_(d), error_(error * error), trackError_(4 * error * error) {}
     std::vector<Cubic> curves;
 
     void fit() {
@@ -52,15 +55,14 @@ private:
     void fitCubic(int first, int last, QPointF tHat1, QPointF tHat2, int depth) {
         const int nPts = last - first + 1;
         if (nPts == 2) {
-            const double dist = std::hypot(d_[last].x() - d_[first].x(), d_[last].y() - d_[first].y()) / 3.0;
-            curves.push_back({d_[first], d_[first] + tHat1 * dist, d_[last] + tHat2 * dist, d_[last]});
+            curves.push_back(twoPointCurve(first, last, tHat1, tHat2));
             return;
         }
         std::vector<double> u = chordLengthParameterize(first, last);
         Cubic bez = generateBezier(first, last, u, tHat1, tHat2);
         int split = 0;
         double maxError = computeMaxError(first, last, bez, u, &split);
-        if (maxError < error_) {
+        if (maxError < error_ && followsPolyline(first, last, bez)) {
             curves.push_back(bez);
             return;
         }
@@ -69,15 +71,58 @@ private:
                 u = reparameterize(first, last, u, bez);
                 bez = generateBezier(first, last, u, tHat1, tHat2);
                 maxError = computeMaxError(first, last, bez, u, &split);
-                if (maxError < error_) {
+                if (maxError < error_ && followsPolyline(first, last, bez)) {
                     curves.push_back(bez);
                     return;
                 }
             }
         }
+        // Every point close to the curve but the curve straying from the points between them (an
+        // ill-conditioned fit through a few far-apart points): split in the middle instead.
+        if (maxError < error_) split = first + (last - first) / 2;
         const QPointF center = normalized(d_[split - 1] - d_[split + 1]);
         fitCubic(first, split, tHat1, center, depth + 1);
         fitCubic(split, last, -center, tHat2, depth + 1);
+    }
+
+    // The curve between two neighbouring points leaves along the given tangents with handles of a
+    // third of their distance, shortened (down to a straight line) until it stays close to the straight
+    // line between them: far-apart points are joined smoothly where that stays near the track, with a
+    // corner where it would not.
+    Cubic twoPointCurve(int first, int last, QPointF tHat1, QPointF tHat2) const {
+        const QPointF a = d_[first], b = d_[last];
+        const double dist = std::hypot(b.x() - a.x(), b.y() - a.y()) / 3.0;
+        for (double scale = 1.0; scale > 0.01; scale /= 2) {
+            const Cubic bez{a, a + tHat1 * (dist * scale), b + tHat2 * (dist * scale), b};
+            if (followsPolyline(first, last, bez)) return bez;
+        }
+        return {a, a + (b - a) / 3.0, b + (a - b) / 3.0, b};
+    }
+
+    // Whether the whole curve, not only the places of the points on it, stays close to the polyline
+    // through d_[first..last]: sampled along the curve at most 2 units apart (the control polygon is
+    // at least as long as the curve) for curves up to 512 long.
+    bool followsPolyline(int first, int last, const Cubic &bez) const {
+        double length = 0;
+        for (size_t i = 1; i < 4; ++i)
+            length += std::hypot(bez[i].x() - bez[i - 1].x(), bez[i].y() - bez[i - 1].y());
+        const int samples = std::isfinite(length) ? std::clamp(int(std::ceil(length / 2)), 16, 256) : 16;
+        for (int k = 1; k < samples; ++k) {
+            const QPointF p = evaluate(bez.data(), 3, double(k) / samples);
+            double nearest = std::numeric_limits<double>::infinity();
+            for (int i = first; i < last && nearest >= trackError_; ++i)
+                nearest = std::min(nearest, squaredDistanceToSegment(p, d_[i], d_[i + 1]));
+            if (!(nearest < trackError_)) return false;
+        }
+        return true;
+    }
+
+    static double squaredDistanceToSegment(QPointF p, QPointF a, QPointF b) {
+        const QPointF ab = b - a;
+        const double len2 = dot(ab, ab);
+        const double t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+        const QPointF d = p - (a + t * ab);
+        return dot(d, d);
     }
 
     std::vector<double> chordLengthParameterize(int first, int last) const {
@@ -112,10 +157,17 @@ private:
         double alphaR = detC0C1 == 0 ? 0 : detC0X / detC0C1;
         const double segLength = std::hypot(d_[last].x() - d_[first].x(), d_[last].y() - d_[first].y());
         const double epsilon = 1.0e-6 * segLength;
-        if (alphaL < epsilon || alphaR < epsilon) alphaL = alphaR = segLength / 3.0;
+        // Handles pointing backwards, not finite (a singular system) or crossing over each other along
+        // the chord: the heuristic of handles a third of the chord long.
+        const QPointF chord = d_[last] - d_[first];
+        if (!std::isfinite(alphaL) || !std::isfinite(alphaR) || alphaL < epsilon || alphaR < epsilon ||
+            dot(tHat1 * alphaL, chord) - dot(tHat2 * alphaR, chord) > segLength * segLength)
+            alphaL = alphaR = segLength / 3.0;
         return {d_[first], d_[first] + tHat1 * alphaL, d_[last] + tHat2 * alphaR, d_[last]};
     }
 
+    // One Newton step towards each point's nearest place on the curve, kept on the curve's own
+    // parameter range.
     std::vector<double> reparameterize(int first, int last, const std::vector<double> &u,
                                        const Cubic &bez) const {
         std::vector<double> out(u.size());
@@ -129,7 +181,8 @@ private:
             const QPointF q = evaluate(bez.data(), 3, t), d1 = evaluate(q1, 2, t), d2 = evaluate(q2, 1, t);
             const double numerator = dot(q - d_[i], d1);
             const double denominator = dot(d1, d1) + dot(q - d_[i], d2);
-            out[size_t(i - first)] = denominator == 0 ? t : t - numerator / denominator;
+            const double next = denominator == 0 ? t : t - numerator / denominator;
+            out[size_t(i - first)] = std::isfinite(next) ? std::clamp(next, 0.0, 1.0) : t;
         }
         return out;
     }
@@ -151,6 +204,10 @@ private:
 
     const std::vector<QPointF> &d_;
     double error_;
+    // How far (squared) the curve may stray from the polyline between the points: twice the points'
+    // error, so that a curve passing the points near the error on alternate sides of a noisy track is
+    // not split for it.
+    double trackError_;
 };
 
 } // namespace

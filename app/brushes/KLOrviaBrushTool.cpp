@@ -33,26 +33,6 @@ namespace {
 constexpr int kPaintTool = 26, kPencilTool = 17, kCloneTool = 30, kEraserTool = 15;
 constexpr int kCopyMode = 17, kSourceAtopMode = 20, kDestinationOutMode = 23;
 
-// Switches Qt's merging of mouse and tablet events off for the stroke and back as it was.
-class EventCompressionGuard {
-public:
-    explicit EventCompressionGuard(bool switchOff)
-        : mouse_(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents)),
-          tablet_(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents)), active_(switchOff) {
-        if (!active_) return;
-        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-        QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
-    }
-    ~EventCompressionGuard() {
-        if (!active_) return;
-        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, mouse_);
-        QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, tablet_);
-    }
-
-private:
-    bool mouse_, tablet_, active_;
-};
-
 QDeadlineTimer deadlineIn(double seconds) {
     return QDeadlineTimer(std::chrono::nanoseconds(qint64(std::max(seconds, 0.0) * 1e9)));
 }
@@ -171,7 +151,7 @@ void KLOrviaBrushTool::mouseDown(const GVEventPtr &event, GVCanvas *canvas,
     layer->willUseUndoAccumulator();
     const bool hasSampleHZ =
         ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("brushSampleHZ")).isValid();
-    EventCompressionGuard compression(!hasSampleHZ);
+    ns::UnmergedPointerMotions compression(!hasSampleHZ);
 
     // 3. Plotter and widget share the settings.
     KLBrushSettingsPtr settings = KLBrushSettings::brushSettingsFromGVBrushState(*brush);

@@ -110,8 +110,14 @@ QRectF GVBezierShape::drawingBounds() const {
     const KLBezierPathRef path = klPathNoCopy();
     QRectF r = path && path->elementCount() > 0 ? path->boundsWithControlPoints() : QRectF();
     if (path && path->elementCount() > 0 && (lineJoinStyle() == 0 || (drawsStroke() && strokeWidth() > 3))) {
-        const KLBezierPathRef stroked = klPath();
-        r = GVUnionRect(r, stroked->boundsWithStroke());
+        // The outline klPath() would stroke (its width), measured on the kept path without a copy:
+        // a copy measured its stroke again on every call, thousands of times per redraw.
+        const KLBezierPathRef source = directBezierPath_ ? directBezierPath_ : bezierPath_;
+        const double width = inChangeTransaction_ ? directStrokeWidth_
+                             : std::fabs(source->lineWidth() - storedStrokeWidth()) > 1e-6
+                                 ? storedStrokeWidth()
+                                 : source->lineWidth();
+        r = GVUnionRect(r, source->boundsWithStrokeOfWidth(width));
     }
     if (extending_ && (nextSegment_.type == KLBezierLineTo || nextSegment_.type == KLBezierCurveTo))
         r = GVUnionRect(r, GVExpandRect(KLBezierPath::boundsForSegment(nextSegment_), strokeWidth() / 2 + 1));

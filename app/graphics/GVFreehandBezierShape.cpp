@@ -9,6 +9,7 @@
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/Event.h"
+#include "ns/EventTracker.h"
 #include "ns/UndoManager.h"
 
 GVGraphicPtr GVFreehandBezierShape::copy() const {
@@ -48,6 +49,9 @@ bool GVFreehandBezierShape::createWithEvent(const ns::Event &event, GVLayerCanva
         ns::Event::maskForType(ns::Event::LeftMouseUp) | ns::Event::maskForType(ns::Event::LeftMouseDragged) |
         ns::Event::maskForType(ns::Event::KeyDown) | ns::Event::maskForType(ns::Event::FlagsChanged);
     bool kept = false;
+    // The hand's track as it moved: a stroke that falls behind the pointer (a large canvas, a loaded
+    // display) still gets every motion rather than one far-apart point per merged run.
+    ns::UnmergedPointerMotions everyMotion;
     for (;;) {
         QPointF point;
         std::optional<ns::Event> next = canvas.nextTrackingEventMatchingMask(mask, &point, 0);

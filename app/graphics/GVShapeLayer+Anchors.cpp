@@ -6,9 +6,11 @@
 
 #include "graphics/GVShapeLayer.h"
 
+#include "bezier/KLBezierAnchor.h"
 #include "document/GVActionContext.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVRotation.h"
+#include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
 #include "graphics/GVBezierShape.h"
 #include "layers/GVDocumentInterface.h"
@@ -277,11 +279,69 @@ void GVShapeLayer::selectNextAnchor(bool extend) {
 
 void GVShapeLayer::mouseMoved(const ns::Event &event, GVLayerCanvasServices &canvas) {
     if (const auto path = extendedPath()) path->penMouseMoved(event, canvas);
+    searchForAddAnchorPreviewWithEvent(event, canvas);
 }
 
-void GVShapeLayer::flagsChanged(const ns::Event &, GVLayerCanvasServices &canvas) {
+void GVShapeLayer::flagsChanged(const ns::Event &event, GVLayerCanvasServices &canvas) {
     if (const auto path = extendedPath()) {
         path->didChange();
         canvas.setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(path->drawingBounds(), 9));
     }
+    const bool onlyShift = KLEventAdditions::onlyShiftKeyDown();
+    if (const auto shape = addAnchorPreviewShape_.lock(); shape && !onlyShift) {
+        setAddAnchorPreview(*shape, QPointF(), 0, 0, canvas);
+        addAnchorPreviewShape_.reset();
+    }
+    // The event of a modifier change has no place of its own: the canvas answers the pointer's.
+    if (onlyShift) searchForAddAnchorPreviewWithEvent(event, canvas);
+}
+
+void GVShapeLayer::setAddAnchorPreview(GVBezierShape &shape, QPointF location, int64_t segment, uint8_t type,
+                                       GVLayerCanvasServices &canvas) {
+    if (shape.highlightType() == type && shape.highlightLocation() == location &&
+        shape.highlightSegmentIndex() == uint64_t(std::max<int64_t>(segment, 0)))
+        return;
+    shape.setHighlightLocation(location, uint64_t(std::max<int64_t>(segment, 0)), type);
+    // The preview's knob is drawn on the overlay with the shape's own.
+    canvas.setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(shape.drawingBounds(), 9));
+}
+
+void GVShapeLayer::searchForAddAnchorPreviewWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) {
+    if (!KLEventAdditions::onlyShiftKeyDown() || canvas.selectedToolTag() != kPenTool || extendedPath())
+        return;
+    const auto shape = std::dynamic_pointer_cast<GVBezierShape>(selectedGraphic());
+    if (!shape || shape->graphicType() != 6) return;
+    const KLBezierPathRef path = shape->klPathNoCopy();
+    if (!path) return;
+    addAnchorPreviewShape_ = shape;
+    const double zoom = canvasZoom() > 0 ? canvasZoom() : 1.0;
+    const double tolerance = 16 * canvas.retinaScale() / zoom;
+    const double fidelity = std::min(1 / zoom, 1.0);
+    const QPointF pointer = canvas.canvasPointForEvent(event);
+    int64_t segment = -1;
+    const QPointF found = path->locationOnPathClosestToPoint(pointer, fidelity, tolerance, &segment);
+    // Over an anchor (its 14-point square) a click is the pen's: it closes, resumes or reverses.
+    bool onAnchor = false;
+    for (uint64_t i = 0; segment >= 0 && i < path->anchorCount() && !onAnchor; ++i) {
+        const QPointF anchor = path->anchorAtIndex(i)->location();
+        onAnchor =
+            std::abs(anchor.x() - found.x()) <= 7 / zoom && std::abs(anchor.y() - found.y()) <= 7 / zoom;
+    }
+    if (segment >= 0 && !onAnchor)
+        setAddAnchorPreview(*shape, found, segment, 1, canvas);
+    else
+        setAddAnchorPreview(*shape, QPointF(), 0, 0, canvas);
+}
+
+bool GVShapeLayer::insertAnchorAtAddAnchorPreview(GVLayerCanvasServices &canvas) {
+    if (!addAnchorPreviewShape_.lock()) return false;
+    const auto shape = std::dynamic_pointer_cast<GVBezierShape>(selectedGraphic());
+    if (!shape || shape->highlightType() != 1) return false;
+    const double zoom = canvasZoom() > 0 ? canvasZoom() : 1.0;
+    if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
+    shape->insertAnchorAtPoint(shape->highlightLocation(), int64_t(shape->highlightSegmentIndex()),
+                               16 * canvas.retinaScale() / zoom);
+    // The place is an anchor now: a second click there adds no second one.
+    setAddAnchorPreview(*shape, QPointF(), 0, 0, canvas);
+    return true;
 }

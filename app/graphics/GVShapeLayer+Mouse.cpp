@@ -110,6 +110,7 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
             }
     }
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    if (insertAnchorAtAddAnchorPreview(canvas)) return;
     // The pen path being drawn takes every click until its extension ends.
     if (const auto path = extendedPath()) {
         path->penMouseDown(event, canvas);

@@ -7,6 +7,7 @@
 
 #include "document/GVDocument.h"
 #include "foundation/GVGeometry.h"
+#include "foundation/GVTracour.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLPixelValue.h"
 #include "graphics/GVBezierShape.h"
@@ -17,6 +18,7 @@
 #include "layers/GVImageAccumulator.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
+#include "ns/NotificationCenter.h"
 #include "ns/UndoManager.h"
 
 #include <algorithm>
@@ -97,7 +99,7 @@ void GVShapeLayer::postSelectionNotifications(const void *canvasObject) {
 
 void GVShapeLayer::selectGraphic(const GVGraphicPtr &graphic) {
     if (!graphic) return;
-    const bool bulk = isBulkAction();
+    const bool bulk = isBulkAction() || selectingAll_;
     ns::UndoManager *undo = undoManager();
     if (!bulk) markDiscardable(undo);
     if (!isGraphicSelected(*graphic)) {
@@ -107,8 +109,12 @@ void GVShapeLayer::selectGraphic(const GVGraphicPtr &graphic) {
         });
         if (auto *doc = document().get()) doc->setUndoActionName(KLLocalizedString("Selection Change"));
         selectedGraphics_.push_back(graphic);
-        // The selection box (and the knobs offered on it) follows at once.
-        updateSelectionRect();
+        // The selection box (and the knobs offered on it) follows at once; selecting all updates it
+        // once at the end.
+        if (selectingAll_)
+            selectionRectStale_ = true;
+        else
+            updateSelectionRect();
         if (!bulk) invalidateGraphicSurface(*graphic);
         graphic->wasSelected();
         if (GVLayerCanvasServices *services = canvasServices()) services->updateRulers();
@@ -211,14 +217,30 @@ void GVShapeLayer::selectPreviousGraphic() {
 }
 
 void GVShapeLayer::selectAll() {
+    GVTracour::tracef(QStringLiteral("%1 selectAll:"), description());
     const GVLayerCanvasServices *services = canvasServices();
-    // With the anchor tool every anchor of every bezier shape is selected too.
+    // With the anchor tool every anchor of every bezier shape is selected too; with any other tool the
+    // graphics selected so far let go of their own selections (anchors) first.
     const bool anchors = services && services->selectedToolTag() == 34;
-    for (const auto &graphic : graphics_) {
-        selectGraphic(graphic);
-        if (anchors)
-            if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(graphic)) shape->selectAllAnchors();
+    if (!anchors)
+        for (const GVGraphicPtr &graphic : std::vector<GVGraphicPtr>(selectedGraphics_))
+            graphic->wasDeselected();
+    // One pass without the notifications and the box of each selection: they follow once at the end.
+    {
+        const bool outer = selectingAll_;
+        selectingAll_ = true;
+        for (const auto &graphic : graphics_) {
+            selectGraphic(graphic);
+            if (anchors)
+                if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(graphic)) shape->selectAllAnchors();
+        }
+        selectingAll_ = outer;
     }
+    auto &center = ns::NotificationCenter::defaultCenter();
+    center.postNotificationName(GVCanvasSelectionDidChangeNotification,
+                                graphics_.empty() ? nullptr
+                                                  : static_cast<const void *>(graphics_.back().get()));
+    center.postNotificationName(GVShapeSelectionDidChangeNotification, static_cast<const GVLayer *>(this));
     updateSelectionRect();
     if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(true);
 }

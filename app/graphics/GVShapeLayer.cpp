@@ -346,7 +346,7 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
     }
 }
 
-void GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn) {
+QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn) {
     // Every band of the buffer meeting the region gets copies of its own of the graphics meeting it,
     // taken here on the calling thread with their outlines built, so that the bands drawn at once on
     // the shared pool share no graphic, no path cache and nothing the main thread edits.
@@ -354,9 +354,15 @@ void GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<GVG
     const QRectF clipped = atLeastHundredth(region).intersected(extent);
     const size_t bandCount = size_t(std::ceil(extent.height() / bandHeight));
     std::vector<std::vector<GVGraphicPtr>> bands(bandCount);
+    QRectF drawnBounds;
+    bool first = true;
     for (const auto &graphic : drawn) {
-        if (!graphic || graphic->hidden()) continue;
-        const QRectF area = atLeastHundredth(graphic->drawingBounds()).intersected(clipped);
+        if (!graphic) continue;
+        const QRectF bounds = graphic->drawingBounds();
+        drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
+        first = false;
+        if (graphic->hidden()) continue;
+        const QRectF area = atLeastHundredth(bounds).intersected(clipped);
         if (area.isEmpty()) continue;
         const size_t first = size_t(std::max(0.0, std::floor((area.top() - extent.top()) / bandHeight)));
         const size_t last = std::min(
@@ -381,7 +387,8 @@ void GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<GVG
                 context->clipToRect(clipped);
                 drawCopies(bands[index], *context, failed[index]);
                 context->restoreGState();
-            });
+            },
+            clipped);
     });
     bool anyFailed = false;
     for (const auto &areas : failed)
@@ -390,6 +397,7 @@ void GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<GVG
             anyFailed = true;
         }
     if (anyFailed) beep();
+    return drawnBounds;
 }
 
 std::shared_ptr<GVImageAccumulator> GVShapeLayer::drawContextWithExtent(const QRectF &extent) {
@@ -417,8 +425,9 @@ ci::CIImagePtr GVShapeLayer::CIImage() {
         // Cleared before the pass: a graphic that fails to draw records its area again.
         needsToClearCache_ = false;
         const std::vector<GVGraphicPtr> drawn = drawnGraphics();
-        drawRegionInBands(region, drawn);
-        trimBoundsCache_ = GVIntegralRect(GVExpandRect(drawingBoundsForGraphics(drawn), 1));
+        const QRectF drawnBounds = drawRegionInBands(region, drawn);
+        // As drawingBoundsForGraphics(drawn), from the bounds the pass measured.
+        trimBoundsCache_ = GVIntegralRect(GVExpandRect(GVExpandRect(GVIntegralRect(drawnBounds), 1), 1));
     }
     if (trimBoundsCache_.width() < 0) {
         std::vector<GVGraphicPtr> drawn = processingChain_.empty() ? graphics_ : processedShapes();

@@ -129,6 +129,8 @@ public:
     // Next moves toward the back and wraps to the front; previous the other way.
     void selectNextGraphic();
     void selectPreviousGraphic();
+    // Every graphic (and with the anchor tool every anchor) selected in one discardable "Selection
+    // Change" step, posting the canvas and shape selection notifications once.
     void selectAll() override;
     void updateSelectionRect() override;
     // The bounds of the selected graphics; recomputed first when an undo or redo changed graphics.
@@ -177,9 +179,18 @@ public:
     bool beginMovingGraphics(const std::vector<GVGraphicPtr> &graphics, const ns::Event &event,
                              GVLayerCanvasServices &canvas);
     static bool graphicsShouldSnap(const std::vector<GVGraphicPtr> &graphics);
-    // The pen path being drawn or extended follows the pointer; modifier changes redraw it.
+    // The pen path being drawn or extended follows the pointer; modifier changes redraw it. With the
+    // pen and Shift alone held over the selected bezier shape, the place on its outline nearest the
+    // pointer shows where a click adds an anchor; any other modifiers take the preview away.
     void mouseMoved(const ns::Event &event, GVLayerCanvasServices &canvas) override;
     void flagsChanged(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    // The add-anchor preview for the pointer of the event (a modifier change: where the pointer is
+    // now): only with the pen tool, Shift alone, a selected bezier shape and no path being extended;
+    // within 16 view points of the outline and not on one of its anchors (a click there is the pen's
+    // own), else the preview is cleared.
+    void searchForAddAnchorPreviewWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
+    // The shape that carries the add-anchor preview; none once the preview was taken away.
+    std::shared_ptr<GVBezierShape> addAnchorPreviewShape() const { return addAnchorPreviewShape_.lock(); }
 
     // ---- The pen path and anchors of bezier shapes (GVShapeLayer+Anchors.cpp) ----
     // The bezier shape the pen is drawing or extending; it receives the layer's clicks, moves and keys.
@@ -696,7 +707,13 @@ private:
     struct DrawPass;
     void dropDrawContext();
     // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own.
-    void drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
+    // Answers the union of the drawn graphics' drawing bounds (each measured once for both).
+    QRectF drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
+    // A click while the selected bezier shape shows the add-anchor preview adds the anchor there (one
+    // step) and answers yes.
+    bool insertAnchorAtAddAnchorPreview(GVLayerCanvasServices &canvas);
+    void setAddAnchorPreview(GVBezierShape &shape, QPointF location, int64_t segment, uint8_t type,
+                             GVLayerCanvasServices &canvas);
     void removeWithoutUndo(size_t index);
     // Drags a rubber band from the point to the mouse-up, selecting with the block at each new band
     // and adding the kept graphics back; the band is taken off the overlay at the end.
@@ -720,10 +737,13 @@ private:
     std::vector<GVGraphicPtr> selectedGraphics_;
     GVGraphicPtr creatingGraphic_;
     std::shared_ptr<GVBezierShape> creatingPath_;
+    std::weak_ptr<GVBezierShape> addAnchorPreviewShape_;
     ns::ObserverToken toolObserver_;
     GVGraphicPtr editingGraphic_;
     mutable QRectF graphicSelectionRect_;
     mutable bool selectionRectStale_ = false;
+    // Inside selectAll: each selection posts nothing and leaves the box to the end.
+    bool selectingAll_ = false;
     QRectF rubberbandRect_;
     ns::ObserverToken selectionObserver_;
     bool inBoundsManipulation_ = false;

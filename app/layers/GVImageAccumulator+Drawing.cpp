@@ -8,6 +8,7 @@
 #include "ns/Log.h"
 #include "ns/UserDefaults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -324,13 +325,27 @@ bool GVImageAccumulator::drawFlippedNS(bool, const ContextBlock &block) {
     return drawWithBlock(QRectF(0, 0, e.width(), e.height()), block);
 }
 
-bool GVImageAccumulator::drawCGParallelInContextWithBlock(const BandBlock &block) {
+bool GVImageAccumulator::drawCGParallelInContextWithBlock(const BandBlock &block,
+                                                          const std::optional<QRectF> &area) {
     if (!lock()) return false;
     const QRectF e = extent();
     const Buffer buffer = bufferForWriting(QRectF(0, 0, e.width(), e.height()));
     const cg::BitmapFormat layout = buffer.context->format();
     const size_t bands = (layout.height + 99) / 100;
-    ns::dispatchApply(bands, [&](size_t i) {
+    // The bands meeting the area, a row more on each side.
+    size_t first = 0, count = bands;
+    if (area) {
+        if (area->isEmpty() || bands == 0) {
+            unlock();
+            return true;
+        }
+        const double top = std::clamp(std::floor((area->top() - 1) / 100), 0.0, double(bands - 1));
+        const double bottom = std::clamp(std::floor((area->bottom() + 1) / 100), 0.0, double(bands - 1));
+        first = size_t(top);
+        count = size_t(bottom) - first + 1;
+    }
+    ns::dispatchApply(count, [&](size_t n) {
+        const size_t i = first + n;
         cg::BitmapContextRef band = cg::BitmapContext::create(layout, buffer.memory.get());
         if (!band) return;
         const QRectF rect(0, 100.0 * double(i), double(layout.width), 100);

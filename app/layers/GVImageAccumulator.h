@@ -191,8 +191,10 @@ public:
     // flipped platform graphics context does; the context's transform is not changed by it, so a
     // caller that draws y-down sets its own flip.
     bool drawFlippedNS(bool flipped, const ContextBlock &block);
-    // The context in 100-row bands drawn in parallel, each clipped to its band.
-    bool drawCGParallelInContextWithBlock(const BandBlock &block);
+    // The context in 100-row bands drawn in parallel, each clipped to its band; with an area (context
+    // coordinates), only the bands meeting it, so that a small redraw wakes no more threads than it
+    // needs.
+    bool drawCGParallelInContextWithBlock(const BandBlock &block, const std::optional<QRectF> &area = {});
     // Reads the newest pixels under the read lock.
     bool readCGContextWithBlock(const ContextBlock &block);
     void setBlendMode(cg::BlendMode mode);

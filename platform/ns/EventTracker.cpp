@@ -165,4 +165,18 @@ QPointF EventTracker::mouseLocationOutsideOfEventStream(const QWidget *window) {
     return QPointF(local.x(), top->height() - local.y());
 }
 
+UnmergedPointerMotions::UnmergedPointerMotions(bool switchOff)
+    : mouse_(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents)),
+      tablet_(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents)), active_(switchOff) {
+    if (!active_) return;
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
+}
+
+UnmergedPointerMotions::~UnmergedPointerMotions() {
+    if (!active_) return;
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, mouse_);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, tablet_);
+}
+
 } // namespace ns

@@ -73,4 +73,18 @@ private:
     quint64 waitingMask_ = 0;
 };
 
+// While it lives (and `switchOff` is true), Qt's merging of queued mouse motions and tablet events is
+// off, then back as it was: a loop that records the pointer's track (a brush stroke, a freehand line)
+// gets every motion even when it falls behind, instead of one far-apart point per merged run.
+class UnmergedPointerMotions {
+public:
+    explicit UnmergedPointerMotions(bool switchOff = true);
+    ~UnmergedPointerMotions();
+    UnmergedPointerMotions(const UnmergedPointerMotions &) = delete;
+    UnmergedPointerMotions &operator=(const UnmergedPointerMotions &) = delete;
+
+private:
+    bool mouse_, tablet_, active_;
+};
+
 } // namespace ns

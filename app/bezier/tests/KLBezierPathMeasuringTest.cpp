@@ -217,3 +217,24 @@ TEST(KLBezierPathMeasuring, BoundsFollowEveryChangeOfTheOutline) {
     path->removeAllPoints();
     EXPECT_TRUE(path->bounds().isNull() || path->bounds().isEmpty());
 }
+
+TEST(KLBezierPathMeasuring, StrokedBoundsOfAWidthMatchAStrokedCopyAndFollowChanges) {
+    // A sharp wedge, so that joins and widths show in the bounds.
+    auto wedge = polygon({{0, 0}, {100, 10}, {0, 20}}, false);
+    for (uint64_t join : {0u, 1u, 2u})
+        for (double width : {0.0, 1.0, 6.0, 12.5}) {
+            wedge->setLineJoinStyle(join);
+            auto copy = wedge->copy();
+            copy->setLineWidth(width);
+            copy->clearCache();
+            EXPECT_EQ(wedge->boundsWithStrokeOfWidth(width), copy->boundsWithStroke())
+                << "join " << join << " width " << width;
+        }
+    // Measured again once the path changes.
+    wedge->setLineJoinStyle(0);
+    const QRectF before = wedge->boundsWithStrokeOfWidth(6);
+    wedge->lineToPoint(QPointF(200, 50));
+    const QRectF after = wedge->boundsWithStrokeOfWidth(6);
+    EXPECT_GT(after.right(), 199) << before.right();
+    EXPECT_GT(after.bottom(), 49);
+}

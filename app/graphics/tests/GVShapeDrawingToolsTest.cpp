@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineF>
 #include <QPolygonF>
 #include <cmath>
@@ -209,6 +210,70 @@ TEST(GVShapeDrawingTools, AFreehandStrokeBecomesOneFittedBezierShapeAsOneStep) {
     f.undo().redo();
     ASSERT_EQ(f.layer->graphicCount(), 1u);
     EXPECT_EQ(f.layer->firstGraphic(), shape);
+}
+
+TEST(GVShapeDrawingTools, AFreehandStrokeOfAFewFarApartEventsStaysOnItsTrack) {
+    // A loaded display server merges pointer motions: a wave dragged across the canvas arrives as a
+    // handful of events far apart. The shape follows them; it never swings out far beyond them.
+    const std::vector<std::vector<QPointF>> strokes = {
+        {{80, 8}, {138, -1}, {234, -9}, {298, -2}, {381, -38}},
+        {{62, -48}, {75, -2}, {103, 42}, {194, 49}, {215, 96}, {315, 144}},
+        {{300, 10}},
+        {{250, 0}, {0, 4}},
+        {{0, 0}, {0, 0}, {200, 30}, {200, 30}},
+    };
+    for (const auto &stroke : strokes) {
+        ToolFixture f;
+        f.canvas->tool = 41;
+        const QPointF origin(400, 300);
+        QPointF low = origin, high = origin;
+        for (QPointF p : stroke) {
+            f.canvas->drag(origin + p);
+            low = QPointF(std::min(low.x(), origin.x() + p.x()), std::min(low.y(), origin.y() + p.y()));
+            high = QPointF(std::max(high.x(), origin.x() + p.x()), std::max(high.y(), origin.y() + p.y()));
+        }
+        const QRectF track(low, high);
+        f.canvas->release(origin + stroke.back());
+        EXPECT_TRUE(f.press(origin));
+        const auto shape = f.onlyBezierShape();
+        ASSERT_TRUE(shape);
+        const QRectF bounds = shape->klPath()->nspath().toQPainterPath().boundingRect();
+        EXPECT_TRUE(track.adjusted(-5.25, -5.25, 5.25, 5.25).contains(bounds))
+            << "shape " << bounds.x() << "," << bounds.y() << " " << bounds.width() << "×" << bounds.height()
+            << " for a track " << track.width() << "×" << track.height();
+        for (QPointF p : stroke)
+            EXPECT_LE(distanceToPath(origin + p, shape->klPath()->nspath()), 2.5 + 0.05);
+    }
+}
+
+TEST(GVShapeDrawingTools, AFreehandDragGetsEveryPointerMotionUnmerged) {
+    // A canvas that notes, for each event the loop asks for, whether Qt merges queued motions.
+    class MergeWatchingCanvas : public ScriptCanvas {
+    public:
+        std::vector<bool> merging;
+        std::optional<ns::Event> nextTrackingEventMatchingMask(quint64 mask, QPointF *point,
+                                                               int options) override {
+            merging.push_back(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+            return ScriptCanvas::nextTrackingEventMatchingMask(mask, point, options);
+        }
+    };
+    const bool before = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
+    {
+        MergeWatchingCanvas canvas;
+        canvas.drag(QPointF(20, 20));
+        canvas.drag(QPointF(40, 25));
+        canvas.release(QPointF(40, 25));
+        GVFreehandBezierShape track;
+        EXPECT_TRUE(
+            track.createWithEvent(ScriptCanvas::mouse(ns::Event::LeftMouseDown, QPointF(10, 10)), canvas));
+        ASSERT_EQ(canvas.merging.size(), 3u);
+        for (bool merged : canvas.merging)
+            EXPECT_FALSE(merged) << "motions are merged during the stroke";
+        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents))
+            << "as before after it";
+    }
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, before);
 }
 
 TEST(GVShapeDrawingTools, AFreehandDragRecordsAModifierChangeAndAKeyCancels) {

@@ -10,17 +10,6 @@
 
 namespace {
 
-// The live modifier keys (Alt keeps the sources, Shift turns the difference round).
-struct HeldKeys {
-    using E = KLEventAdditions;
-    E::StateProvider previous;
-    quint32 bits = 0;
-    HeldKeys() {
-        previous = E::setStateProvider([this] { return E::InputState{bits, 0, true}; });
-    }
-    ~HeldKeys() { E::setStateProvider(std::move(previous)); }
-};
-
 struct AlignFixture {
     HeldKeys keys;
     std::shared_ptr<FakeDocument> document = FakeDocument::make(QSizeF(400, 300));

@@ -232,3 +232,53 @@ TEST(GVShapeLayerSelection, TheSelectionRectIsThePlainUnionAndRedrawsTheSurface)
     f.layer->clearSelection();
     EXPECT_TRUE(f.layer->graphicSelectionRect().isNull());
 }
+
+TEST(GVShapeLayerSelection, SelectAllPostsOnceAndIsOneDiscardableStep) {
+    SelectionFixture f;
+    f.layer->selectGraphic(f.b);
+    f.undo().removeAllActions();
+    const int shapesBefore = f.shapeNotes, canvasBefore = f.canvasNotes;
+    const void *canvasObject = nullptr;
+    ns::ScopedObserver last{ns::NotificationCenter::defaultCenter(),
+                            ns::NotificationCenter::defaultCenter().addObserverForName(
+                                GVCanvasSelectionDidChangeNotification, nullptr,
+                                [&](const ns::Notification &note) { canvasObject = note.object(); })};
+    f.layer->undoManager()->beginUndoGrouping();
+    f.layer->selectAll();
+    f.layer->undoManager()->endUndoGrouping();
+    EXPECT_EQ(f.layer->selectedGraphics().size(), 3u);
+    EXPECT_EQ(f.shapeNotes - shapesBefore, 1) << "one shape selection notification for the whole";
+    EXPECT_EQ(f.canvasNotes - canvasBefore, 1) << "one canvas selection notification";
+    EXPECT_EQ(canvasObject, f.c.get()) << "naming the layer's last graphic";
+    EXPECT_EQ(f.layer->graphicSelectionRect(), QRectF(10, 10, 80, 20)) << "the box around all three";
+    EXPECT_EQ(f.undo().undoActionName(), QStringLiteral("Selection Change"));
+    EXPECT_TRUE(f.undo().undoActionIsDiscardable());
+    f.undo().undo();
+    ASSERT_EQ(f.layer->selectedGraphics().size(), 1u) << "undo leaves the selection as it was";
+    EXPECT_EQ(f.layer->selectedGraphic(), f.b);
+}
+
+TEST(GVShapeLayerSelection, SelectAllMeasuresTheBoxOnceNotOncePerGraphic) {
+    // A rectangle that counts how often the selection box asks for its bounds.
+    struct CountingRectangle : GVRectangle {
+        mutable int asked = 0;
+        QRectF quickShapeBounds() const override {
+            ++asked;
+            return GVRectangle::quickShapeBounds();
+        }
+    };
+    SelectionFixture f;
+    std::vector<GVGraphicPtr> many;
+    for (int i = 0; i < 500; ++i) {
+        auto r = std::make_shared<CountingRectangle>();
+        r->setBounds(QRectF(i % 50, i / 50, 5, 5));
+        many.push_back(r);
+    }
+    f.layer->setGraphicsIgnoringUndo(many);
+    f.layer->selectAll();
+    EXPECT_EQ(f.layer->selectedGraphics().size(), 500u);
+    EXPECT_EQ(f.layer->graphicSelectionRect(), QRectF(0, 0, 54, 14));
+    // Each selection used to measure everything selected so far (125 000 asks for 500 graphics).
+    const auto first = std::static_pointer_cast<CountingRectangle>(many.front());
+    EXPECT_LE(first->asked, 3) << "the first graphic is measured for the box once, not once per selection";
+}

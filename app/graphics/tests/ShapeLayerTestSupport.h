@@ -6,6 +6,7 @@
 
 #include "CairoReference.h"
 #include "GraphicsTestSupport.h"
+#include "foundation/KLEventAdditions.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "graphics/GVStarShape.h"
@@ -24,6 +25,18 @@ struct ShapeLayerFixture {
         if (holdsLayer) document->base->addLayer(layer);
     }
     ~ShapeLayerFixture() { document->close(); }
+};
+
+// The live modifier keys the layer's commands and previews read (KLEventAdditions), held for the
+// fixture's life: set `bits` to the keys held.
+struct HeldKeys {
+    using E = KLEventAdditions;
+    E::StateProvider previous;
+    quint32 bits = 0;
+    HeldKeys() {
+        previous = E::setStateProvider([this] { return E::InputState{bits, 0, true}; });
+    }
+    ~HeldKeys() { E::setStateProvider(std::move(previous)); }
 };
 
 inline GVGraphicPtr rectangleAt(const QRectF &bounds, const cg::Color &fill) {

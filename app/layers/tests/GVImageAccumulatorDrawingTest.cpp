@@ -160,6 +160,37 @@ TEST_P(AccumulatorDrawing, ParallelBandsOfOneHundredRows) {
     EXPECT_TRUE(near(pixelAt(*acc, 3, 249), kRed));
 }
 
+TEST_P(AccumulatorDrawing, ParallelBandsMeetingAnAreaOnly) {
+    auto acc = make(GetParam(), 30, 450);
+    const struct {
+        QRectF area;
+        std::vector<double> bandTops;
+    } cases[] = {
+        {QRectF(5, 120, 10, 30), {100}},                 // inside one band
+        {QRectF(5, 150, 10, 100), {100, 200}},           // across a boundary
+        {QRectF(5, 199.5, 10, 1), {100, 200}},           // on it, with the row of margin
+        {QRectF(5, 430, 10, 500), {400}},                // beyond the bottom
+        {QRectF(5, -80, 10, 50), {0}},                   // above the top
+        {QRectF(0, 0, 30, 450), {0, 100, 200, 300, 400}} // all of it
+    };
+    for (const auto &c : cases) {
+        std::mutex mutex;
+        std::vector<double> tops;
+        EXPECT_TRUE(acc->drawCGParallelInContextWithBlock(
+            [&](const cg::BitmapContextRef &, const QRectF &band) {
+                std::lock_guard guard(mutex);
+                tops.push_back(band.y());
+            },
+            c.area));
+        std::sort(tops.begin(), tops.end());
+        EXPECT_EQ(tops, c.bandTops) << c.area.y() << " " << c.area.height();
+    }
+    int calls = 0;
+    EXPECT_TRUE(acc->drawCGParallelInContextWithBlock(
+        [&](const cg::BitmapContextRef &, const QRectF &) { ++calls; }, QRectF()));
+    EXPECT_EQ(calls, 0) << "an empty area draws no band";
+}
+
 TEST_P(AccumulatorDrawing, SnapshotsAndBlocksDrawInContextCoordinates) {
     auto acc = make(GetParam(), 8, 8);
     auto source = make(GetParam(), 3, 2);

@@ -2,7 +2,8 @@
 // pointer brought back to the first anchor (the screenshot shows the extension segment following it,
 // the handles of the dragged anchor and the close marker), and a click there closes the path, which
 // fills. Undo opens it again; the anchor tool drags one anchor elsewhere; the saved document holds the
-// moved anchor and opens again with the path drawn.
+// moved anchor; with the pen and Shift a click on the path adds an anchor to it; the document opens
+// again with the path drawn.
 #include "Journey.h"
 #include "OrviaFile.h"
 
@@ -89,6 +90,30 @@ TEST_F(PenJourney, APenPathIsDrawnClosedUndoneEditedWithTheAnchorToolSavedAndReo
     session().key(QStringLiteral("a"));
     session().drag(b, at(0.75, 0.1));
     session().screenshot(QStringLiteral("anchor-moved"));
+
+    // The pen again, Shift held over the selected path: the place on its first segment where a click
+    // adds an anchor shows, and the click adds one there (the path gets one more point, no new path).
+    session().key(QStringLiteral("p"));
+    const QPoint onSegment = at(0.475, 0.15);
+    const QImage unmarked = session().grabScreen();
+    session().holdKey(QStringLiteral("shift"), true);
+    session().moveMouse(onSegment + QPoint(-20, 6));
+    session().moveMouse(onSegment + QPoint(0, 6));
+    const QRect around(onSegment - QPoint(8, 8), QSize(17, 17));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return session().grabScreen().copy(around) != unmarked.copy(around); }, 10000))
+        << "no add-anchor mark shows on the path: "
+        << session().screenshot(QStringLiteral("no-add-anchor-mark")).toStdString();
+    session().screenshot(QStringLiteral("add-anchor-preview"));
+    session().click(onSegment + QPoint(0, 6));
+    session().holdKey(QStringLiteral("shift"), false);
+    const QString added = session().filePath(QStringLiteral("meadow-added.orvia"));
+    ASSERT_TRUE(saveAs(added));
+    EXPECT_EQ(endPointsIn(added, QStringLiteral("Shape Layer")).size(),
+              endPointsIn(opened, QStringLiteral("Shape Layer")).size() + 1)
+        << "the Shift-click added one anchor to the path";
+    session().key(QStringLiteral("a"));
+
     const QString moved = session().filePath(QStringLiteral("meadow-moved.orvia"));
     ASSERT_TRUE(saveAs(moved));
     const QList<QPointF> after = endPointsIn(moved, QStringLiteral("Shape Layer"));
