@@ -290,7 +290,9 @@ QString GVSVGWriter::SVGStringForRect(GVGraphic &graphic, const QRectF &) {
 }
 
 QString GVSVGWriter::SVGStringForOval(GVGraphic &graphic, const QRectF &) {
-    const QRectF r = flip(graphic.bounds());
+    // A stroked oval draws its outline half a pixel outside its bounds; the file holds that outline.
+    QRectF r = flip(graphic.bounds());
+    if (graphic.drawsStroke() && graphic.strokeWidth() > 0) r = r.adjusted(-0.5, -0.5, 0.5, 0.5);
     return QStringLiteral("<ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\" ")
                .arg(f(r.center().x()), f(r.center().y()), f(r.width() / 2), f(r.height() / 2)) +
            rotationTransformStringForGraphic(graphic, canvasBounds()) +
