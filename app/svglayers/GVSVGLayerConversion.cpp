@@ -133,6 +133,11 @@ std::shared_ptr<GVShapeLayer> GVSVGLayerConversion::buildLayer(GVDocument &docum
     std::vector<GVGraphicPtr> graphics;
     loadGraphicsInGroup(*tree_, graphics, document);
     auto layer = GVShapeLayer::layerWithSize(document.canvasSize(), document.sharedDocument());
+    // The new layer is not shown yet: its graphics are placed without a change notice each (each one
+    // measured the layer and searched its list, so a drawing of thousands of paths took minutes), and
+    // the layer tells its change once at the end.
+    const bool suppressed = layer->graphicsShouldSuppressChangeNotifications();
+    layer->setGraphicsShouldSuppressChangeNotifications(true);
     layer->insertGraphics(graphics);
     if (scale != 1.0) {
         const QTransform scaling = QTransform::fromScale(scale, scale);
@@ -147,6 +152,8 @@ std::shared_ptr<GVShapeLayer> GVSVGLayerConversion::buildLayer(GVDocument &docum
     flipImportedGraphics(graphics, *layer, document);
     placeOutlinesOnTheFilesGeometry(graphics);
     applyPendingGradientsInDocument(&document, scale);
+    layer->setGraphicsShouldSuppressChangeNotifications(suppressed);
+    layer->didChange();
     if (!document.proposedSaveFileName().isEmpty()) layer->setLayerName(document.proposedSaveFileName());
     return layer;
 }
