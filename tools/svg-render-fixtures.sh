@@ -10,3 +10,15 @@ for svg in "$folder"/*.svg; do
   rsvg-convert --format=png --output="${svg%.svg}.png" "$svg"
   echo "  $(basename "${svg%.svg}.png")"
 done
+
+# What the writer writes of the test documents (app/svglayers/tests/data/written): written by the test
+# itself, checked with xmllint (libxml2-utils), then rendered.
+written="$(dirname "$folder")/written"
+tests="$(cd "$(dirname "$0")/.." && pwd)/build/app/svglayers/orvia_svglayers_tests"
+[ -x "$tests" ] || { echo "build the tests first: $tests is missing" >&2; exit 1; }
+ORVIA_WRITE_SVG_FIXTURES="$written" "$tests" --gtest_filter='GVSVGRenderComparison.WhatWeWriteTheOutsideRendererDrawsAsWeDo' >/dev/null
+for svg in "$written"/*.svg; do
+  xmllint --noout "$svg"
+  rsvg-convert --format=png --output="${svg%.svg}.png" "$svg"
+  echo "  written/$(basename "${svg%.svg}.png")"
+done

@@ -226,13 +226,20 @@ void GVSVGWriter::writeBitmapLayer(GVLayer &layer, QString &body) {
     const QRect extent(left, top, right - left + 1, bottom - top + 1);
     const QString png = base64PNGStringFromCGImage(cg::Image::createFromQImage(pixels.copy(extent)));
     if (png.isEmpty()) return;
+    // The picture covers the layer's frame (y-up canvas space; the canvas for a layer filling it), its
+    // rows from the top: placed from the frame, a layer away from the origin stays where it is.
     const QRectF canvas = canvasBounds();
+    const QRectF frame = layer.frame();
+    const bool coversFrame =
+        std::abs(frame.width() - pixels.width()) < 0.5 && std::abs(frame.height() - pixels.height()) < 0.5;
+    const QPointF topLeft =
+        coversFrame ? QPointF(frame.x() - canvas.x(), canvas.bottom() - frame.bottom()) : QPointF(0, 0);
     body += QStringLiteral("<g id=\"%1\" %2>\n")
                 .arg(SVGEscapedAttribute(layer.layerName()), styleStringForLayer(layer));
     body += QStringLiteral("  <image x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" "
                            "xlink:href=\"data:image/png;base64,%5\" />\n")
-                .arg(f(canvas.x() + extent.x()), f(canvas.y() + extent.y()), f(extent.width()),
-                     f(extent.height()), png);
+                .arg(f(canvas.x() + topLeft.x() + extent.x()), f(canvas.y() + topLeft.y() + extent.y()),
+                     f(extent.width()), f(extent.height()), png);
     body += QStringLiteral("</g>\n");
 }
 

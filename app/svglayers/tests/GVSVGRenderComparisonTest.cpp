@@ -4,11 +4,19 @@
 // them again). The tests never run the outside program.
 #include "SVGLayersTestSupport.h"
 
+#include "../../document/tests/DocumentTestSupport.h"
+
+#include "filters/GVGradientConfig.h"
+#include "graphics/GVBezierShape.h"
+#include "graphics/GVBoxedShape.h"
+#include "layers/GVBitmapLayer.h"
 #include "svglayers/GVSVGReaderOptionsController.h"
+#include "svglayers/GVSVGWriter.h"
 
 #include <QDir>
 #include <QImage>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -147,4 +155,163 @@ TEST(GVSVGRenderComparison, TheComparisonCatchesAMissingShapeAndAShift) {
     shifted.replace("<rect ", R"x(<g transform="translate(2 0)"><rect )x");
     shifted.replace(R"(fill="#e0a000"/>)", R"(fill="#e0a000"/></g>)");
     EXPECT_LT(comparePictures(importedComposite(shifted, &error), reference, 8).fractionWithin(), 0.99);
+}
+
+// ---- What we write, drawn by the outside renderer ----
+//
+// Each document of the table is written as SVG; tests/data/written holds what the writer wrote when
+// rsvg-convert drew it (tools/svg-render-fixtures.sh writes them again through this test with
+// ORVIA_WRITE_SVG_FIXTURES set, checks them with xmllint --noout and renders them). The test checks
+// that the writer still writes exactly that file, and that the document's own composite equals the
+// outside picture of it within 8 levels on 99 % of the pixels.
+
+namespace {
+
+struct WrittenCase {
+    const char *name;
+    std::function<void(GVDocument &, GVShapeLayer &)> fill;
+};
+
+GVGraphicPtr filledBox(GVGraphicPtr graphic, const QRectF &bounds, const cg::Color &fill, double stroke = 0) {
+    graphic->setBounds(bounds);
+    graphic->setFillColor(fill);
+    graphic->setDrawsStroke(stroke > 0);
+    graphic->setStrokeWidth(stroke);
+    graphic->setStrokeColor(cg::Color::rgb(0.05, 0.05, 0.05));
+    return graphic;
+}
+
+GVGradientConfigPtr gradientOf(int type, QPointF start, QPointF end, double radius) {
+    auto gradient = GVGradientConfig::gradientConfig();
+    gradient->setGradientType(type);
+    gradient->setStartPoint(start);
+    gradient->setEndPoint(end);
+    gradient->setRadius(radius);
+    gradient->setColorSpace(cg::ColorSpace::sRGB());
+    gradient->setColorInterpolation(1);
+    gradient->setColors({cg::Color::rgb(1, 0.8, 0), cg::Color::rgb(0, 0.2, 0.8)});
+    gradient->setLocations({0, 1});
+    return gradient;
+}
+
+const std::vector<WrittenCase> &writtenCases() {
+    static const std::vector<WrittenCase> cases = {
+        {"shapes",
+         [](GVDocument &, GVShapeLayer &layer) {
+             auto bezier = std::make_shared<GVBezierShape>();
+             cg::Path triangle;
+             triangle.moveTo(QPointF(100, 20));
+             triangle.lineTo(QPointF(150, 20));
+             triangle.lineTo(QPointF(125, 60));
+             triangle.closePath();
+             bezier->setBezierPath(triangle);
+             bezier->setFillColor(cg::Color::rgb(0.9, 0.7, 0));
+             layer.setGraphicsIgnoringUndo({filledBox(std::make_shared<GVRectangle>(), QRectF(10, 60, 60, 40),
+                                                      cg::Color::rgb(0.8, 0.1, 0.1), 3),
+                                            filledBox(std::make_shared<GVCircle>(), QRectF(90, 70, 50, 36),
+                                                      cg::Color::rgb(0.1, 0.3, 0.8), 2),
+                                            bezier,
+                                            filledBox(std::make_shared<GVRectangle>(), QRectF(10, 10, 50, 30),
+                                                      cg::Color::rgb(0.1, 0.6, 0.2), 4)});
+         }},
+        {"gradients",
+         [](GVDocument &, GVShapeLayer &layer) {
+             auto linear =
+                 filledBox(std::make_shared<GVRectangle>(), QRectF(10, 20, 70, 80), cg::Color::rgb(0, 0, 0));
+             linear->setGradientConfig(gradientOf(0, QPointF(0, 0), QPointF(70, 80), 0));
+             auto radial =
+                 filledBox(std::make_shared<GVCircle>(), QRectF(90, 30, 60, 60), cg::Color::rgb(0, 0, 0));
+             radial->setGradientConfig(gradientOf(1, QPointF(30, 30), QPointF(60, 30), 30));
+             layer.setGraphicsIgnoringUndo({linear, radial});
+         }},
+        {"rotation-opacity-blend",
+         [](GVDocument &, GVShapeLayer &layer) {
+             auto turned = filledBox(std::make_shared<GVRectangle>(), QRectF(20, 30, 60, 40),
+                                     cg::Color::rgb(0.1, 0.6, 0.2, 0.6));
+             turned->setAngle(30);
+             auto under = filledBox(std::make_shared<GVRectangle>(), QRectF(90, 20, 50, 70),
+                                    cg::Color::rgb(1, 0.9, 0.2));
+             auto multiplied = filledBox(std::make_shared<GVCircle>(), QRectF(100, 40, 50, 50),
+                                         cg::Color::rgb(0.2, 0.6, 1));
+             multiplied->setBlendMode(int(cg::BlendMode::Multiply));
+             layer.setGraphicsIgnoringUndo({multiplied, under, turned});
+         }},
+        {"shadow",
+         [](GVDocument &, GVShapeLayer &layer) {
+             auto shadowed = filledBox(std::make_shared<GVRectangle>(), QRectF(30, 40, 70, 50),
+                                       cg::Color::rgb(0.8, 0.2, 0.1));
+             shadowed->setHasShadow(true);
+             shadowed->setShadowOffset(QSizeF(6, -6));
+             shadowed->setShadowBlurRadius(8);
+             shadowed->setShadowColor(cg::Color::rgb(0, 0, 0, 0.5));
+             layer.setGraphicsIgnoringUndo({shadowed});
+         }},
+        {"bitmap-under-shapes",
+         [](GVDocument &document, GVShapeLayer &layer) {
+             const cg::ImageRef block = seededImage(80, 60, 3, [](uint8_t *p, size_t i, std::mt19937 &) {
+                 const bool left = i % 80 < 40;
+                 p[0] = left ? 200 : 20, p[1] = left ? 40 : 160, p[2] = left ? 40 : 90, p[3] = 255;
+             });
+             auto bitmap = GVBitmapLayer::layerWithImage(block, QPointF(20, 30), document.sharedDocument());
+             // Added before the shape layer, so below it.
+             document.baseGroup()->addLayer(bitmap);
+             // Opaque where it covers the bitmap: layers are composited in linear light here, in sRGB
+             // by SVG renderers (measured: a 0.7 blue over the bitmap differs by up to 20 levels).
+             layer.setGraphicsIgnoringUndo({filledBox(std::make_shared<GVCircle>(), QRectF(70, 40, 60, 50),
+                                                      cg::Color::rgb(0.1, 0.3, 0.8))});
+         }},
+    };
+    return cases;
+}
+
+std::shared_ptr<GVDocument> writtenCaseDocument(const WrittenCase &c) {
+    registerSVGLayersOnce();
+    auto document = GVDocument::create();
+    document->setColorSpace(cg::ColorSpace::sRGB());
+    document->setCanvasSize(QSizeF(160, 120));
+    auto layer = GVShapeLayer::layerWithSize(QSizeF(160, 120), document->sharedDocument());
+    layer->setLayerName(QStringLiteral("Shapes"));
+    c.fill(*document, *layer);
+    document->baseGroup()->addLayer(layer);
+    return document;
+}
+
+QString writtenFolder() {
+    return QStringLiteral(ORVIA_TEST_DATA_DIR "/written");
+}
+
+} // namespace
+
+TEST(GVSVGRenderComparison, WhatWeWriteTheOutsideRendererDrawsAsWeDo) {
+    const QString fixtures = qEnvironmentVariable("ORVIA_WRITE_SVG_FIXTURES");
+    for (const WrittenCase &c : writtenCases()) {
+        SCOPED_TRACE(c.name);
+        auto document = writtenCaseDocument(c);
+        const QString written = GVSVGWriter(document).SVGString();
+        const QString base = QString::fromLatin1(c.name);
+        if (!fixtures.isEmpty()) {
+            QFile out(QDir(fixtures).filePath(base + QStringLiteral(".svg")));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(written.toUtf8());
+            document->close();
+            continue;
+        }
+        QFile committed(QDir(writtenFolder()).filePath(base + QStringLiteral(".svg")));
+        ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.toStdString(), committed.readAll().toStdString())
+            << "the writer writes another file than the one rendered: run tools/svg-render-fixtures.sh";
+        const QImage reference(QDir(writtenFolder()).filePath(base + QStringLiteral(".png")));
+        ASSERT_FALSE(reference.isNull());
+        const QImage ours = document->newCGImage()->toQImage(QImage::Format_RGBA8888_Premultiplied);
+        document->close();
+        ASSERT_EQ(ours.size(), reference.size());
+        const PictureDifference d = comparePictures(ours, reference, 8);
+        EXPECT_GE(d.fractionWithin(), 0.99) << describe(d);
+        if (const QString out = qEnvironmentVariable("ORVIA_SVG_COMPARISON_OUT"); !out.isEmpty()) {
+            ours.save(QDir(out).filePath(QStringLiteral("written-") + base + QStringLiteral(".png")));
+            differenceMap(ours, reference, 8)
+                .save(QDir(out).filePath(QStringLiteral("written-") + base +
+                                         QStringLiteral("-difference.png")));
+        }
+    }
 }
