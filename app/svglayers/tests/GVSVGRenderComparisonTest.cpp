@@ -80,7 +80,8 @@ QImage importedComposite(const QByteArray &data, ns::Error *error) {
     auto document =
         GVSVGReaderOptionsController::makeDocumentFromSVGData(data, QString(), 1, 72, QColor(), error);
     if (!document) return {};
-    QImage composite = document->newCGImage()->toQImage(QImage::Format_RGBA8888_Premultiplied);
+    const cg::ImageRef image = document->newCGImage();
+    QImage composite = image ? image->toQImage(QImage::Format_RGBA8888_Premultiplied) : QImage();
     document->close();
     return composite;
 }
