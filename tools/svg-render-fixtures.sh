@@ -19,6 +19,11 @@ tests="$(cd "$(dirname "$0")/.." && pwd)/build/app/svglayers/orvia_svglayers_tes
 ORVIA_WRITE_SVG_FIXTURES="$written" "$tests" --gtest_filter='GVSVGRenderComparison.WhatWeWriteTheOutsideRendererDrawsAsWeDo' >/dev/null
 for svg in "$written"/*.svg; do
   xmllint --noout "$svg"
-  rsvg-convert --format=png --output="${svg%.svg}.png" "$svg"
+  case "$(basename "$svg")" in
+    # librsvg 2.54 draws no textPath: text is drawn by Inkscape (Debian inkscape).
+    inkscape-*) inkscape --export-type=png --export-background-opacity=0 \
+                  --export-filename="${svg%.svg}.png" "$svg" 2>/dev/null ;;
+    *) rsvg-convert --format=png --output="${svg%.svg}.png" "$svg" ;;
+  esac
   echo "  written/$(basename "${svg%.svg}.png")"
 done

@@ -599,8 +599,7 @@ QString GVSVGWriter::SVGStringForTextArea(GVTextArea &text, const QRectF &) {
         const double y = r.y() + line.y() + location.y() + offset + v - baseline;
         out += QStringLiteral("<tspan x=\"%1\" y=\"%2\" %3")
                    .arg(f(x), f(y), SVGFontAttributesFromFont(fontAt(contents, first)));
-        if (const auto colour = colorAt(contents, first); colour && plainFill)
-            out += QStringLiteral(" fill=\"%1\"").arg(CSSRGBAString(cg::Color::fromQColor(*colour)));
+        if (const auto colour = colorAt(contents, first); colour && plainFill) out += glyphFill(*colour);
         out += QStringLiteral(">%1</tspan>").arg(SVGEscapedString(fragment));
         g = next;
     }
@@ -608,13 +607,25 @@ QString GVSVGWriter::SVGStringForTextArea(GVTextArea &text, const QRectF &) {
     return out;
 }
 
+QString GVSVGWriter::glyphFill(const QColor &colour) {
+    // An opaque hex colour and its opacity apart: SVG 1.1 readers (Inkscape among them) take no rgba()
+    // in a presentation attribute and drew such glyphs in the text element's fill instead.
+    QString out = QStringLiteral(" fill=\"%1\"").arg(colour.name(QColor::HexRgb));
+    if (colour.alphaF() < 1) out += QStringLiteral(" fill-opacity=\"%1\"").arg(f(colour.alphaF()));
+    return out;
+}
+
 QString GVSVGWriter::textPathContent(const ns::AttributedString &text, const GVGraphic &graphic) {
     const bool multiple = attributedStringHasMultipleFonts(text);
     const ns::Font first = fontAt(text, 0);
-    QString out = (multiple || first.isNull()) ? QStringLiteral(">")
-                                               : QStringLiteral(" %1>").arg(SVGFontAttributesFromFont(first));
+    const bool plainFill = !gradientConfigForGraphic(graphic, true);
+    QString out = (multiple || first.isNull()) ? QString()
+                                               : QStringLiteral(" %1").arg(SVGFontAttributesFromFont(first));
+    // One font: the run's colour goes on the text path with it (it was left out, so other programs
+    // drew the text in the text element's fill).
+    if (const auto colour = colorAt(text, 0); !multiple && colour && plainFill) out += glyphFill(*colour);
+    out += QStringLiteral(">");
     if (multiple) {
-        const bool plainFill = !gradientConfigForGraphic(graphic, true);
         for (qsizetype i = 0; i < text.length();) {
             ns::Range run;
             text.attributesAtIndex(i, &run);
@@ -622,8 +633,7 @@ QString GVSVGWriter::textPathContent(const ns::AttributedString &text, const GVG
             out += QStringLiteral("<tspan");
             if (const ns::Font font = fontAt(text, i); !font.isNull())
                 out += QStringLiteral(" ") + SVGFontAttributesFromFont(font);
-            if (const auto colour = colorAt(text, i); colour && plainFill)
-                out += QStringLiteral(" fill=\"%1\"").arg(CSSRGBAString(cg::Color::fromQColor(*colour)));
+            if (const auto colour = colorAt(text, i); colour && plainFill) out += glyphFill(*colour);
             out += QStringLiteral(">%1</tspan>").arg(SVGEscapedString(text.string().mid(i, end - i)));
             i = end;
         }

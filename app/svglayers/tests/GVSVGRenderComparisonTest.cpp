@@ -12,6 +12,7 @@
 #include "layers/GVBitmapLayer.h"
 #include "svglayers/GVSVGReaderOptionsController.h"
 #include "svglayers/GVSVGWriter.h"
+#include "text/GVBezierText.h"
 
 #include <QDir>
 #include <QImage>
@@ -171,6 +172,8 @@ namespace {
 struct WrittenCase {
     const char *name;
     std::function<void(GVDocument &, GVShapeLayer &)> fill;
+    // Least share of the pixels within 8 levels: 99 %, looser for text (font rasterisers differ).
+    double fractionWithin = 0.99;
 };
 
 GVGraphicPtr filledBox(GVGraphicPtr graphic, const QRectF &bounds, const cg::Color &fill, double stroke = 0) {
@@ -261,6 +264,34 @@ const std::vector<WrittenCase> &writtenCases() {
              layer.setGraphicsIgnoringUndo({filledBox(std::make_shared<GVCircle>(), QRectF(70, 40, 60, 50),
                                                       cg::Color::rgb(0.1, 0.3, 0.8))});
          }},
+        // Drawn by Inkscape: librsvg 2.54 draws no textPath at all (its name starts with "inkscape-",
+        // which the fixture script renders with inkscape --export-type=png). Measured with Inkscape
+        // 1.2.2: 96.2 % of the pixels within 8 levels; the glyphs' edges differ (hinting and
+        // anti-aliasing of the two rasterisers) and Inkscape turns each glyph on the curve a little
+        // differently; colours, places and sizes agree.
+        {"inkscape-text",
+         [](GVDocument &, GVShapeLayer &layer) {
+             const ns::AttributeDictionary attributes{
+                 {ns::FontAttributeName, QVariant::fromValue(ns::testing::dejaVuSans(16))},
+                 {ns::ForegroundColorAttributeName, QColor(20, 20, 120)}};
+             auto area = std::make_shared<GVTextArea>();
+             area->setBounds(QRectF(10, 80, 140, 30));
+             area->setContents(ns::AttributedString(QStringLiteral("Hello"), attributes));
+             area->setDrawsFill(false);
+             area->setDrawsStroke(false);
+             auto guide = std::make_shared<GVBezierShape>();
+             cg::Path path;
+             path.moveTo(QPointF(10, 20));
+             path.curveTo(QPointF(50, 70), QPointF(110, 70), QPointF(150, 20));
+             guide->setBezierPath(path);
+             auto along = std::make_shared<GVBezierText>();
+             along->setContents(ns::AttributedString(QStringLiteral("along a curve"), attributes));
+             along->setPathShape(guide);
+             along->setDrawsFill(false);
+             along->setDrawsStroke(false);
+             layer.setGraphicsIgnoringUndo({along, area});
+         },
+         0.95},
     };
     return cases;
 }
@@ -307,7 +338,7 @@ TEST(GVSVGRenderComparison, WhatWeWriteTheOutsideRendererDrawsAsWeDo) {
         document->close();
         ASSERT_EQ(ours.size(), reference.size());
         const PictureDifference d = comparePictures(ours, reference, 8);
-        EXPECT_GE(d.fractionWithin(), 0.99) << describe(d);
+        EXPECT_GE(d.fractionWithin(), c.fractionWithin) << describe(d);
         if (const QString out = qEnvironmentVariable("ORVIA_SVG_COMPARISON_OUT"); !out.isEmpty()) {
             ours.save(QDir(out).filePath(QStringLiteral("written-") + base + QStringLiteral(".png")));
             differenceMap(ours, reference, 8)
