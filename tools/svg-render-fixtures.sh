@@ -23,7 +23,10 @@ for svg in "$written"/*.svg; do
     # librsvg 2.54 draws no textPath: text is drawn by Inkscape (Debian inkscape).
     inkscape-*) inkscape --export-type=png --export-background-opacity=0 \
                   --export-filename="${svg%.svg}.png" "$svg" 2>/dev/null ;;
-    *) rsvg-convert --format=png --output="${svg%.svg}.png" "$svg" ;;
+    # The others by both: rsvg-convert, and Inkscape beside it.
+    *) rsvg-convert --format=png --output="${svg%.svg}.png" "$svg"
+       inkscape --export-type=png --export-background-opacity=0 \
+         --export-filename="${svg%.svg}.inkscape.png" "$svg" 2>/dev/null ;;
   esac
   echo "  written/$(basename "${svg%.svg}.png")"
 done

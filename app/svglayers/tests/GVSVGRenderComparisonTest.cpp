@@ -339,6 +339,14 @@ TEST(GVSVGRenderComparison, WhatWeWriteTheOutsideRendererDrawsAsWeDo) {
         ASSERT_EQ(ours.size(), reference.size());
         const PictureDifference d = comparePictures(ours, reference, 8);
         EXPECT_GE(d.fractionWithin(), c.fractionWithin) << describe(d);
+        // Inkscape's drawing of the same file, where there is one.
+        const QImage inkscape(QDir(writtenFolder()).filePath(base + QStringLiteral(".inkscape.png")));
+        if (!inkscape.isNull()) {
+            SCOPED_TRACE("drawn by Inkscape");
+            ASSERT_EQ(inkscape.size(), ours.size());
+            const PictureDifference e = comparePictures(ours, inkscape, 8);
+            EXPECT_GE(e.fractionWithin(), c.fractionWithin) << describe(e);
+        }
         if (const QString out = qEnvironmentVariable("ORVIA_SVG_COMPARISON_OUT"); !out.isEmpty()) {
             ours.save(QDir(out).filePath(QStringLiteral("written-") + base + QStringLiteral(".png")));
             differenceMap(ours, reference, 8)
