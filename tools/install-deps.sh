@@ -47,6 +47,8 @@ PACKAGES=(
   # SVG rasterising in the program and in vectorflat (rsvg-convert: the tests' and benchmark's peer;
   # librsvg is also the reference renderer of the graphic drawing tests)
   librsvg2-dev librsvg2-bin
+  # the SVG import and writer bench's peer (inkscape --export-plain-svg)
+  inkscape
   # path boolean operations
   libpolyclipping-dev
   # PSD read-back in the PSD tests

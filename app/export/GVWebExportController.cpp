@@ -30,6 +30,7 @@
 #include "ns/NotificationCenter.h"
 #include "ns/Pasteboard.h"
 #include "ns/Responder.h"
+#include "ns/Toolbar.h"
 #include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVApplication.h"
@@ -298,8 +299,8 @@ QWidget *GVWebExportController::loadWindow() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // Toolbar: options, share, copy, actions.
-    windowToolbar_ = new QToolBar(window);
+    // Toolbar: options, share, copy, actions; its items come from loadToolbar().
+    windowToolbar_ = new ns::Toolbar(QStringLiteral("GVWindowControllerToolbar"), window);
     windowToolbar_->setObjectName(QStringLiteral("GVWindowControllerToolbar"));
     windowToolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     windowToolbar_->setIconSize(QSize(16, 16));
@@ -529,70 +530,118 @@ QWidget *GVWebExportController::loadWindow() {
     splitter->addWidget(previewArea);
     splitter->setStretchFactor(1, 1);
     splitter->setCollapsible(1, false);
-    exportPreviewView_->connectToZoomSlider(zoomSlider, zoomLabel, zoomOut, zoomIn);
-    // The same buttons step the PDF preview while it is shown; its factor shows in the same label.
+    // The zoom buttons, slider and label act on the preview shown: the bitmap preview's canvas, or the
+    // PDF preview while a PDF export is shown. The slider's position stands for the scale through
+    // GVCanvasSliderScaleTransformer (−1 … 1 around 100 %).
     previewScaleLabel_ = zoomLabel;
-    connect(zoomIn, &QAbstractButton::clicked, this, [this] {
-        if (pdfPreviewIsActive()) this->zoomIn();
+    scaleSlider_ = zoomSlider;
+    zoomSlider->setMinValue(-1);
+    zoomSlider->setMaxValue(1);
+    zoomSlider->setAltIncrementValue(0.2);
+    zoomSlider->setContinuous(true);
+    zoomSlider->setTarget(this);
+    zoomSlider->setAction(QStringLiteral("scalePreviewSliderAction:"));
+    zoomSlider->setDoubleClickAction(QStringLiteral("scaleToActualSize:"));
+    zoomSlider->setMouseDownDelegate(exportPreviewView_);
+    zoomSlider->setObjectName(QStringLiteral("previewScaleSlider"));
+    zoomLabel->setObjectName(QStringLiteral("previewScaleLabel"));
+    zoomIn->setObjectName(QStringLiteral("previewZoomInButton"));
+    zoomOut->setObjectName(QStringLiteral("previewZoomOutButton"));
+    connect(zoomIn, &QAbstractButton::clicked, this, [this] { this->zoomIn(); });
+    connect(zoomOut, &QAbstractButton::clicked, this, [this] { this->zoomOut(); });
+    connect(exportPreviewView_, &KLCICanvas::scaleChanged, this, [this](double scale) {
+        if (bitmapPreviewIsActive()) followScaleWithSlider(scale);
     });
-    connect(zoomOut, &QAbstractButton::clicked, this, [this] {
-        if (pdfPreviewIsActive()) this->zoomOut();
+    connect(exportPreviewView_, &KLCICanvas::scaleFactorChanged, this, [this](const QString &text) {
+        if (bitmapPreviewIsActive() && previewScaleLabel_) previewScaleLabel_->setText(text);
     });
-    connect(pdfView_, &GVExportPDFView::scaleFactorChanged, this, [this] { updateScaleLabel(); });
+    connect(pdfView_, &GVExportPDFView::scaleFactorChanged, this, [this](double factor) {
+        if (!pdfPreviewIsActive()) return;
+        followScaleWithSlider(factor);
+        updateScaleLabel();
+    });
 
-    // Toolbar items.
-    QAction *options = windowToolbar_->addAction(drawnIcon([](QPainter &p) {
-                                                     p.drawRoundedRect(QRectF(4, 6, 24, 20), 3, 3);
-                                                     p.drawLine(QPointF(12, 6), QPointF(12, 26));
-                                                 }),
-                                                 KLLocalizedString("Options"));
-    options->setObjectName(QStringLiteral("Options"));
-    options->setToolTip(KLLocalizedString("Toggle options visibility"));
-    connect(options, &QAction::triggered, this, [this] {
-        if (sidebar_) sidebar_->setVisible(!sidebar_->isVisible());
-    });
-    auto *shareButton = new QToolButton(windowToolbar_);
-    shareButton->setObjectName(QStringLiteral("Share"));
-    shareButton->setToolTip(KLLocalizedString("Share your image"));
-    shareButton->setPopupMode(QToolButton::InstantPopup);
-    shareButton->setIcon(drawnIcon([](QPainter &p) {
-        p.drawRect(QRectF(7, 13, 18, 15));
-        p.drawLine(QPointF(16, 3), QPointF(16, 19));
-        p.drawLine(QPointF(11, 8), QPointF(16, 3));
-        p.drawLine(QPointF(21, 8), QPointF(16, 3));
-    }));
-    auto *shareMenu = new QMenu(shareButton);
+    loadToolbar();
+
+    // Large enough for the picture at 100 % where the screen allows.
+    QSize size(bitmapContext_ ? int(bitmapContext_->width()) + 320 : 900,
+               bitmapContext_ ? int(bitmapContext_->height()) + 90 : 600);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window->resize(size.expandedTo(window->minimumSize()));
+    return window;
+}
+
+// ---- toolbar ----
+
+void GVWebExportController::loadToolbar() {
+    for (const QPointer<ns::ToolbarItem> &item : std::as_const(toolbarItems_))
+        if (item && !item->parent()) delete item;
+    toolbarItems_.clear();
+    // Every item is navigational and bordered, its target the responder chain.
+    auto plainItem = [this](ns::ToolbarItem *item, const QString &label, const QString &toolTip,
+                            const QIcon &image, const QString &action) {
+        item->setLabel(label);
+        item->setPaletteLabel(label);
+        item->setToolTip(toolTip);
+        item->setImage(image);
+        item->setActionName(action);
+        item->setNavigational(true);
+        item->setBordered(true);
+        toolbarItems_.insert(item->itemIdentifier(), item);
+        return item;
+    };
+    plainItem(new ns::ToolbarItem(QStringLiteral("Options")), KLLocalizedString("Options"),
+              KLLocalizedString("Toggle options visibility"), drawnIcon([](QPainter &p) {
+                  p.drawRoundedRect(QRectF(4, 6, 24, 20), 3, 3);
+                  p.drawLine(QPointF(12, 6), QPointF(12, 26));
+              }),
+              QStringLiteral("toggleOptionsVisible:"));
+    plainItem(new ns::ToolbarItem(QStringLiteral("CopyClip")), KLLocalizedString("Clip"),
+              KLLocalizedString("Copy to clipboard"), drawnIcon([](QPainter &p) {
+                  p.drawRoundedRect(QRectF(7, 6, 18, 22), 2, 2);
+                  p.drawRect(QRectF(12, 3, 8, 5));
+              }),
+              QStringLiteral("copyImageActionNotToBeConfusedWithTextFieldsIfTheyHaveFocus:"));
+
+    // Sharing: the menu the document window's share button offers, applied to the drag file.
+    auto *share = new ns::MenuToolbarItem(QStringLiteral("Share"));
+    plainItem(share, KLLocalizedString("Share"), KLLocalizedString("Share your image"),
+              drawnIcon([](QPainter &p) {
+                  p.drawRect(QRectF(7, 13, 18, 15));
+                  p.drawLine(QPointF(16, 3), QPointF(16, 19));
+                  p.drawLine(QPointF(11, 8), QPointF(16, 3));
+                  p.drawLine(QPointF(21, 8), QPointF(16, 3));
+              }),
+              QString());
+    auto *shareMenu = new ns::Menu;
+    shareMenu->setObjectName(QStringLiteral("shareMenu"));
     shareMenu->addAction(KLLocalizedString("Copy"), this, [this] { copy(); });
     shareMenu->addAction(KLLocalizedString("Show in File Manager"), this, [this] {
-        if (!dragAndDropWriteLocation_.isEmpty())
-            QDesktopServices::openUrl(
-                QUrl::fromLocalFile(QFileInfo(dragAndDropWriteLocation_).absolutePath()));
+        const QStringList items = itemsForSharingServicePickerToolbarItem();
+        if (!items.isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(items.front()).absolutePath()));
     });
     shareMenu->addAction(KLLocalizedString("Open With Default Application"), this, [this] {
-        if (!dragAndDropWriteLocation_.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(dragAndDropWriteLocation_));
+        const QStringList items = itemsForSharingServicePickerToolbarItem();
+        if (!items.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(items.front()));
     });
-    shareButton->setMenu(shareMenu);
-    windowToolbar_->addWidget(shareButton);
-    QAction *clip = windowToolbar_->addAction(drawnIcon([](QPainter &p) {
-                                                  p.drawRoundedRect(QRectF(7, 6, 18, 22), 2, 2);
-                                                  p.drawRect(QRectF(12, 3, 8, 5));
-                                              }),
-                                              KLLocalizedString("Clip"));
-    clip->setObjectName(QStringLiteral("CopyClip"));
-    clip->setToolTip(KLLocalizedString("Copy to clipboard"));
-    connect(clip, &QAction::triggered, this, [this] { copy(); });
-    auto *scripts = new QToolButton(windowToolbar_);
-    scripts->setObjectName(QStringLiteral("Scripts"));
-    scripts->setToolTip(KLLocalizedString("Choose an Action to pass the exported image to."));
-    scripts->setPopupMode(QToolButton::InstantPopup);
-    scripts->setIcon(drawnIcon([](QPainter &p) {
-        p.drawRoundedRect(QRectF(5, 5, 22, 22), 4, 4);
-        p.drawLine(QPointF(10, 12), QPointF(15, 16));
-        p.drawLine(QPointF(15, 16), QPointF(10, 20));
-        p.drawLine(QPointF(17, 21), QPointF(23, 21));
-    }));
-    auto *scriptsMenu = new QMenu(scripts);
+    share->setMenu(shareMenu);
+    share->setShowsIndicator(false);
+
+    // The actions after export, filled each time the menu opens.
+    auto *scripts = new ns::MenuToolbarItem(QStringLiteral("Scripts"));
+    plainItem(scripts, KLLocalizedString("Scripts"),
+              KLLocalizedString("Choose an Action to pass the exported image to."),
+              drawnIcon([](QPainter &p) {
+                  p.drawRoundedRect(QRectF(5, 5, 22, 22), 4, 4);
+                  p.drawLine(QPointF(10, 12), QPointF(15, 16));
+                  p.drawLine(QPointF(15, 16), QPointF(10, 20));
+                  p.drawLine(QPointF(17, 21), QPointF(23, 21));
+              }),
+              QString());
+    auto *scriptsMenu = new ns::Menu;
+    scriptsMenu->setObjectName(QStringLiteral("scriptsMenu"));
     connect(scriptsMenu, &QMenu::aboutToShow, this, [this, scriptsMenu] {
         scriptsMenu->clear();
         const auto actions = loadActions();
@@ -607,15 +656,57 @@ QWidget *GVWebExportController::loadWindow() {
         if (actions.isEmpty()) scriptsMenu->addAction(KLLocalizedString("No Actions"))->setEnabled(false);
     });
     scripts->setMenu(scriptsMenu);
-    windowToolbar_->addWidget(scripts);
+    scripts->setShowsIndicator(false);
 
-    // Large enough for the picture at 100 % where the screen allows.
-    QSize size(bitmapContext_ ? int(bitmapContext_->width()) + 320 : 900,
-               bitmapContext_ ? int(bitmapContext_->height()) + 90 : 600);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    window->resize(size.expandedTo(window->minimumSize()));
-    return window;
+    windowToolbar_->setDelegate(this);
+    // Shown icon only at the small size; the representations keep their item's identifier as name.
+    for (ns::ToolbarItem *item : windowToolbar_->items())
+        if (QWidget *shown = item->representation()) {
+            shown->setObjectName(item->itemIdentifier());
+            if (auto *button = qobject_cast<QToolButton *>(shown)) {
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+                button->setIconSize(QSize(16, 16));
+            }
+        }
+    validateToolbarItems();
+}
+
+ns::ToolbarItem *GVWebExportController::itemForItemIdentifier(ns::Toolbar *, const QString &identifier,
+                                                              bool) {
+    return toolbarItems_.value(identifier);
+}
+
+QStringList GVWebExportController::defaultItemIdentifiers(ns::Toolbar *) {
+    return {QStringLiteral("Options"), QStringLiteral("Share"), QStringLiteral("CopyClip"),
+            QStringLiteral("Scripts"), ns::Toolbar::FlexibleSpaceItemIdentifier};
+}
+
+QStringList GVWebExportController::allowedItemIdentifiers(ns::Toolbar *toolbar) {
+    return defaultItemIdentifiers(toolbar);
+}
+
+ns::ToolbarItem *GVWebExportController::toolbarItemWithIdentifier(const QString &identifier) const {
+    return toolbarItems_.value(identifier);
+}
+
+QStringList GVWebExportController::itemsForSharingServicePickerToolbarItem() const {
+    if (dragAndDropWriteLocation_.isEmpty() || !canSave()) return {};
+    return {dragAndDropWriteLocation_};
+}
+
+void GVWebExportController::validateToolbarItems() {
+    // Sharing, copying and the actions hand on the shown result: off until the current one is shown.
+    for (const char *identifier : {"Share", "CopyClip", "Scripts"})
+        if (ns::ToolbarItem *item = toolbarItems_.value(QString::fromLatin1(identifier)))
+            item->setEnabled(canSave());
+}
+
+void GVWebExportController::toggleOptionsVisible() {
+    if (sidebar_) sidebar_->setVisible(!sidebar_->isVisible());
+}
+
+void GVWebExportController::copyImageActionNotToBeConfusedWithTextFieldsIfTheyHaveFocus() {
+    copy();
 }
 
 void GVWebExportController::windowDidLoad() {
@@ -640,6 +731,7 @@ void GVWebExportController::windowDidLoad() {
     exportPreviewView_->setDifferenceTolerance(differenceTolerance());
     exportPreviewView_->setImageA(crushingImage());
     exportPreviewView_->setImageDiffDelegate(this);
+    bindScaleControlsToShownPreview();
 
     QString title = KLLocalizedString("Export");
     if (!gvDocument_->filePath().isEmpty())
@@ -1573,6 +1665,7 @@ bool GVWebExportController::canSave() const {
 void GVWebExportController::setSaveEnabled() {
     if (saveButton_) saveButton_->setEnabled(canSave());
     if (dragFileButton_) dragFileButton_->setEnabled(canSave());
+    validateToolbarItems();
 }
 
 ci::CIImagePtr GVWebExportController::crushingImage() const {
@@ -1591,8 +1684,10 @@ void GVWebExportController::imageFinishedEncoding() {
     }
     const bool showsPDF = !reworkedImage_ && !pdfData_.isEmpty();
     if (pdfView_ && exportPreviewScrollView_) {
+        const bool switched = pdfView_->isHidden() == showsPDF;
         exportPreviewScrollView_->setVisible(!showsPDF);
         pdfView_->setVisible(showsPDF);
+        if (switched) bindScaleControlsToShownPreview();
     }
     if (showsPDF && pdfView_) {
         pdfView_->setPDFData(pdfData_);
@@ -2345,6 +2440,55 @@ void GVWebExportController::zoomOut() {
     } else if (exportPreviewView_) {
         exportPreviewView_->scaleDownAStep();
     }
+}
+
+double GVWebExportController::previewScaleForSliderValue(double value) {
+    return scaleTransformer()->reverseTransformedValue(value).toDouble();
+}
+
+double GVWebExportController::sliderValueForPreviewScale(double scale) {
+    return scaleTransformer()->transformedValue(scale).toDouble();
+}
+
+std::shared_ptr<ns::ValueTransformer> GVWebExportController::scaleTransformer() {
+    const QString name = QStringLiteral("GVCanvasSliderScaleTransformer");
+    if (!ns::ValueTransformer::valueTransformerForName(name)) KLRegisterCanvasSliderScaleTransformers();
+    return ns::ValueTransformer::valueTransformerForName(name);
+}
+
+void GVWebExportController::scalePreviewSliderAction() {
+    if (!scaleSlider_) return;
+    const double scale = previewScaleForSliderValue(scaleSlider_->doubleValue());
+    if (pdfPreviewIsActive()) {
+        pdfView_->setScaleFactor(scale);
+        updateScaleLabel();
+    } else if (exportPreviewView_) {
+        exportPreviewView_->setScale(scale);
+    }
+}
+
+void GVWebExportController::followScaleWithSlider(double scale) {
+    // A write of the model: the slider sends no action back.
+    if (scaleSlider_ && std::isfinite(scale) && scale > 0)
+        scaleSlider_->setDoubleValue(sliderValueForPreviewScale(scale));
+}
+
+void GVWebExportController::bindScaleControlsToShownPreview() {
+    if (pdfPreviewIsActive()) {
+        followScaleWithSlider(pdfView_->scaleFactor());
+        updateScaleLabel();
+    } else if (exportPreviewView_) {
+        followScaleWithSlider(exportPreviewView_->scale());
+        if (previewScaleLabel_) previewScaleLabel_->setText(exportPreviewView_->scaleFactor());
+    }
+}
+
+double GVWebExportController::previewScaleSliderValue() const {
+    return scaleSlider_ ? scaleSlider_->doubleValue() : 0;
+}
+
+GVDoubleActionSlider *GVWebExportController::previewScaleSlider() const {
+    return scaleSlider_;
 }
 
 void GVWebExportController::updateScaleLabel() {

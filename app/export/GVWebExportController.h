@@ -8,12 +8,15 @@
 #include "encoder/KLImageEncoder.h"
 #include "foundation/GVProfile.h"
 #include "ns/Error.h"
+#include "ns/Toolbar.h"
+#include "ns/ValueTransformer.h"
 #include "ns/WindowController.h"
 
 #include <QByteArray>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -47,7 +50,9 @@ class QProcess;
 // of the document's file, profile, depth and channels. Save writes the encoded bytes; Copy puts them
 // on the clipboard; settings are kept as named presets in "Web Export Presets.plist". The window
 // stays alive in the open-object list until it closes. Main thread, except the preset class methods.
-class GVWebExportController : public ns::WindowController, public KLImageDiffViewDelegate {
+class GVWebExportController : public ns::WindowController,
+                              public KLImageDiffViewDelegate,
+                              public ns::ToolbarDelegate {
     Q_OBJECT
 public:
     ~GVWebExportController() override;
@@ -167,7 +172,14 @@ public:
     void zoomToFit();
     void zoomIn();
     void zoomOut();
-    void scaleToActualSize() { scaleToTag(1); }
+    Q_INVOKABLE void scaleToActualSize() { scaleToTag(1); }
+    // The zoom slider moved: the shown preview takes the scale its position stands for.
+    Q_INVOKABLE void scalePreviewSliderAction();
+    GVDoubleActionSlider *previewScaleSlider() const;
+    double previewScaleSliderValue() const;
+    // The slider position standing for a scale and back (GVCanvasSliderScaleTransformer).
+    static double previewScaleForSliderValue(double value);
+    static double sliderValueForPreviewScale(double scale);
     // The PDF preview's label: "%d%%" with the scale factor × 100 rounded up.
     void updateScaleLabel();
     QString scaleLabelText() const;
@@ -205,6 +217,20 @@ public:
     // The actions offered: name and path of each, in name order.
     QList<std::pair<QString, QString>> loadActions() const;
     bool canSave() const;
+
+    // ---- toolbar "GVWindowControllerToolbar": "Options", "Share", "CopyClip", "Scripts"
+    ns::Toolbar *windowToolbar() const { return windowToolbar_; }
+    ns::ToolbarItem *toolbarItemWithIdentifier(const QString &identifier) const;
+    // The item stored under the identifier (the toolbar asks while it builds its items).
+    ns::ToolbarItem *itemForItemIdentifier(ns::Toolbar *toolbar, const QString &identifier,
+                                           bool willBeInserted) override;
+    QStringList defaultItemIdentifiers(ns::Toolbar *toolbar) override;
+    QStringList allowedItemIdentifiers(ns::Toolbar *toolbar) override;
+    // What sharing hands on: the drag file of the shown result, or nothing.
+    QStringList itemsForSharingServicePickerToolbarItem() const;
+    // The toolbar's actions (through the responder chain).
+    Q_INVOKABLE void toggleOptionsVisible();
+    Q_INVOKABLE void copyImageActionNotToBeConfusedWithTextFieldsIfTheyHaveFocus();
 
     // ---- views (tests)
     QComboBox *formatPopupButton() const { return formatPopup_; }
@@ -283,6 +309,12 @@ private:
     void writeDragAndDropData();
     void cleanDragAndDropData();
     void setSaveEnabled();
+    void loadToolbar();
+    // The zoom slider and label show the scale of the preview shown now.
+    void bindScaleControlsToShownPreview();
+    void followScaleWithSlider(double scale);
+    static std::shared_ptr<ns::ValueTransformer> scaleTransformer();
+    void validateToolbarItems();
     void documentClosed();
     void cleanup();
     void compressionFieldDidChange();
@@ -365,7 +397,10 @@ private:
     QPointer<KLImageDiffView> exportPreviewView_;
     QPointer<GVExportPDFView> pdfView_;
     QPointer<QLabel> previewScaleLabel_;
+    QPointer<GVDoubleActionSlider> scaleSlider_;
     bool pdfHadInitialFit_ = false;
-    QPointer<QToolBar> windowToolbar_;
+    QPointer<ns::Toolbar> windowToolbar_;
+    // The toolbar's items by identifier (the toolbar owns them once inserted).
+    QMap<QString, QPointer<ns::ToolbarItem>> toolbarItems_;
     QPointer<QToolButton> dragFileButton_;
 };

@@ -77,9 +77,12 @@ bool GVShapeLayer::flipGraphicsInBounds(const std::vector<GVGraphicPtr> &graphic
                                         bool vertical) {
     // Both directions ask before changing a locked layer.
     if (checkIfLockedAndStopIfUnlockDeclined()) return false;
-    didChangeInRect(drawingBoundsForGraphics(graphics));
+    // While change notices are held back (a layer being built) whoever holds them tells the change;
+    // measuring every stroked outline twice for nothing took half of an import's conversion.
+    const bool tells = !suppressChangeNotifications_;
+    if (tells) didChangeInRect(drawingBoundsForGraphics(graphics));
     mirrorGraphicsInBounds(graphics, rect, vertical);
-    didChangeInRect(drawingBoundsForGraphics(graphics));
+    if (tells) didChangeInRect(drawingBoundsForGraphics(graphics));
     return true;
 }
 

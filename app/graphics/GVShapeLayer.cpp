@@ -133,8 +133,22 @@ void GVShapeLayer::moveGraphic(const GVGraphicPtr &graphic, size_t a) {
 }
 
 void GVShapeLayer::insertGraphics(const std::vector<GVGraphicPtr> &graphics) {
-    for (const auto &graphic : graphics)
-        addInGraphics(graphic);
+    // Each graphic is added on top as insertGraphic adds it (one undo step each), and the layer tells
+    // its change once: a change per graphic measured the whole layer every time (quadratic for an
+    // import of thousands).
+    bool inserted = false;
+    for (const auto &graphic : graphics) {
+        if (!graphic) continue;
+        const size_t index = graphics_.size();
+        registerUndo(
+            [index](GVLayer &layer) { static_cast<GVShapeLayer &>(layer).removeGraphicAtIndex(index); });
+        insertWithoutUndo(graphic, index);
+        invalidateGraphic(*graphic);
+        inserted = true;
+    }
+    if (!inserted) return;
+    setThumbnail(nullptr);
+    didChange();
 }
 
 void GVShapeLayer::replaceGraphic(const GVGraphicPtr &oldGraphic, const GVGraphicPtr &newGraphic) {
@@ -177,7 +191,10 @@ std::vector<GVGraphicPtr> GVShapeLayer::graphicsWithClassName(const QString &cla
 void GVShapeLayer::appendToClearCacheRect(const QRectF &changed) {
     // Under a chain any change may move processed shapes anywhere: the whole canvas is redrawn.
     const QRectF rect = !processingChain_.empty() && document() ? document()->canvasBounds() : changed;
-    if (!GVIntersectsRect(rect, frame())) return;
+    // The frame holds the canvas, so a change on the canvas needs no frame: measuring every graphic
+    // for each changed one made a change of all graphics (a flip, an import) quadratic.
+    const bool onCanvas = document() && GVIntersectsRect(rect, document()->canvasBounds());
+    if (!onCanvas && !GVIntersectsRect(rect, frame())) return;
     clearCacheRect_ = needsToClearCache_ ? GVUnionRect(clearCacheRect_, rect) : rect;
     needsToClearCache_ = true;
     trimBoundsCache_ = QRectF(0, 0, -1, 0);

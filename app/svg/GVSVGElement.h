@@ -83,6 +83,8 @@ public:
     double strokeWidth = 1.0;
     QString strokeLineCap;
     QString strokeLineJoin;
+    // "nonzero" (also when not given) or "evenodd".
+    QString fillRule;
     std::optional<QList<float>> strokeDashArray;
     double opacity = 1.0;
     double fillOpacity = 1.0;

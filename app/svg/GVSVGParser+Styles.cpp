@@ -189,6 +189,7 @@ void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttribu
     if (auto width = value("stroke-width")) element.strokeWidth = leadingNumber(*width);
     if (auto cap = value("stroke-linecap")) element.strokeLineCap = *cap;
     if (auto join = value("stroke-linejoin")) element.strokeLineJoin = *join;
+    if (auto rule = value("fill-rule")) element.fillRule = rule->trimmed();
     if (auto dashes = value("stroke-dasharray"); dashes && *dashes != u"none") {
         static const QRegularExpression separators(QStringLiteral("[, ]"));
         QList<float> list;

@@ -164,13 +164,17 @@ qsizetype expandedElementCount(const QByteArray &data, qsizetype limit, int maxi
 
 // The first number in an attribute value beyond the single-precision range the element tree keeps
 // (so infinite once stored: "1e400", "scale(1e300)", a path through 1e308), or none. Names and
-// references (id, class, href) are not numbers and are not looked at.
+// references (id, class, href) are not numbers and are not looked at, nor are hex colours and
+// fragment references inside a value ("#2e2895", "url(#g1e400)"): their digits are no exponent.
 std::optional<QString> numberOutOfRange(const QString &name, const QString &value) {
     if (name == u"id" || name == u"class" || name.endsWith(u"href") || value.startsWith(u"data:"))
         return std::nullopt;
+    static const QRegularExpression hashed(QStringLiteral("#[A-Za-z0-9_.:-]*"));
     static const QRegularExpression number(
         QStringLiteral("(?<![0-9.])[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?"));
-    for (auto it = number.globalMatch(value); it.hasNext();) {
+    const QString numbers =
+        value.contains(u'#') ? QString(value).replace(hashed, QStringLiteral(" ")) : value;
+    for (auto it = number.globalMatch(numbers); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const QString text = match.captured();
         if (text.size() < 39 && !text.contains(u'e') && !text.contains(u'E')) continue;

@@ -1,5 +1,6 @@
 #include "svglayers/GVSVGLayerConversion.h"
 
+#include "bezier/KLPathBoolean.h"
 #include "cg/ColorSpace.h"
 #include "document/GVDocument.h"
 #include "foundation/GVGeometry.h"
@@ -132,6 +133,11 @@ std::shared_ptr<GVShapeLayer> GVSVGLayerConversion::buildLayer(GVDocument &docum
     std::vector<GVGraphicPtr> graphics;
     loadGraphicsInGroup(*tree_, graphics, document);
     auto layer = GVShapeLayer::layerWithSize(document.canvasSize(), document.sharedDocument());
+    // The new layer is not shown yet: its graphics are placed without a change notice each (each one
+    // measured the layer and searched its list, so a drawing of thousands of paths took minutes), and
+    // the layer tells its change once at the end.
+    const bool suppressed = layer->graphicsShouldSuppressChangeNotifications();
+    layer->setGraphicsShouldSuppressChangeNotifications(true);
     layer->insertGraphics(graphics);
     if (scale != 1.0) {
         const QTransform scaling = QTransform::fromScale(scale, scale);
@@ -144,7 +150,10 @@ std::shared_ptr<GVShapeLayer> GVSVGLayerConversion::buildLayer(GVDocument &docum
         }
     }
     flipImportedGraphics(graphics, *layer, document);
+    placeOutlinesOnTheFilesGeometry(graphics);
     applyPendingGradientsInDocument(&document, scale);
+    layer->setGraphicsShouldSuppressChangeNotifications(suppressed);
+    layer->didChange();
     if (!document.proposedSaveFileName().isEmpty()) layer->setLayerName(document.proposedSaveFileName());
     return layer;
 }
@@ -283,12 +292,13 @@ void GVSVGLayerConversion::loadGraphicsInGroup(const GVSVGGroup &group, std::vec
         if (!isText) {
             graphic->setDrawsFill(element.drawsFill);
             if (element.fillColor.isValid())
-                graphic->setFillColor(
-                    colorWithAlpha(element.fillColor, element.fillOpacity * element.opacity));
+                graphic->setFillColor(colorWithAlpha(
+                    element.fillColor, element.fillColor.alpha() * element.fillOpacity * element.opacity));
             graphic->setDrawsStroke(element.drawsStroke);
             if (element.strokeColor.isValid())
                 graphic->setStrokeColor(
-                    colorWithAlpha(element.strokeColor, element.strokeOpacity * element.opacity));
+                    colorWithAlpha(element.strokeColor,
+                                   element.strokeColor.alpha() * element.strokeOpacity * element.opacity));
             graphic->setStrokeWidth(element.strokeWidth);
         }
         const QString cap = element.strokeLineCap.toLower();
@@ -311,6 +321,7 @@ void GVSVGLayerConversion::loadGraphicsInGroup(const GVSVGGroup &group, std::vec
             graphic->setCustomStrokeStyleDash(dashes.at(0));
             graphic->setCustomStrokeStyleGap(dashes.size() > 1 ? dashes.at(1) : dashes.at(0));
         }
+        if (element.fillRule == QLatin1String("evenodd")) fillEvenOdd(*graphic);
         if (element.filter) applyFilter(*graphic, *element.filter);
         GVGradientConfigPtr gradient = gradientConfigForElement(element, graphic->unrotatedBounds());
 
@@ -374,6 +385,40 @@ void GVSVGLayerConversion::loadGraphicsInGroup(const GVSVGGroup &group, std::vec
         if (gradient) pendingGradients_[graphic] = gradient;
         array.push_back(graphic);
     }
+}
+
+// ---- Fill rule ----
+
+void GVSVGLayerConversion::fillEvenOdd(GVGraphic &graphic) {
+    // A bezier shape fills by the non-zero rule. An even-odd path becomes the outline of the area the
+    // even-odd rule fills (made by the boolean engine, curves kept), which fills the same under
+    // either rule; its edges are the original edges, so a stroke draws the same lines. A stroked open
+    // subpath would gain a closing edge, so such a path keeps its own outline.
+    auto *shape = dynamic_cast<GVBezierShape *>(&graphic);
+    if (!shape || !graphic.drawsFill()) return;
+    const std::optional<cg::Path> path = shape->bezierPath();
+    if (!path || path->isEmpty()) return;
+    if (graphic.drawsStroke()) {
+        bool open = false, inSubpath = false;
+        for (const cg::PathElement &element : path->elements()) {
+            if (element.type == cg::PathElementType::MoveTo) {
+                open = open || inSubpath;
+                inSubpath = true;
+            } else if (element.type == cg::PathElementType::Close) {
+                inSubpath = false;
+            }
+        }
+        if (open || inSubpath) return;
+    }
+    ns::Error error;
+    const std::optional<cg::Path> filled =
+        KLPathBooleanOperation(*path, *path, KLPathOperation::Union, cg::FillRule::EvenOdd, &error);
+    if (!filled || filled->isEmpty()) {
+        GVLog(QStringLiteral("SVG import: an even-odd path keeps the non-zero fill (%1)")
+                  .arg(error.isNull() ? QStringLiteral("nothing to fill") : error.description()));
+        return;
+    }
+    shape->setBezierPath(*filled);
 }
 
 // ---- Filters ----
@@ -441,7 +486,9 @@ GVGradientConfigPtr GVSVGLayerConversion::gradientConfigForElement(const GVSVGEl
     config->setEndPoint(end);
     config->setRadius(std::hypot(end.x() - start.x(), end.y() - start.y()));
     config->setColorSpace(cg::ColorSpace::sRGB());
-    config->setColorInterpolation(2);
+    // Interpolated in sRGB, as SVG's colour-interpolation asks by default (every renderer draws it so);
+    // the generic RGB space made each gradient's middle up to 18 levels lighter than the file's.
+    config->setColorInterpolation(1);
     std::vector<cg::Color> colors;
     std::vector<double> locations;
     double location = 0;
@@ -484,6 +531,22 @@ void GVSVGLayerConversion::flipImportedGraphics(const std::vector<GVGraphicPtr> 
     layer.flipGraphicsVertical(graphics, document.canvasBounds());
     for (const auto &[graphic, frame] : frames)
         graphic->setBounds(frame);
+}
+
+void GVSVGLayerConversion::placeOutlinesOnTheFilesGeometry(const std::vector<GVGraphicPtr> &graphics) {
+    // A stroked oval, and a rectangle with an odd stroke width, draw their outline half a pixel
+    // outside their bounds (so that thin strokes cover whole pixels). The file's geometry is the
+    // outline, so the bounds lie half a pixel inside it; without this every stroke landed half a pixel
+    // out, and each write and read grew the shape by a pixel.
+    for (const auto &graphic : graphics) {
+        if (!graphic->drawsStroke() || !(graphic->strokeWidth() > 0)) continue;
+        const bool oval = dynamic_cast<GVCircle *>(graphic.get()) != nullptr;
+        const bool rectangle = dynamic_cast<GVRectangle *>(graphic.get()) != nullptr &&
+                               int(std::ceil(float(graphic->strokeWidth()))) % 2 == 1;
+        const QRectF b = graphic->bounds();
+        if ((oval || rectangle) && b.width() > 1 && b.height() > 1)
+            graphic->setBounds(b.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 }
 
 // ---- Positioned text ----

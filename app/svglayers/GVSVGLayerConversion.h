@@ -44,6 +44,11 @@ public:
     // upright.
     static void flipImportedGraphics(const std::vector<std::shared_ptr<GVGraphic>> &graphics,
                                      GVShapeLayer &layer, GVDocument &document);
+    // A filled bezier shape of an even-odd path takes the outline of the area that rule fills.
+    static void fillEvenOdd(GVGraphic &graphic);
+    // Stroked ovals and rectangles with an odd stroke width get bounds half a pixel inside the file's
+    // geometry, where they draw their outline.
+    static void placeOutlinesOnTheFilesGeometry(const std::vector<std::shared_ptr<GVGraphic>> &graphics);
 
     // The element's fill gradient as a configuration in the document's user space (points mapped through
     // the bounding box and every transform), or null.

@@ -226,13 +226,20 @@ void GVSVGWriter::writeBitmapLayer(GVLayer &layer, QString &body) {
     const QRect extent(left, top, right - left + 1, bottom - top + 1);
     const QString png = base64PNGStringFromCGImage(cg::Image::createFromQImage(pixels.copy(extent)));
     if (png.isEmpty()) return;
+    // The picture covers the layer's frame (y-up canvas space; the canvas for a layer filling it), its
+    // rows from the top: placed from the frame, a layer away from the origin stays where it is.
     const QRectF canvas = canvasBounds();
+    const QRectF frame = layer.frame();
+    const bool coversFrame =
+        std::abs(frame.width() - pixels.width()) < 0.5 && std::abs(frame.height() - pixels.height()) < 0.5;
+    const QPointF topLeft =
+        coversFrame ? QPointF(frame.x() - canvas.x(), canvas.bottom() - frame.bottom()) : QPointF(0, 0);
     body += QStringLiteral("<g id=\"%1\" %2>\n")
                 .arg(SVGEscapedAttribute(layer.layerName()), styleStringForLayer(layer));
     body += QStringLiteral("  <image x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" "
                            "xlink:href=\"data:image/png;base64,%5\" />\n")
-                .arg(f(canvas.x() + extent.x()), f(canvas.y() + extent.y()), f(extent.width()),
-                     f(extent.height()), png);
+                .arg(f(canvas.x() + topLeft.x() + extent.x()), f(canvas.y() + topLeft.y() + extent.y()),
+                     f(extent.width()), f(extent.height()), png);
     body += QStringLiteral("</g>\n");
 }
 
@@ -290,7 +297,9 @@ QString GVSVGWriter::SVGStringForRect(GVGraphic &graphic, const QRectF &) {
 }
 
 QString GVSVGWriter::SVGStringForOval(GVGraphic &graphic, const QRectF &) {
-    const QRectF r = flip(graphic.bounds());
+    // A stroked oval draws its outline half a pixel outside its bounds; the file holds that outline.
+    QRectF r = flip(graphic.bounds());
+    if (graphic.drawsStroke() && graphic.strokeWidth() > 0) r = r.adjusted(-0.5, -0.5, 0.5, 0.5);
     return QStringLiteral("<ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\" ")
                .arg(f(r.center().x()), f(r.center().y()), f(r.width() / 2), f(r.height() / 2)) +
            rotationTransformStringForGraphic(graphic, canvasBounds()) +
@@ -590,8 +599,7 @@ QString GVSVGWriter::SVGStringForTextArea(GVTextArea &text, const QRectF &) {
         const double y = r.y() + line.y() + location.y() + offset + v - baseline;
         out += QStringLiteral("<tspan x=\"%1\" y=\"%2\" %3")
                    .arg(f(x), f(y), SVGFontAttributesFromFont(fontAt(contents, first)));
-        if (const auto colour = colorAt(contents, first); colour && plainFill)
-            out += QStringLiteral(" fill=\"%1\"").arg(CSSRGBAString(cg::Color::fromQColor(*colour)));
+        if (const auto colour = colorAt(contents, first); colour && plainFill) out += glyphFill(*colour);
         out += QStringLiteral(">%1</tspan>").arg(SVGEscapedString(fragment));
         g = next;
     }
@@ -599,13 +607,25 @@ QString GVSVGWriter::SVGStringForTextArea(GVTextArea &text, const QRectF &) {
     return out;
 }
 
+QString GVSVGWriter::glyphFill(const QColor &colour) {
+    // An opaque hex colour and its opacity apart: SVG 1.1 readers (Inkscape among them) take no rgba()
+    // in a presentation attribute and drew such glyphs in the text element's fill instead.
+    QString out = QStringLiteral(" fill=\"%1\"").arg(colour.name(QColor::HexRgb));
+    if (colour.alphaF() < 1) out += QStringLiteral(" fill-opacity=\"%1\"").arg(f(colour.alphaF()));
+    return out;
+}
+
 QString GVSVGWriter::textPathContent(const ns::AttributedString &text, const GVGraphic &graphic) {
     const bool multiple = attributedStringHasMultipleFonts(text);
     const ns::Font first = fontAt(text, 0);
-    QString out = (multiple || first.isNull()) ? QStringLiteral(">")
-                                               : QStringLiteral(" %1>").arg(SVGFontAttributesFromFont(first));
+    const bool plainFill = !gradientConfigForGraphic(graphic, true);
+    QString out = (multiple || first.isNull()) ? QString()
+                                               : QStringLiteral(" %1").arg(SVGFontAttributesFromFont(first));
+    // One font: the run's colour goes on the text path with it (it was left out, so other programs
+    // drew the text in the text element's fill).
+    if (const auto colour = colorAt(text, 0); !multiple && colour && plainFill) out += glyphFill(*colour);
+    out += QStringLiteral(">");
     if (multiple) {
-        const bool plainFill = !gradientConfigForGraphic(graphic, true);
         for (qsizetype i = 0; i < text.length();) {
             ns::Range run;
             text.attributesAtIndex(i, &run);
@@ -613,8 +633,7 @@ QString GVSVGWriter::textPathContent(const ns::AttributedString &text, const GVG
             out += QStringLiteral("<tspan");
             if (const ns::Font font = fontAt(text, i); !font.isNull())
                 out += QStringLiteral(" ") + SVGFontAttributesFromFont(font);
-            if (const auto colour = colorAt(text, i); colour && plainFill)
-                out += QStringLiteral(" fill=\"%1\"").arg(CSSRGBAString(cg::Color::fromQColor(*colour)));
+            if (const auto colour = colorAt(text, i); colour && plainFill) out += glyphFill(*colour);
             out += QStringLiteral(">%1</tspan>").arg(SVGEscapedString(text.string().mid(i, end - i)));
             i = end;
         }

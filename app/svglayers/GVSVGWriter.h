@@ -88,6 +88,8 @@ private:
                          QString &body);
     void writeBitmapLayer(GVLayer &layer, QString &body);
     QString assemble(const QString &body, bool finalLineFeed) const;
+    // The fill attributes of a run of glyphs in the colour.
+    static QString glyphFill(const QColor &colour);
     QString textPathContent(const ns::AttributedString &text, const GVGraphic &graphic);
 
     std::weak_ptr<GVDocument> document_;

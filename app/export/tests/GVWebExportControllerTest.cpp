@@ -15,6 +15,7 @@
 #include "export/GVWebExportController.h"
 #include "export/GVWebExportRegistration.h"
 #include "foundation/KLAlert.h"
+#include "foundation/KLDoubleActionSlider.h"
 #include "foundation/KLFileUtilities.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
@@ -23,6 +24,8 @@
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Pasteboard.h"
+#include "ns/Responder.h"
+#include "ns/Toolbar.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
@@ -792,6 +795,129 @@ TEST_F(WebExport, ThePDFPreviewShowsThePagesAndZoomsByItself) {
     ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
     ASSERT_TRUE(waitForResult(controller, 2));
     EXPECT_TRUE(controller->bitmapPreviewIsActive());
+}
+
+// The zoom slider moves the preview shown: the PDF preview while a PDF export is shown (its scale
+// factor and label follow), the bitmap preview otherwise; each one's zoom puts the slider in its place.
+TEST_F(WebExport, TheZoomSliderScalesThePreviewShown) {
+    GVWebExportController *controller = open(makeDocument(QSize(300, 200)), false);
+    GVDoubleActionSlider *slider = controller->previewScaleSlider();
+    ASSERT_TRUE(slider);
+    KLImageDiffView *bitmap = controller->exportPreviewView();
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePDF));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    ASSERT_TRUE(controller->pdfPreviewIsActive());
+    GVExportPDFView *pdf = controller->pdfView();
+    // The first PDF shown is fitted once, after the result is shown.
+    QCoreApplication::processEvents();
+    const double bitmapScale = bitmap->scale();
+    const struct {
+        double scale;
+        const char *label;
+    } cases[] = {{2, "200%"}, {0.5, "50%"}, {1.0 / 3.0, "34%"}, {8, "800%"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        // As a drag to the position standing for the scale.
+        slider->setDoubleValue(GVWebExportController::sliderValueForPreviewScale(c.scale));
+        ASSERT_TRUE(slider->sendAction());
+        EXPECT_NEAR(pdf->scaleFactor(), c.scale, 1e-6);
+        EXPECT_EQ(controller->scaleLabelText(), c.label);
+    }
+    EXPECT_DOUBLE_EQ(bitmap->scale(), bitmapScale) << "the hidden bitmap preview keeps its zoom";
+    // The PDF's own zoom moves the slider: tag 50 gives 0.5, zooming in a step √2 more.
+    controller->scaleToTag(50);
+    EXPECT_NEAR(controller->previewScaleSliderValue(), GVWebExportController::sliderValueForPreviewScale(0.5),
+                1e-9);
+    controller->zoomIn();
+    EXPECT_NEAR(controller->previewScaleSliderValue(),
+                GVWebExportController::sliderValueForPreviewScale(0.5 * std::sqrt(2.0)), 1e-9);
+    // A double click on the slider is actual size.
+    ASSERT_TRUE(ns::sendAction(slider->doubleClickAction(), slider->target(), slider));
+    EXPECT_NEAR(pdf->scaleFactor(), 1, 1e-9);
+    EXPECT_EQ(controller->scaleLabelText(), "100%");
+
+    // Back on a bitmap format the slider shows and moves the bitmap preview, the PDF keeps its zoom.
+    const double pdfScale = pdf->scaleFactor();
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    ASSERT_TRUE(waitForResult(controller, 2));
+    ASSERT_TRUE(controller->bitmapPreviewIsActive());
+    EXPECT_NEAR(controller->previewScaleSliderValue(),
+                GVWebExportController::sliderValueForPreviewScale(bitmap->scale()), 1e-9);
+    slider->setDoubleValue(GVWebExportController::sliderValueForPreviewScale(2));
+    ASSERT_TRUE(slider->sendAction());
+    EXPECT_NEAR(bitmap->scale(), 2, 1e-6);
+    EXPECT_DOUBLE_EQ(pdf->scaleFactor(), pdfScale);
+    EXPECT_EQ(controller->scaleLabelText(), bitmap->scaleFactor());
+}
+
+// The toolbar is built through its delegate from the items the window keeps under their identifiers,
+// in the order "Options", "Share", "CopyClip", "Scripts" and a flexible space; its actions travel the
+// responder chain to the window, and what hands on the result waits for the result shown.
+TEST_F(WebExport, TheToolbarsItemsComeFromTheWindowsStoreAndActThroughTheChain) {
+    GVWebExportController *controller = open(makeDocument(QSize(60, 40)), false);
+    ns::Toolbar *toolbar = controller->windowToolbar();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(toolbar->identifier(), "GVWindowControllerToolbar");
+    EXPECT_FALSE(toolbar->allowsUserCustomization());
+    EXPECT_EQ(
+        controller->defaultItemIdentifiers(toolbar),
+        QStringList({"Options", "Share", "CopyClip", "Scripts", ns::Toolbar::FlexibleSpaceItemIdentifier}));
+    EXPECT_EQ(controller->allowedItemIdentifiers(toolbar), controller->defaultItemIdentifiers(toolbar));
+    QStringList shown;
+    for (ns::ToolbarItem *item : toolbar->items())
+        shown << item->itemIdentifier();
+    EXPECT_EQ(shown, QStringList({"Options", "Share", "CopyClip", "Scripts"}));
+    const struct {
+        const char *identifier, *label, *toolTip;
+        bool menu;
+    } items[] = {{"Options", "Options", "Toggle options visibility", false},
+                 {"Share", "Share", "Share your image", true},
+                 {"CopyClip", "Clip", "Copy to clipboard", false},
+                 {"Scripts", "Scripts", "Choose an Action to pass the exported image to.", true}};
+    for (const auto &c : items) {
+        SCOPED_TRACE(c.identifier);
+        ns::ToolbarItem *item = toolbar->itemWithIdentifier(c.identifier);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item, controller->itemForItemIdentifier(toolbar, c.identifier, true)) << "the stored item";
+        EXPECT_EQ(item->label(), c.label);
+        EXPECT_EQ(item->toolTip(), c.toolTip);
+        EXPECT_TRUE(item->isNavigational());
+        EXPECT_TRUE(item->isBordered());
+        EXPECT_EQ(item->target(), nullptr);
+        EXPECT_FALSE(item->image().isNull());
+        EXPECT_EQ(dynamic_cast<ns::MenuToolbarItem *>(item) != nullptr, c.menu);
+        ASSERT_TRUE(item->representation());
+        EXPECT_EQ(item->representation()->objectName(), c.identifier);
+    }
+    EXPECT_EQ(controller->itemForItemIdentifier(toolbar, "Print", true), nullptr);
+    // Nothing is encoded yet: sharing, copying and the actions are off, the options toggle is on.
+    EXPECT_TRUE(toolbar->itemWithIdentifier("Options")->representation()->isEnabled());
+    for (const char *identifier : {"Share", "CopyClip", "Scripts"})
+        EXPECT_FALSE(toolbar->itemWithIdentifier(identifier)->representation()->isEnabled()) << identifier;
+    EXPECT_TRUE(controller->itemsForSharingServicePickerToolbarItem().isEmpty());
+
+    ns::setKeyWindowOverride(controller->window());
+    struct Clear {
+        ~Clear() { ns::setKeyWindowOverride(nullptr); }
+    } clear;
+    QWidget *sidebar = controller->window()->findChild<QWidget *>("sidebarOptionsView");
+    ASSERT_TRUE(sidebar);
+    const bool visible = sidebar->isVisibleTo(controller->window());
+    ASSERT_TRUE(toolbar->itemWithIdentifier("Options")->sendAction());
+    EXPECT_EQ(sidebar->isVisibleTo(controller->window()), !visible);
+    ASSERT_TRUE(toolbar->itemWithIdentifier("Options")->sendAction());
+    EXPECT_EQ(sidebar->isVisibleTo(controller->window()), visible);
+
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    for (const char *identifier : {"Share", "CopyClip", "Scripts"})
+        EXPECT_TRUE(toolbar->itemWithIdentifier(identifier)->representation()->isEnabled()) << identifier;
+    EXPECT_EQ(controller->itemsForSharingServicePickerToolbarItem(),
+              QStringList({controller->dragAndDropWriteLocation()}));
+    auto &pasteboard = ns::Pasteboard::generalPasteboard();
+    pasteboard.clearContents();
+    ASSERT_TRUE(toolbar->itemWithIdentifier("CopyClip")->sendAction());
+    EXPECT_EQ(pasteboard.dataForType("image/png"), controller->encodedImageData());
 }
 
 TEST_F(WebExport, AnAnimatedGIFPlaysInThePreviewUntilAStillFormatIsChosen) {

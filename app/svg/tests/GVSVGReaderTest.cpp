@@ -377,6 +377,10 @@ TEST(GVSVGParserHostile, NumbersOutOfRangeAreRefused) {
     for (const char *body :
          {"<rect id=\"a1e400\" class=\"b1e99\" width=\"1e38\" height=\"1\"/>",
           "<use xlink:href=\"#a1e400\"/>", "<path d=\"M0 0L3e38 0L-3e38 1Z\"/>",
+          // Hex colours and fragment references whose digits read like an exponent.
+          "<rect width=\"1\" height=\"1\" fill=\"#2e2895\" stroke=\"#9E99AA\"/>",
+          "<rect width=\"1\" height=\"1\" style=\"fill:#4e4444\" filter=\"url(#f1e400)\"/>",
+          "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#2e2895\"/></linearGradient>",
           "<image width=\"1\" height=\"1\" xlink:href=\"data:image/png;base64,AA1e999A\"/>"}) {
         ns::Error error;
         const auto document = GVSVGParser::parseData(svg(body), &error);

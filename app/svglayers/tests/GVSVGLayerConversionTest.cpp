@@ -110,8 +110,9 @@ TEST(GVSVGLayerConversion, StylesTakeOpacitiesDashesCapsAndJoins) {
     auto svg = ImportedSVG::fixture(QStringLiteral("styles.svg"));
     auto faded = svg.graphic(QStringLiteral("faded"));
     ASSERT_NE(faded, nullptr);
-    // The colour's own 0.5 is replaced by fill opacity × opacity.
-    EXPECT_NEAR(faded->fillColor().alpha(), 0.4, 1e-6);
+    // The colour's own 0.5 is kept, times fill opacity × opacity, as SVG renderers draw it (replacing
+    // it drew every rgba() fill opaque).
+    EXPECT_NEAR(faded->fillColor().alpha(), 0.2, 1e-6);
     auto one = svg.graphic(QStringLiteral("dash1"));
     auto three = svg.graphic(QStringLiteral("dash3"));
     ASSERT_TRUE(one && three);
@@ -139,10 +140,11 @@ TEST(GVSVGLayerConversion, TheViewBoxWidensTheCanvasWithoutRescalingAndTheFinalS
         QRectF box;
         double stroke;
     };
-    // Width 100, height 100, view box 200 × 50: the canvas is 200 × 100 before the scale.
+    // Width 100, height 100, view box 200 × 50: the canvas is 200 × 100 before the scale. With the odd
+    // stroke of 3 the bounds lie half a pixel inside the file's rectangle, where the outline is drawn.
     for (const Case &c : {Case{1, QSizeF(200, 100), QRectF(10, 80, 20, 10), 2},
                           Case{2, QSizeF(400, 200), QRectF(20, 160, 40, 20), 4},
-                          Case{1.5, QSizeF(300, 150), QRectF(15, 120, 30, 15), 3}}) {
+                          Case{1.5, QSizeF(300, 150), QRectF(15.5, 120.5, 29, 14), 3}}) {
         auto svg = ImportedSVG::fixture(QStringLiteral("viewbox.svg"), c.scale);
         EXPECT_EQ(svg.document->canvasSize(), c.canvas) << c.scale;
         auto box = svg.graphic(QStringLiteral("box"));

@@ -478,3 +478,46 @@ TEST(GVSVGWriter, RoundedCornersGoOutAndComeBackAsTheSameRadius) {
     EXPECT_TRUE(read->hasCornerRadius());
     EXPECT_NEAR(read->cornerRadius(), 6, 1e-6);
 }
+
+// A stroked oval and a rectangle with an odd stroke draw their outline half a pixel outside their
+// bounds; the file holds that outline and reading it gives the same bounds again (they grew by a pixel
+// at every round trip, and the imported strokes sat half a pixel out).
+TEST(GVSVGWriter, StrokedOvalsAndOddStrokedRectanglesComeBackWithTheirBounds) {
+    const struct {
+        bool oval;
+        double stroke;
+    } cases[] = {{true, 2}, {true, 3}, {false, 3}, {false, 2}, {true, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.oval ? "oval" : "rectangle") + " " + std::to_string(c.stroke));
+        WrittenDocument d(QSizeF(200, 100));
+        GVGraphicPtr shape = c.oval ? GVGraphicPtr(std::make_shared<GVCircle>()) : rectangle(QRectF(), 0);
+        shape->setBounds(QRectF(20, 30, 60, 40));
+        shape->setDrawsStroke(c.stroke > 0);
+        shape->setStrokeWidth(c.stroke);
+        d.add(shape);
+        const QString first = d.svg();
+        ImportedSVG back(first.toUtf8());
+        ASSERT_NE(back.layer, nullptr);
+        ASSERT_EQ(back.layer->graphics().size(), 1u);
+        expectRectNear(back.layer->graphics().front()->bounds(), QRectF(20, 30, 60, 40));
+        back.layer->setLayerName(QStringLiteral("Shapes"));
+        EXPECT_EQ(GVSVGWriter(back.document).SVGString().toStdString(), first.toStdString())
+            << "a second round writes the same file";
+    }
+}
+
+// An even-odd path fills as the file says: the middle of a five-pointed star stays empty, its points
+// filled, and the outline fills alike under either rule.
+TEST(GVSVGLayerConversion, AnEvenOddPathLeavesTheStarsMiddleEmpty) {
+    ImportedSVG svg(QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                               R"(<path id="star" d="M50 5 L79 95 L2 39 L98 39 L21 95 Z" fill="black")"
+                               R"( fill-rule="evenodd"/></svg>)"));
+    auto star = svg.graphicAs<GVBezierShape>(QStringLiteral("star"));
+    ASSERT_NE(star, nullptr);
+    const auto path = star->bezierPath();
+    ASSERT_TRUE(path);
+    // y-up canvas: the file's (50, 55) is the canvas's (50, 45).
+    EXPECT_FALSE(path->contains(QPointF(50, 45), cg::FillRule::NonZero)) << "the middle";
+    EXPECT_TRUE(path->contains(QPointF(50, 85), cg::FillRule::NonZero)) << "the top point";
+    EXPECT_TRUE(path->contains(QPointF(10, 60), cg::FillRule::NonZero)) << "the left point";
+}

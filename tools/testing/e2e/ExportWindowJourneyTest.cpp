@@ -1,6 +1,7 @@
 // A photo written out through the export window: File > Export… (Ctrl+Shift+E) opens the window on the
 // photo with JPEG proposed; the person picks formats by typing their names into the format menu (TIFF,
-// PDF, animated GIF, then PNG), sees each one's options and the encoded preview with its file size, saves the
+// PDF, animated GIF, then PNG), sees each one's options and the encoded preview with its file size (the
+// PDF's page zoomed with "−" and the slider, the options hidden and shown from the toolbar), saves the
 // PNG settings as a preset, saves the file (Ctrl+S) and opens the written file again: the photo shows, with
 // its colours.
 #include "Journey.h"
@@ -10,10 +11,77 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
+#include <cmath>
 
 namespace {
 
-class ExportWindowJourney : public Journey {};
+class ExportWindowJourney : public Journey {
+protected:
+    // Where the photo's page shows in the export window's preview.
+    QRect pageOnScreen() {
+        const X11Display::Window window = session().windowTitled(QStringLiteral("^Export beach"));
+        return e2e::findPhoto(session().grabSettledScreen(), window.geometry, e2e::photoQuarters(5)).bounds;
+    }
+    // Waits until the page shows with a width within 3 % of `width`; answers the last place seen.
+    QRect waitForPageWidth(double width) {
+        QRect page;
+        E2ESession::waitUntil(
+            [&] {
+                page = pageOnScreen();
+                return std::abs(page.width() - width) <= 0.03 * width;
+            },
+            10000);
+        return page;
+    }
+
+    // The PDF preview, fitted at first, zooms with the "−" button and the zoom slider below it (a
+    // double click on the slider is actual size, one pixel per point), and the toolbar's Options item
+    // hides the options so that the preview takes the window's width.
+    void zoomThePDFPreviewAndHideTheOptions() {
+        const X11Display::Window window = session().windowTitled(QStringLiteral("^Export beach"));
+        ASSERT_NE(window.id, 0u);
+        // The PDF is written and its page rendered in the background.
+        QRect fitted;
+        E2ESession::waitUntil(
+            [&] {
+                fitted = pageOnScreen();
+                return fitted.width() > 300;
+            },
+            20000);
+        ASSERT_GT(fitted.width(), 300) << "the PDF page does not show: " << fitted.width();
+        // The bottom strip, from the right: the scale label, "+", the 120-wide slider, "−".
+        const QRect area = window.geometry;
+        const int strip = area.bottom() - 14;
+        const QPoint slider(area.right() - 140, strip);
+        const QPoint minus(area.right() - 215, strip);
+        session().click(minus);
+        const QRect smaller = waitForPageWidth(fitted.width() / std::sqrt(2.0));
+        session().screenshot(QStringLiteral("export-pdf-zoomed-out"));
+        EXPECT_NEAR(smaller.width(), fitted.width() / std::sqrt(2.0), 0.03 * fitted.width())
+            << "\"−\" did not zoom the PDF out a step";
+        // The page is 1200 × 900 pixels at 96 dpi: 900 × 675 points, as many pixels at 100 %.
+        session().clickButton(slider, 1, 2);
+        const QRect actual = waitForPageWidth(900);
+        session().screenshot(QStringLiteral("export-pdf-actual-size"));
+        EXPECT_NEAR(actual.width(), 900, 27) << "a double click on the slider did not show 100 %";
+        // Options in the toolbar (its first item, under the title bar at the left).
+        session().click(QPoint(area.left() + 16, area.top() + 17));
+        ASSERT_TRUE(E2ESession::waitUntil(
+            [&] { return pageOnScreen().center().x() < actual.center().x() - 100; }, 10000))
+            << "the options stayed: the page did not move left";
+        session().screenshot(QStringLiteral("export-pdf-options-hidden"));
+        session().click(QPoint(area.left() + 16, area.top() + 17));
+        EXPECT_TRUE(E2ESession::waitUntil(
+            [&] { return std::abs(pageOnScreen().center().x() - actual.center().x()) <= 10; }, 10000))
+            << "the options did not come back";
+        // The format menu takes the keyboard again for the next format: a click opens its list and
+        // Return keeps PDF chosen (Escape would reach the window, which it closes).
+        session().click(QPoint(area.left() + 175, area.top() + 52));
+        QThread::msleep(500);
+        session().key(QStringLiteral("Return"));
+        QThread::msleep(500);
+    }
+};
 
 constexpr double photoRatio = 1200.0 / 900.0;
 
@@ -45,6 +113,7 @@ TEST_F(ExportWindowJourney, APhotoExportedAsPNGWithAPresetOpensAgainWithItsColou
         session().type(QString::fromLatin1(format));
         QThread::msleep(1500);
         session().screenshot(QStringLiteral("export-") + QString::fromLatin1(format).toLower());
+        if (QByteArray(format) == "PDF") zoomThePDFPreviewAndHideTheOptions();
     }
     session().type(QStringLiteral("PNG"));
     const ::testing::AssertionResult png = waitForPhoto(QStringLiteral("^Export beach"), 5, photoRatio, 0.05,
