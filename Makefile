@@ -19,8 +19,15 @@ TSAN_SCRIPT_TESTS ?= *TwoThreadsEvaluateInOneRuntime*:*RunLoopThread*:*SyncOnBac
 # The command bar's entry table used by the launch's background installation, the harvest, scripts and
 # searches at once.
 TSAN_SHELL_TESTS ?= CommandBar.RegistrationsSearchesAndResetsFromSeveralThreadsAtOnce
-# The plotter brush engine: samples appended on the main thread while the plotter's queue plots them.
-TSAN_BRUSHES_TESTS ?= KLBrushPlotter*:KLBrushingWidget.APlottedStroke*
+# The plotter brush engine: samples appended on the main thread while the plotter's queue plots them,
+# and a widget's pending curve points taken while another thread adds them.
+TSAN_BRUSHES_TESTS ?= KLBrushPlotter*:KLBrushingWidget.APlottedStroke*:KLBrushingWidget.PendingCurvePoints*
+# The data merge's export: the loop on a background queue enters the main thread for each row's
+# preview and flattening, and encodes and writes on its own thread (five rows, names made unique).
+# The other export tests stay out for now: under ThreadSanitizer the shape layer's band drawing of
+# their text crashes inside Qt's FreeType engine (QRawFont::boundingRect on a band thread), also when
+# this test runs after other exports in one process.
+TSAN_DIALOGS_TESTS ?= GVDataMerge.NamesFromTheFileStayInsideTheFolderAndNeverOverwriteEachOther
 # The shape layer's passes, whose bands are drawn at once while the main thread edits between them, and
 # processing passes that run a snapshot of the processor chain while the main thread edits the chain.
 TSAN_GRAPHICS_TESTS ?= GVShapeLayerThreads.*
@@ -60,7 +67,7 @@ fuzz-run: fuzz
 tsan-build: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DORVIA_TSAN=ON -DORVIA_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvia_document_tests orvia_layers_tests orvia_script_tests orvia_shell_tests \
-	  orvia_brushes_tests orvia_graphics_tests orvia_platform_cg_tests
+	  orvia_brushes_tests orvia_graphics_tests orvia_platform_cg_tests orvia_dialogs_tests
 
 tsan: tsan-build
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
@@ -77,6 +84,8 @@ tsan: tsan-build
 	  $(TSAN_BUILD)/app/graphics/orvia_graphics_tests --gtest_filter='$(TSAN_GRAPHICS_TESTS)' --gtest_brief=1
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
 	  $(TSAN_BUILD)/platform/cg/orvia_platform_cg_tests --gtest_filter='$(TSAN_CG_TESTS)' --gtest_brief=1
+	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
+	  $(TSAN_BUILD)/app/dialogs/orvia_dialogs_tests --gtest_filter='$(TSAN_DIALOGS_TESTS)' --gtest_brief=1
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

@@ -107,6 +107,24 @@ uint64_t KLBrushingWidget::currentAccumCt() const {
     std::lock_guard guard(mutex_);
     return currentAccumCt_;
 }
+
+void KLBrushingWidget::addPendingCurvePoint(const KLBrushPoint &point) {
+    std::lock_guard guard(curvePointsLock_);
+    pendingCurvePoints_.push_back(point);
+}
+
+std::optional<KLBrushPoint> KLBrushingWidget::dequeueNextCurvePoint() {
+    std::lock_guard guard(curvePointsLock_);
+    if (pendingCurvePoints_.empty()) return std::nullopt;
+    KLBrushPoint point = pendingCurvePoints_.front();
+    pendingCurvePoints_.pop_front();
+    return point;
+}
+
+size_t KLBrushingWidget::pendingCurvePointCount() const {
+    std::lock_guard guard(curvePointsLock_);
+    return pendingCurvePoints_.size();
+}
 QRectF KLBrushingWidget::lastUpdateRect() const {
     std::lock_guard guard(mutex_);
     return lastUpdate_;

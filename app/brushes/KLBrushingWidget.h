@@ -8,9 +8,11 @@
 
 #include <QRectF>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace ns {
 class SerialQueue;
@@ -96,6 +98,14 @@ public:
     uint64_t currentAccumCt() const;
     const ns::SerialQueue &queue() const { return *queue_; }
 
+    // ---- pending curve points
+    // Points waiting for a widget that stamps along its own curve, first in first out; the stamping
+    // of this class does not use them. Any thread.
+    void addPendingCurvePoint(const KLBrushPoint &point);
+    // Takes the oldest waiting point; none when the list is empty.
+    std::optional<KLBrushPoint> dequeueNextCurvePoint();
+    size_t pendingCurvePointCount() const;
+
 protected:
     KLBrushingWidget();
     // The brush colour through the placed mask (the blend filter's input is the solid colour unless
@@ -134,5 +144,7 @@ private:
     QRectF accumUpdate_;
     QRectF totalUpdateRect_;
     std::unique_ptr<ns::SerialQueue> queue_;
+    mutable std::mutex curvePointsLock_;
+    std::deque<KLBrushPoint> pendingCurvePoints_;
 };
 using KLBrushingWidgetPtr = std::shared_ptr<KLBrushingWidget>;

@@ -4,11 +4,15 @@
 #include "cg/Path.h"
 
 #include <functional>
+#include <memory>
+
+class GVLayer;
 
 // A diagnostic widget: each dab fills its circle straight into the buffer through the buffer's
 // graphics context (no batching), and the stroke's segments are collected as a bezier path. At the
-// end the path goes to `finishedPathHandler` (the document's new shape layer takes it where one is
-// set); the base finishing does not run.
+// end the path goes to `finishedPathHandler` when one is set; otherwise the current document's window
+// makes a new shape layer holding the path as a bezier graphic (no fill, a black stroke 2 wide), on
+// the main thread. The base finishing does not run.
 class KLDebugBrushWidget : public KLBrushingWidget {
 public:
     static std::shared_ptr<KLDebugBrushWidget> create() {
@@ -23,8 +27,12 @@ public:
     ci::CIImagePtr dabAtPoint(QPointF point, double radius) override;
 
     cg::Path bezierPath() const;
-    // Receives the stroke's path at finish (main thread).
+    // Receives the stroke's path at finish, on the thread that finishes (the plotter's queue), in
+    // place of the shape layer.
     std::function<void(const cg::Path &path)> finishedPathHandler;
+    // The shape layer made for a path: a new layer of the current document's window with the path as
+    // a bezier graphic. None without a document, a window or a path. Main thread.
+    static std::shared_ptr<GVLayer> addPathToNewShapeLayer(const cg::Path &path);
 
 protected:
     KLDebugBrushWidget() = default;

@@ -333,12 +333,12 @@ void GVDataMergeController::batchExport(const QUrl &folderURL, const QVariantMap
     // The button sets the flag and closes the sheet; the loop stops before its next row.
     progress->setCancelHandler([] {});
 
-    // Every preview is one change inside this group; undoing it at the end takes all of them back.
+    // Every preview is one change inside this temporary group; its end takes all of them back and
+    // leaves the undo and redo steps as they were, with no step of the export on either side.
     auto *undo = dynamic_cast<GVUndoManager *>(doc->undoManager());
     if (undo) {
         undo->setUndoRedoDisabled(true);
-        undo->beginUndoGrouping();
-        undo->setActionIsDiscardable(true);
+        undo->beginTemporaryGrouping();
     }
     const qint64 rememberedRow = currentRowIndex_;
     std::weak_ptr<GVDataMergeController> weak = weak_from_this();
@@ -432,12 +432,7 @@ void GVDataMergeController::finishExport(const std::shared_ptr<ExportSummary> &s
     if (auto doc = document()) {
         if (auto *undo = dynamic_cast<GVUndoManager *>(doc->undoManager())) {
             undo->setUndoRedoDisabled(false);
-            undo->endUndoGrouping();
-            // Inside a group still open (the event's own), the export's group is the last one closed.
-            if (undo->groupingLevel() > 0)
-                undo->undoNestedGroup();
-            else
-                undo->undo();
+            undo->endTemporaryGrouping();
         }
     }
     if (progress_) progress_->closeSheetOrWindow();

@@ -188,7 +188,9 @@ void GVZaredaAttributeViewController::observeValue(std::function<void(const QVar
     QPointer<GVZaredaAttributeViewController> self(this);
     const quint64 token = ci::addValueObserverForKey(
         *filter, attributeKey_, [self, refresh](ci::CIFilter &observed, const QString &key) {
-            if (self) refresh(observed.valueForKey(key));
+            // A handle drag's steps are shown on the canvas; the row follows its commit.
+            if (self && !GVZaredaFilterViewController::isDraggingHandleOfFilter(&observed))
+                refresh(observed.valueForKey(key));
         });
     filterObserverTokens_.push_back(token);
 }

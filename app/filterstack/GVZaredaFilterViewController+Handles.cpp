@@ -1,7 +1,7 @@
 // The on-canvas handles of one filter's inputs: points, radii around the filter's centre and the
 // knobs of rectangles, with their cursor and hover regions, their drawing and their drags. A drag
-// writes its steps straight into the image filter (no undo, no notification) and commits once, at
-// the release, through the working layer; an unchanged value commits nothing.
+// writes its steps straight into the image filter (no undo, no notification, no refresh of the rows)
+// and commits once, at the release, through the working layer; an unchanged value commits nothing.
 
 #include "filterstack/GVZaredaFilterViewController.h"
 #include "filterstack/GVZaredaViewController.h"
@@ -26,6 +26,12 @@ namespace {
 QString &shownBubbleText() {
     static QString text;
     return text;
+}
+
+// The image filter a handle drag writes into, from the press to the commit (main thread).
+const ci::CIFilter *&draggedFilter() {
+    static const ci::CIFilter *filter = nullptr;
+    return filter;
 }
 
 // The knobs and frame moves of a canvas without the tools' box.
@@ -209,6 +215,10 @@ QString GVZaredaFilterViewController::hoverBubbleText() {
     return shownBubbleText();
 }
 
+bool GVZaredaFilterViewController::isDraggingHandleOfFilter(const ci::CIFilter *filter) {
+    return filter && draggedFilter() == filter;
+}
+
 void GVZaredaFilterViewController::mouseEntered(const QVariantMap &userInfo, GVCanvas *canvas) {
     const QString text = userInfo.value(QStringLiteral("pushCursorString")).toString();
     if (text.isEmpty() || !canvas) return;
@@ -241,9 +251,14 @@ struct HandleDrag {
     bool hideHud = true;
     GVCanvas *canvas = nullptr;
 
+    ~HandleDrag() {
+        if (draggedFilter() == cifilter.get()) draggedFilter() = nullptr;
+    }
     bool start() {
         if (!cifilter || !canvas) return false;
         before = cifilter->valueForKey(key);
+        // The rows of the filter wait for the commit.
+        draggedFilter() = cifilter.get();
         hideHud = hideHudOnMouseDown();
         if (hideHud && palette) palette->setShouldHideHUD(true);
         shownBubbleText().clear();
@@ -262,6 +277,9 @@ struct HandleDrag {
     }
     void finish(const QVariant &value) {
         cifilter->setValue(before, key);
+        // The commit refreshes the rows once; a refused or unchanged commit leaves them showing the
+        // value from before the drag, which is what the filter holds.
+        draggedFilter() = nullptr;
         if (layer && entry) layer->setStyleChainValue(value, key, entry);
         if (palette) palette->setShouldHideHUD(false);
     }

@@ -140,8 +140,12 @@ public:
     // The text of the hover bubble while one is shown, else empty (the bubble panel stays hidden in
     // tests).
     static QString hoverBubbleText();
+    // Whether a handle drag is writing its steps into the image filter now (its rows wait for the
+    // commit at the release).
+    static bool isDraggingHandleOfFilter(const ci::CIFilter *filter);
     // The drags, from the press on a handle to the release: intermediate values go straight into the
-    // image filter, the release commits the last one through the layer (nothing when unchanged).
+    // image filter, the release commits the last one through the layer (nothing when unchanged). The
+    // rows of the filter refresh once, from the commit at the release, not at every step.
     void beginMovingPosition(const QString &key, const GVEventPtr &event, GVCanvas *canvas,
                              const ci::CIVector &originalVector);
     void beginMovingDistance(const QString &key, const GVEventPtr &event, GVCanvas *canvas);

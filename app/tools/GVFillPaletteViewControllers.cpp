@@ -6,6 +6,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "ns/Binding.h"
+#include "ns/ColorPanel.h"
 #include "ns/PopUpButton.h"
 #include "ns/UserDefaults.h"
 #include "window/GVBlendModeMenus.h"
@@ -14,9 +15,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -62,6 +62,21 @@ std::shared_ptr<GVGradientConfig> spanned(const GVGradientConfig &config, QSizeF
     return copy;
 }
 
+// The scroll area of the preset grid: the grid lays its swatches out again for every new width.
+class PresetScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QScrollArea::resizeEvent(event);
+        if (auto *grid = qobject_cast<GVGradientPresetGridView *>(widget())) grid->loadSwatches();
+    }
+};
+
+// The presets' area shows two rows of swatches and scrolls for more.
+constexpr int kPresetAreaHeight = 2 * GVGradientPresetGridView::kCell + 4;
+
 GVSelectedGraphics selectedGraphicsOfCurrentShapeLayer(const std::shared_ptr<GVDocument> &document) {
     auto shape = document ? document->currentShapeLayer() : nullptr;
     return shape ? GVWindowServices::shared().selectedGraphics(*shape) : GVSelectedGraphics{};
@@ -93,32 +108,6 @@ void GVFloodFillPaletteViewController::jettison() {
     GVPaletteViewController::jettison();
 }
 
-// ---- The gradient's swatch ----
-
-GVGradientPaletteSwatch::GVGradientPaletteSwatch(QWidget *parent) : QWidget(parent) {
-    setMinimumHeight(18);
-}
-
-void GVGradientPaletteSwatch::setGradientConfig(const std::shared_ptr<GVGradientConfig> &config) {
-    config_ = config;
-    update();
-}
-
-void GVGradientPaletteSwatch::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QLinearGradient fill(box.topLeft(), box.topRight());
-    if (config_) {
-        const auto colors = config_->colors();
-        const auto locations = config_->locations();
-        for (size_t i = 0; i < colors.size() && i < locations.size(); ++i)
-            fill.setColorAt(std::clamp(locations[i], 0.0, 1.0), colors[i].toQColor());
-    }
-    painter.fillRect(box, config_ ? QBrush(fill) : palette().brush(QPalette::Base));
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(box);
-}
-
 // ---- Gradient ----
 
 GVGradientPaletteViewController::GVGradientPaletteViewController(QObject *parent)
@@ -144,13 +133,32 @@ void GVGradientPaletteViewController::loadView() {
     layout->addLayout(types);
     showType(ns::UserDefaults::standardUserDefaults().integerForKey(kGradientType));
 
-    gradientPreview_ = new GVGradientPaletteSwatch(root);
+    gradientPreview_ = new GVGradientPreview(root);
+    gradientPreview_->setObjectName(QStringLiteral("gradientPreview"));
+    gradientPreview_->setGradientPreviewDelegate(this);
     layout->addWidget(gradientPreview_);
     const QVariant stored =
         ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("lastGradientConfig"));
     if (stored.typeId() == QMetaType::QVariantMap)
         gradientPreview_->setGradientConfig(
             GVGradientConfig::gradientConfigWithDictionary(stored.toMap(), nullptr));
+
+    // The user's presets, below the editor; its context menu adds the edited gradient to them.
+    auto *presets = new QLabel(KLLocalizedString("Presets:"), root);
+    presets->setObjectName(QStringLiteral("gradientPresetsLabel"));
+    layout->addWidget(presets);
+    gradientPresetScrollArea_ = new PresetScrollArea(root);
+    gradientPresetScrollArea_->setObjectName(QStringLiteral("gradientPresetScrollArea"));
+    gradientPresetScrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gradientPresetScrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    gradientPresetScrollArea_->setFrameShape(QFrame::NoFrame);
+    gradientPresetScrollArea_->setFixedHeight(kPresetAreaHeight);
+    gradientPresetGridView_ = new GVGradientPresetGridView;
+    gradientPresetGridView_->setPaletteViewController(this);
+    gradientPresetScrollArea_->setWidget(gradientPresetGridView_);
+    gradientPresetGridView_->loadSwatches();
+    gradientPreview_->setGradientPresetGridView(gradientPresetGridView_);
+    layout->addWidget(gradientPresetScrollArea_);
 
     gradientBlendModeButton_ = blendModeRow(root,
                                             {{QStringLiteral("useBitmapModes"), true},
@@ -175,6 +183,9 @@ void GVGradientPaletteViewController::loadView() {
 void GVGradientPaletteViewController::jettison() {
     if (gradientBlendModeButton_) ns::unbind(gradientBlendModeButton_, QStringLiteral("selectedTag"));
     observers_.clear();
+    gradientPreviewResignColorReceiver(gradientPreview_);
+    if (gradientPreview_) gradientPreview_->setGradientPreviewDelegate(nullptr);
+    if (gradientPresetGridView_) gradientPresetGridView_->setPaletteViewController(nullptr);
     GVPaletteViewController::jettison();
 }
 
@@ -228,6 +239,46 @@ void GVGradientPaletteViewController::gradientPreviewDidChangeWithGradientConfig
         }
         graphic->setGradientConfig(copy);
     }
+}
+
+cg::Color GVGradientPaletteViewController::gradientPreviewFrontColor() const {
+    GVToolPaletteController *pc = paletteController();
+    return pc ? pc->frontColor() : cg::Color::gray(0, 1);
+}
+
+cg::Color GVGradientPaletteViewController::gradientPreviewBackColor() const {
+    GVToolPaletteController *pc = paletteController();
+    return pc ? pc->backColor() : cg::Color::gray(1, 1);
+}
+
+cg::Color GVGradientPaletteViewController::gradientPreviewFillColor() const {
+    GVToolPaletteController *pc = paletteController();
+    return pc ? pc->fillColor() : cg::Color::gray(1, 1);
+}
+
+cg::ColorSpaceRef GVGradientPaletteViewController::gradientPreviewDocumentColorSpace() const {
+    auto document = currentDocument();
+    return document ? document->colorSpace() : nullptr;
+}
+
+GVColorPickerController *
+GVGradientPaletteViewController::gradientPreviewShowColorPicker(GVGradientPreview *view,
+                                                                const cg::Color &color, QMouseEvent *event) {
+    GVToolPaletteController *pc = paletteController();
+    return pc ? pc->showColorPickerForView(view, 3, color, event) : nullptr;
+}
+
+void GVGradientPaletteViewController::gradientPreviewShowColorPanel(GVGradientPreview *view,
+                                                                    const cg::Color &color) {
+    if (GVToolPaletteController *pc = paletteController()) pc->setFocusedColorReceiver(view);
+    ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
+    panel->setColor(color.toQColor());
+    panel->orderFront();
+}
+
+void GVGradientPaletteViewController::gradientPreviewResignColorReceiver(GVGradientPreview *view) {
+    GVToolPaletteController *pc = paletteController();
+    if (pc && view && pc->focusedColorReceiver() == view) pc->setFocusedColorReceiver(nullptr);
 }
 
 void GVGradientPaletteViewController::flipGradient() {

@@ -129,13 +129,18 @@ void UndoManager::removeAllActions() {
     // Open groups stay open, so that their begin and end calls still pair, but lose their actions.
     for (auto &group : open_)
         group->items.clear();
+    for (auto &temporary : temporary_)
+        temporary.redoSteps.clear();
     disableCount_ = 0;
     pendingDiscardable_ = false;
 }
 
 void UndoManager::removeAllActionsWithTarget(const void *target) {
     if (!target) return;
-    for (auto *stack : {&undoStack_, &redoStack_}) {
+    std::vector<std::vector<std::shared_ptr<Group>> *> stacks = {&undoStack_, &redoStack_};
+    for (auto &temporary : temporary_)
+        stacks.push_back(&temporary.redoSteps);
+    for (auto *stack : stacks) {
         std::erase_if(*stack, [&](const std::shared_ptr<Group> &group) {
             group->removeTarget(target);
             return group->isEmpty();
@@ -330,6 +335,66 @@ void UndoManager::replay(std::shared_ptr<Group> step, bool undoing) {
         recorded->actionName = step->actionName;
     }
     post(undoing ? DidUndoChangeNotification : DidRedoChangeNotification);
+}
+
+// ---- Passes that take their changes back ---------------------------------------------------------
+
+void UndoManager::beginTemporaryGrouping() {
+    beginUndoGrouping();
+    temporary_.push_back({open_.back(), redoStack_});
+}
+
+void UndoManager::endTemporaryGrouping() {
+    if (temporary_.empty()) {
+        ns::log("UndoManager: endTemporaryGrouping without a matching beginTemporaryGrouping");
+        return;
+    }
+    TemporaryGroup temporary = std::move(temporary_.back());
+    temporary_.pop_back();
+    const auto at = std::find(open_.begin(), open_.end(), temporary.group);
+    if (at == open_.end()) {
+        ns::log("UndoManager: the temporary group was closed by endUndoGrouping");
+        return;
+    }
+    // Groups opened inside it and left open become part of it.
+    while (open_.back() != temporary.group)
+        endUndoGrouping();
+    open_.pop_back();
+    if (open_.empty()) automaticGroupOpen_ = false;
+    takeBack(*temporary.group);
+    redoStack_ = std::move(temporary.redoSteps);
+}
+
+void UndoManager::takeBack(const Group &group) {
+    // The closures run as an undo whose own registrations are dropped, apart from the groups open now.
+    struct Restore {
+        UndoManager *self;
+        std::vector<std::shared_ptr<Group>> open;
+        bool automatic;
+        ~Restore() {
+            self->open_ = std::move(open);
+            self->automaticGroupOpen_ = automatic;
+            self->undoing_ = false;
+            // A closure that removed all actions has already switched registration back on.
+            if (self->disableCount_ > 0) --self->disableCount_;
+        }
+    } restore{this, std::move(open_), automaticGroupOpen_};
+    open_.clear();
+    automaticGroupOpen_ = false;
+    undoing_ = true;
+    ++disableCount_;
+    const std::function<void(const Group &)> run = [&](const Group &steps) {
+        for (auto it = steps.items.rbegin(); it != steps.items.rend(); ++it) {
+            if (it->nested)
+                run(*it->nested);
+            else if (it->invoke)
+                it->invoke();
+        }
+    };
+    run(group);
+    // Groups a closure opened hold nothing (registration is off); they close without a step.
+    while (!open_.empty())
+        endUndoGrouping();
 }
 
 // ---- Names and discardable steps ------------------------------------------------------------------

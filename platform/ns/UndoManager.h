@@ -91,6 +91,16 @@ public:
     virtual void redo();
     // Undoes the last group closed inside the open group, or the last step when no group is open.
     virtual void undoNestedGroup();
+
+    // ---- Passes that take their changes back ----
+    // Opens a group for changes made only for a while (an export that shows each row in turn).
+    // endTemporaryGrouping closes it and takes its changes back: no step of it stays on either side,
+    // the undo and redo steps are those from before (also the redo steps a change in between cleared),
+    // and the document's change count is left as it was. Pairs nest like groups.
+    void beginTemporaryGrouping();
+    // Closes what is still open inside the temporary group, then takes the group's changes back
+    // without recording them anywhere. Works while undo is switched off by a subclass as well.
+    void endTemporaryGrouping();
     bool isUndoing() const { return undoing_; }
     bool isRedoing() const { return redoing_; }
 
@@ -150,6 +160,7 @@ private:
     void closeAutomaticGroup();
     void pushStep(std::vector<std::shared_ptr<Group>> &stack, std::shared_ptr<Group> group);
     void replay(std::shared_ptr<Group> group, bool undoing);
+    void takeBack(const Group &group);
     std::shared_ptr<Group> recordingTopLevel() const;
 
     NotificationCenter &center_;
@@ -164,6 +175,12 @@ private:
     bool undoing_ = false, redoing_ = false;
     int disableCount_ = 0;
     int levelsOfUndo_ = 0;
+    // Each open temporary group with the redo steps of the moment it opened.
+    struct TemporaryGroup {
+        std::shared_ptr<Group> group;
+        std::vector<std::shared_ptr<Group>> redoSteps;
+    };
+    std::vector<TemporaryGroup> temporary_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

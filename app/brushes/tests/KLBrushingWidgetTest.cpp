@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -342,4 +343,33 @@ TEST(KLBrushingWidget, ADabAtAFractionalPlaceLeavesThePixelsAroundItAsTheyWere) 
         EXPECT_EQ(pixel(acc, 12, 20), (std::array<int, 4>{0, 0, 0, 255}));
         EXPECT_EQ(pixel(acc, 30, 20), (std::array<int, 4>{0, 255, 0, 255}));
     }
+}
+
+TEST(KLBrushingWidget, PendingCurvePointsComeOutInTheirOrderAlsoWhileAnotherThreadAddsThem) {
+    auto w = KLBrushingWidget::create();
+    EXPECT_FALSE(w->dequeueNextCurvePoint()) << "none waiting";
+    constexpr int kPoints = 2000;
+    // One thread adds while this one takes: every point comes out once, in the order it went in.
+    std::thread adder([&] {
+        for (int i = 0; i < kPoints; ++i) {
+            KLBrushPoint point;
+            point.point = QPointF(i, -i);
+            point.pressure = float(i % 7) / 7;
+            w->addPendingCurvePoint(point);
+        }
+    });
+    std::vector<KLBrushPoint> taken;
+    while (taken.size() < size_t(kPoints)) {
+        if (auto point = w->dequeueNextCurvePoint())
+            taken.push_back(*point);
+        else
+            std::this_thread::yield();
+    }
+    adder.join();
+    for (int i = 0; i < kPoints; ++i) {
+        ASSERT_EQ(taken[size_t(i)].point, QPointF(i, -i)) << i;
+        EXPECT_FLOAT_EQ(taken[size_t(i)].pressure, float(i % 7) / 7);
+    }
+    EXPECT_EQ(w->pendingCurvePointCount(), 0u);
+    EXPECT_FALSE(w->dequeueNextCurvePoint());
 }

@@ -6,12 +6,17 @@
 #include "GVStartup.h"
 #include "brushes/GVBrushDesignerController.h"
 #include "brushes/GVBrushesRegistration.h"
+#include "brushes/KLDebugBrushWidget.h"
 #include "canvas/GVCanvas.h"
 #include "ci/CIContext.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "foundation/GVCoreImageHelpers.h"
+#include "graphics/GVBezierShape.h"
+#include "graphics/GVShapeLayer.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
+#include "layers/GVMaskLayer.h"
 #include "ns/Log.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
@@ -367,4 +372,77 @@ TEST(KLOrviaBrushTool, MouseEventMergingIsAsBeforeAfterAStroke) {
     ASSERT_TRUE(f.run("stroke([[50, 150], [150, 150]])"));
     EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), mouse);
     EXPECT_EQ(pixelAt(*f.layer, {100, 150}), black);
+}
+
+TEST(KLOrviaBrushTool, OnALayerMaskTheBrushPaintsInTheNormalMode) {
+    Fixture f;
+    f.layer->addMask();
+    auto mask = std::dynamic_pointer_cast<GVMaskLayer>(f.layer->mask());
+    ASSERT_TRUE(mask);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(pixelAt(*mask, {100, 100}), white) << "a new mask shows everything";
+    // Difference of black over white would leave the white mask as it was.
+    constexpr int kDifferenceMode = 10;
+    auto brush = GVBrushDesignerController::sharedBrushDesigner()->brushForToolTag(26);
+    brush->setBrushSize(20);
+    brush->setSoftness(0);
+    brush->setLayerBlendOpacity(100);
+    brush->setCompositeMode(kDifferenceMode);
+    for (const QPointF at : {QPointF(80, 100), QPointF(120, 100), QPointF(150, 100)})
+        f.canvas->queEventOfType(ns::Event::LeftMouseDragged)->setCanvasLocation(at);
+    f.canvas->queEventOfType(ns::Event::LeftMouseUp)->setCanvasLocation(QPointF(150, 100));
+    auto press = GVEvent::eventWithLocationInCanvas(QPointF(50, 100));
+    press->setGVType(ns::Event::LeftMouseDown);
+    const int before = f.undoCount();
+    auto tool = KLOrviaBrushTool::create();
+    tool->mouseDown(press, f.canvas, mask, brush, nullptr, false);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(brush->compositeMode(), kDifferenceMode) << "the tool works on a copy of the brush";
+    EXPECT_EQ(pixelAt(*mask, {100, 100}), black) << "the mask is painted in the normal mode";
+    EXPECT_EQ(pixelAt(*mask, {100, 200}), white);
+    EXPECT_EQ(pixelAt(*f.layer, {100, 100}), white) << "the layer itself is untouched";
+    EXPECT_EQ(f.undoCount(), before + 1);
+    brush->setCompositeMode(0);
+}
+
+TEST(KLOrviaBrushTool, TheDiagnosticWidgetLeavesItsStrokeAsAShapeLayer) {
+    Fixture f;
+    GVDocumentController::gvshared().addDocument(f.document);
+    const size_t layersBefore = f.document->baseGroup()->layers().size();
+    ASSERT_TRUE(f.run("stroke([[50, 100], [100, 120], [150, 100]], {widget: KLDebugBrushWidget.new()})"))
+        << f.lastError.toStdString();
+    std::shared_ptr<GVShapeLayer> shapes;
+    for (int turn = 0; turn < 200 && !shapes; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (const auto &layer : f.document->baseGroup()->layers())
+            if (auto shape = std::dynamic_pointer_cast<GVShapeLayer>(layer)) shapes = shape;
+    }
+    GVDocumentController::gvshared().removeDocument(f.document.get());
+    ASSERT_TRUE(shapes) << "no shape layer after the stroke";
+    EXPECT_EQ(f.document->baseGroup()->layers().size(), layersBefore + 1);
+    ASSERT_EQ(shapes->graphics().size(), 1u);
+    auto bezier = std::dynamic_pointer_cast<GVBezierShape>(shapes->graphics().front());
+    ASSERT_TRUE(bezier);
+    EXPECT_FALSE(bezier->drawsFill());
+    EXPECT_TRUE(bezier->drawsStroke());
+    EXPECT_EQ(bezier->strokeWidth(), 2);
+    EXPECT_EQ(bezier->strokeColor().toQColor(), QColor(0, 0, 0));
+    // The path runs from the press to the last sample.
+    const QRectF bounds = bezier->unrotatedBounds();
+    EXPECT_NEAR(bounds.left(), 50, 2);
+    EXPECT_NEAR(bounds.right(), 150, 2);
+    // The circles went into the layer as the stroke went.
+    EXPECT_EQ(pixelAt(*f.layer, {50, 100}), black);
+}
+
+TEST(KLOrviaBrushTool, TheDiagnosticWidgetMakesNoLayerWithoutADocumentOrAPath) {
+    EXPECT_FALSE(KLDebugBrushWidget::addPathToNewShapeLayer(cg::Path()));
+    cg::Path path;
+    path.moveTo(QPointF(1, 1));
+    path.lineTo(QPointF(20, 5));
+    // No document is open in the program's document list.
+    if (GVDocumentController::gvshared().documents().empty())
+        EXPECT_FALSE(KLDebugBrushWidget::addPathToNewShapeLayer(path));
 }

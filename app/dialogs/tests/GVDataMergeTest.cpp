@@ -299,6 +299,49 @@ TEST(GVDataMerge, ACancelledExportKeepsItsFilesAndStillRestoresTheDocument) {
     EXPECT_LE(largestDifference(w.composite(), before), 0);
 }
 
+TEST(GVDataMerge, AfterAnExportTheUndoAndRedoStepsAreThoseFromBefore) {
+    MergeWindow w;
+    auto controller = w.attach(badges);
+    controller->reloadAndPreviewDataMerge();
+    w.spin();
+    controller->pageNext();
+    w.spin();
+    auto *undo = w.document->undoManager();
+    undo->undo();
+    w.spin();
+    ASSERT_EQ(w.box->textString(), QStringLiteral("Smith, Jo"));
+    const int undoSteps = undo->undoCount(), redoSteps = undo->redoCount();
+    ASSERT_GE(redoSteps, 1);
+    const int changes = w.document->changeCount();
+
+    QTemporaryDir out;
+    ASSERT_EQ(w.exportInto(*controller, out.path()).writtenFiles.size(), 3);
+    w.spin();
+    EXPECT_EQ(undo->undoCount(), undoSteps);
+    EXPECT_EQ(undo->redoCount(), redoSteps);
+    EXPECT_EQ(w.document->changeCount(), changes);
+    EXPECT_EQ(w.box->textString(), QStringLiteral("Smith, Jo"));
+    // The redo step from before the export is still the one that pages to the second row.
+    undo->redo();
+    w.spin();
+    EXPECT_EQ(w.box->textString(), QStringLiteral("Al\nBert"));
+}
+
+TEST(GVDataMerge, AnExportThatChangedNothingTakesNoEarlierStepBack) {
+    MergeWindow w;
+    // Every row has one field where the header has two: the export previews nothing.
+    auto controller = w.attach("Name,#Filename\nA\nB\n");
+    bool undone = false;
+    w.document->undoManager()->registerUndoWithTarget(&undone, [&] { undone = true; });
+    w.spin();
+    ASSERT_EQ(w.document->undoManager()->undoCount(), 1);
+    QTemporaryDir out;
+    const auto summary = w.exportInto(*controller, out.path());
+    EXPECT_EQ(summary.skippedRows.size(), 2);
+    EXPECT_FALSE(undone);
+    EXPECT_EQ(w.document->undoManager()->undoCount(), 1);
+}
+
 TEST(GVDataMerge, WithoutAFilenameColumnTheFilesAreNamedAfterTheDocument) {
     MergeWindow w;
     const QString card = w.folder.filePath("Card.orvia");

@@ -7,6 +7,7 @@
 #include "canvas/GVCanvasInteraction.h"
 #include "canvas/GVCanvasWindowInterface.h"
 #include "ci/CIFilterObservation.h"
+#include "filterstack/GVZaredaAttributePositionViewController.h"
 #include "ns/Event.h"
 #include "ns/UserDefaults.h"
 
@@ -264,4 +265,68 @@ TEST_F(ZaredaHandlesTest, TheHandlesVanishDuringADragUnlessThePreferenceSaysOthe
         EXPECT_EQ(hudHiddenDuringSteps.front(), hide);
         EXPECT_FALSE(palette->hudIsHidden()) << "back at the mouse-up";
     }
+}
+
+TEST_F(ZaredaHandlesTest, TheRowsFollowADragAtItsReleaseNotAtEveryStep) {
+    add(QStringLiteral("CIRadialGradient"));
+    set(QStringLiteral("inputCenter"), QVariant::fromValue(ci::CIVector::vectorWithPoint(kCenter)));
+    set(QStringLiteral("inputRadius1"), 100.0);
+    GVZaredaAttributePositionViewController *centre = nullptr;
+    GVZaredaAttributeScalarViewController *radius = nullptr;
+    for (const auto &editor : row(0)->attributeControllers()) {
+        if (editor->attributeKey() == QLatin1String("inputCenter"))
+            centre = dynamic_cast<GVZaredaAttributePositionViewController *>(editor.get());
+        if (editor->attributeKey() == QLatin1String("inputRadius1"))
+            radius = dynamic_cast<GVZaredaAttributeScalarViewController *>(editor.get());
+    }
+    ASSERT_TRUE(centre && centre->xPostion());
+    ASSERT_TRUE(radius && radius->textField());
+
+    struct Case {
+        const char *what;
+        QString key;
+        QPointF press, to;
+        std::function<QString()> shown;
+    };
+    const std::vector<Case> cases = {
+        {"radius",
+         QStringLiteral("inputRadius1"),
+         {600, 300},
+         {650, 300},
+         [&] { return radius->textField()->text(); }},
+        {"point",
+         QStringLiteral("inputCenter"),
+         kCenter,
+         {540, 310},
+         [&] { return centre->xPostion()->stringValue(); }},
+    };
+    for (const Case &c : cases) {
+        const QString before = c.shown();
+        std::vector<QString> shownDuringSteps;
+        steps.clear();
+        if (stepsToken) ci::removeValueObserver(stepsToken);
+        stepsToken = ci::addValueObserverForKey(
+            *row(0)->filter()->cifilter(), c.key, [&](ci::CIFilter &, const QString &) {
+                if (GVZaredaFilterViewController::isDraggingHandleOfFilter(
+                        row(0)->filter()->cifilter().get()))
+                    shownDuringSteps.push_back(c.shown());
+            });
+        queueDrag(c.to - QPointF(20, 0));
+        queueDrag(c.to);
+        queueUp();
+        ASSERT_TRUE(pressAt(c.press)) << c.what;
+        ASSERT_EQ(shownDuringSteps.size(), 3u) << c.what << ": two steps and the value put back";
+        for (const QString &text : shownDuringSteps)
+            EXPECT_EQ(text, before) << c.what << ": the row keeps its value while the mouse is down";
+        EXPECT_NE(c.shown(), before) << c.what << ": the commit at the release refreshes it";
+        EXPECT_FALSE(
+            GVZaredaFilterViewController::isDraggingHandleOfFilter(row(0)->filter()->cifilter().get()));
+    }
+    EXPECT_EQ(centre->xPostion()->doubleValue(), 540);
+    EXPECT_TRUE(radius->textField()->text().startsWith(QStringLiteral("150")))
+        << radius->textField()->text().toStdString();
+    EXPECT_EQ(undo()->undoCount(), 2);
+    // Undo reaches the rows as before.
+    undo()->undo();
+    EXPECT_EQ(centre->xPostion()->doubleValue(), 500);
 }

@@ -11,6 +11,10 @@
 #include "tools/GVFillPaletteViewControllers.h"
 #include "window/GVWindowServices.h"
 
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
 namespace {
 
 class StandInShapeLayer : public GVLayer {
@@ -147,4 +151,50 @@ TEST(GVFillPalettes, FlippingReversesTheColoursOnThePaletteAndTheSelectedGraphic
     EXPECT_EQ(forTool->colors().size(), 3u);
     EXPECT_EQ(forTool->gradientType(), 0);
     GVWindowServices::shared().selectedGraphicsOfLayer = nullptr;
+}
+
+TEST(GVFillPalettes, TheGradientPaletteHostsTheEditorAndThePresetGrid) {
+    FillPaletteWindow w;
+    auto *gradient =
+        w.paletteFor<GVGradientPaletteViewController>(14, GVToolPaletteController::Palette::Gradient);
+    ASSERT_TRUE(gradient && gradient->gradientPreview() && gradient->gradientPresetGridView());
+    GVGradientPreview *preview = gradient->gradientPreview();
+    GVGradientPresetGridView *grid = gradient->gradientPresetGridView();
+    EXPECT_EQ(preview->gradientPreviewDelegate(), gradient);
+    EXPECT_EQ(grid->paletteViewController(), gradient);
+    EXPECT_TRUE(grid->isVisibleTo(gradient->view()));
+
+    // The grid reads and writes a preset file of the test.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Gradients.plist"));
+    auto twoStops = GVGradientConfig::gradientConfig();
+    twoStops->addColor(cg::Color::rgb(1, 1, 0), 0);
+    twoStops->addColor(cg::Color::rgb(0, 0, 1), 1);
+    ASSERT_TRUE(GVGradientConfig::writePresetDictionaries(
+        {twoStops->propertyListRepresentationIncludeColorSpace(true)}, path));
+    grid->setGradientConfigsPath(path);
+    ASSERT_EQ(grid->configs().size(), 1);
+
+    // A press on the preset: it becomes the palette's gradient, in the editor too.
+    gradient->setGradientConfig(threeStops(), false);
+    const QPointF first = grid->frameForSwatchAtIndex(0).center();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, first.toPoint());
+    ASSERT_TRUE(gradient->gradientConfig());
+    EXPECT_EQ(gradient->gradientConfig()->colors().size(), 2u);
+    EXPECT_EQ(preview->gradientConfig(), gradient->gradientConfig());
+    EXPECT_EQ(gradient->gradientConfig()->colors().front().toQColor(), QColor(255, 255, 0));
+
+    // The editor's context menu adds the palette's gradient to the grid and the file.
+    gradient->setGradientConfig(threeStops(), false);
+    QMenu *menu = preview->contextMenu();
+    ASSERT_TRUE(menu && !menu->actions().isEmpty());
+    QAction *add = menu->actions().first();
+    EXPECT_EQ(add->text(), QStringLiteral("Add Current Gradient"));
+    ASSERT_TRUE(add->isEnabled());
+    add->trigger();
+    ASSERT_EQ(grid->configs().size(), 2);
+    EXPECT_EQ(GVGradientConfig::presetDictionaries(path).size(), 2);
+    auto added = GVGradientConfig::gradientConfigWithDictionary(grid->configs().at(1).toMap(), nullptr);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->colors().size(), 3u);
 }

@@ -420,3 +420,72 @@ TEST(UndoManager, DestroyedManagerIgnoresItsScheduledClose) {
     }
     QCoreApplication::sendPostedEvents(); // must not touch the destroyed manager
 }
+
+TEST_F(UndoManagerTest, ATemporaryGroupTakesItsChangesBackAndLeavesBothSidesAsTheyWere) {
+    box.setValue(1);
+    nextTurn();
+    box.setValue(2);
+    nextTurn();
+    undo.undo();
+    ASSERT_EQ(box.value, 1);
+    int replays = 0;
+    const auto token = center.addObserverForName(ns::UndoManager::DidUndoChangeNotification, &undo,
+                                                 [&](const ns::Notification &) { ++replays; });
+    const auto redoToken = center.addObserverForName(ns::UndoManager::DidRedoChangeNotification, &undo,
+                                                     [&](const ns::Notification &) { ++replays; });
+
+    undo.beginTemporaryGrouping();
+    box.setValue(5);
+    EXPECT_FALSE(undo.canRedo()); // a change in between clears the redo side for a while
+    box.setValue(6);
+    undo.beginUndoGrouping(); // left open: it becomes part of the temporary group
+    box.setValue(7);
+    undo.endTemporaryGrouping();
+    nextTurn();
+    center.removeObserver(token);
+    center.removeObserver(redoToken);
+
+    EXPECT_EQ(box.value, 1);
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(undo.undoCount(), 1);
+    EXPECT_EQ(undo.redoCount(), 1);
+    EXPECT_EQ(replays, 0);
+    undo.redo();
+    EXPECT_EQ(box.value, 2);
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(box.value, 0);
+}
+
+TEST_F(UndoManagerTest, AnEmptyTemporaryGroupTakesNothingElseBack) {
+    box.setValue(1);
+    nextTurn();
+    // At the top level and inside the group an event opened.
+    undo.beginTemporaryGrouping();
+    undo.endTemporaryGrouping();
+    EXPECT_EQ(box.value, 1);
+    box.setValue(2);
+    undo.beginTemporaryGrouping();
+    undo.endTemporaryGrouping();
+    EXPECT_EQ(box.value, 2);
+    nextTurn();
+    EXPECT_EQ(undo.undoCount(), 2);
+    EXPECT_EQ(undo.redoCount(), 0);
+    // An end without a begin is refused.
+    undo.endTemporaryGrouping();
+    EXPECT_EQ(undo.undoCount(), 2);
+}
+
+TEST_F(UndoManagerTest, RemovingAllActionsDuringATemporaryGroupForgetsTheRedoStepsItKept) {
+    box.setValue(1);
+    nextTurn();
+    undo.undo();
+    ASSERT_EQ(undo.redoCount(), 1);
+    undo.beginTemporaryGrouping();
+    undo.removeAllActions();
+    box.setValue(4);
+    undo.endTemporaryGrouping();
+    EXPECT_EQ(box.value, 0);
+    EXPECT_EQ(undo.undoCount(), 0);
+    EXPECT_EQ(undo.redoCount(), 0);
+}
