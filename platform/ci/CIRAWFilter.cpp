@@ -31,6 +31,161 @@ void setUp(LibRaw &raw, bool draft) {
     params.half_size = draft ? 1 : 0;
 }
 
+// The ranges of the older input keys (minimum, maximum, slider minimum, slider maximum, default).
+struct KeyRange {
+    const QString *key;
+    const char *property;
+    CIRAWAttribute attribute;
+};
+
+const std::vector<KeyRange> &keyRanges() {
+    static const std::vector<KeyRange> ranges = {
+        {&kCIInputEVKey, "exposure", {-5, 5, -5, 5, 0, QStringLiteral("The exposure adjustment in EV.")}},
+        {&kCIInputBiasKey,
+         "shadowBias",
+         {0, 0.1, 0, 0.1, 0, QStringLiteral("A black offset: values below it become black.")}},
+        {&kCIInputBoostKey,
+         "boostAmount",
+         {0, 1, 0, 1, 0,
+          QStringLiteral("How much of the tone curve is applied (0 keeps the values linear).")}},
+        {&kCIInputBoostShadowAmountKey,
+         "boostShadowAmount",
+         {0, 2, 0, 2, 1, QStringLiteral("How much the tone curve lifts the shadows.")}},
+        {&kCIInputLuminanceNoiseReductionAmountKey,
+         "luminanceNoiseReductionAmount",
+         {0, 1, 0, 1, 0, QStringLiteral("The amount of luminance noise reduction.")}},
+        {&kCIInputColorNoiseReductionAmountKey,
+         "colorNoiseReductionAmount",
+         {0, 1, 0, 1, 0, QStringLiteral("The amount of colour noise reduction.")}},
+        {&kCIInputNeutralTemperatureKey,
+         "neutralTemperature",
+         {2000, 15000, 2000, 15000, 6500, QStringLiteral("The colour temperature of the light, in kelvin.")}},
+        {&kCIInputNeutralTintKey,
+         "neutralTint",
+         {-150, 150, -150, 150, 0,
+          QStringLiteral("The tint of the light: negative to green, positive to magenta.")}},
+        {&kCIInputBaselineExposureKey,
+         "baselineExposure",
+         {-5, 5, -5, 5, 0, QStringLiteral("The camera's baseline exposure in EV.")}},
+        {&kCIInputNoiseReductionSharpnessAmountKey,
+         "sharpnessAmount",
+         {0, 1, 0, 1, 0, QStringLiteral("The amount of sharpening of the luminance.")}},
+    };
+    return ranges;
+}
+
+// The ranges of the adjustments without an older key.
+struct PlainRange {
+    const char *property;
+    double minimum, maximum, defaultValue;
+};
+constexpr PlainRange kPlainRanges[] = {
+    {"contrastAmount", 0, 1, 0},
+    {"detailAmount", 0, 3, 0},
+    {"localToneMapAmount", 0, 1, 0},
+    {"moireReductionAmount", 0, 1, 0},
+    {"extendedDynamicRangeAmount", 0, 2, 0},
+    {"lensCorrectionEnabled", 0, 1, 0},
+    {"gamutMappingEnabled", 0, 1, 1},
+};
+
+bool rangeOf(const QString &property, double &minimum, double &maximum, double &defaultValue) {
+    for (const KeyRange &range : keyRanges())
+        if (property == QLatin1String(range.property)) {
+            minimum = range.attribute.minimum;
+            maximum = range.attribute.maximum;
+            defaultValue = range.attribute.defaultValue;
+            return true;
+        }
+    for (const PlainRange &range : kPlainRanges)
+        if (property == QLatin1String(range.property)) {
+            minimum = range.minimum;
+            maximum = range.maximum;
+            defaultValue = range.defaultValue;
+            return true;
+        }
+    return false;
+}
+
+// The chromaticity of a Planckian radiator (Kim et al.'s cubic fit, 1667 K to 25 000 K).
+std::array<double, 2> planckianXY(double kelvin) {
+    const double t = std::clamp(kelvin, 1667.0, 25000.0);
+    const double t2 = t * t, t3 = t2 * t;
+    const double x = t <= 4000 ? -0.2661239e9 / t3 - 0.2343589e6 / t2 + 0.8776956e3 / t + 0.179910
+                               : -3.0258469e9 / t3 + 2.1070379e6 / t2 + 0.2226347e3 / t + 0.240390;
+    const double x2 = x * x, x3 = x2 * x;
+    double y;
+    if (t <= 2222)
+        y = -1.1063814 * x3 - 1.34811020 * x2 + 2.18555832 * x - 0.20219683;
+    else if (t <= 4000)
+        y = -0.9549476 * x3 - 1.37418593 * x2 + 2.09137015 * x - 0.16748867;
+    else
+        y = 3.0817580 * x3 - 5.87338670 * x2 + 3.75112997 * x - 0.37001483;
+    return {x, y};
+}
+
+std::array<double, 2> toUV(const std::array<double, 2> &xy) {
+    const double d = -2 * xy[0] + 12 * xy[1] + 3;
+    return {4 * xy[0] / d, 6 * xy[1] / d};
+}
+
+std::array<double, 2> fromUV(const std::array<double, 2> &uv) {
+    const double d = 2 * uv[0] - 8 * uv[1] + 4;
+    return {3 * uv[0] / d, 2 * uv[1] / d};
+}
+
+// The linear sRGB colour (green 1) of the light of a temperature and tint: the tint moves the
+// chromaticity off the Planckian locus along the isotemperature line (CIE 1960 uv), 150 of tint being
+// a distance of 0.02 toward green. Balancing for a greener light turns the picture magenta, so a
+// positive tint makes the picture magenta, as a higher temperature makes it warmer.
+std::array<double, 3> lightRGB(double kelvin, double tint) {
+    std::array<double, 2> uv = toUV(planckianXY(kelvin));
+    const std::array<double, 2> next = toUV(planckianXY(kelvin * 1.01));
+    double du = next[0] - uv[0], dv = next[1] - uv[1];
+    const double length = std::hypot(du, dv);
+    if (length > 0) {
+        du /= length;
+        dv /= length;
+        // The normal pointing above the locus (to green) for a rising temperature.
+        const double offset = tint / 150.0 * 0.02;
+        uv[0] += dv * offset;
+        uv[1] -= du * offset;
+    }
+    const std::array<double, 2> xy = fromUV(uv);
+    const double X = xy[0] / xy[1], Y = 1, Z = (1 - xy[0] - xy[1]) / xy[1];
+    const double r = 3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z;
+    const double g = -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z;
+    const double b = 0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z;
+    return {r / g, 1, b / g};
+}
+
+// McCamy's estimate of the correlated colour temperature of a linear sRGB colour.
+double temperatureOfRGB(double r, double g, double b) {
+    const double X = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
+    const double Y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double Z = 0.0193339 * r + 0.1191920 * g + 0.9503041 * b;
+    const double sum = X + Y + Z;
+    if (!(sum > 0)) return 6500;
+    const double x = X / sum, y = Y / sum;
+    const double n = (x - 0.3320) / (0.1858 - y);
+    const double cct = 449 * n * n * n + 3525 * n * n + 6823.3 * n + 5520.33;
+    return std::isfinite(cct) ? std::clamp(cct, 2000.0, 50000.0) : 6500;
+}
+
+double smoothstep(double x) {
+    x = std::clamp(x, 0.0, 1.0);
+    return x * x * (3 - 2 * x);
+}
+
+// Our tone curve in linear light: a gain of two with a soft shoulder (extended Reinhard, white at 4),
+// its shadows lifted by a power below one as the shadow amount rises.
+double boosted(double v, double shadowAmount) {
+    const double lifted = v * 2;
+    double curve = lifted * (1 + lifted / 16) / (1 + lifted);
+    if (shadowAmount > 0 && curve > 0 && curve < 1) curve = std::pow(curve, 1 / (1 + 0.25 * shadowAmount));
+    return curve;
+}
+
 } // namespace
 
 CIRAWFilter::~CIRAWFilter() = default;
@@ -53,6 +208,29 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::filterWithImageURL(const QString &path
     filter->bitsPerSample_ = maximum > 0 ? std::max(1, int(std::ceil(std::log2(double(maximum) + 1)))) : 16;
     filter->baselineExposure_ = raw->imgdata.color.dng_levels.baseline_exposure;
     if (!std::isfinite(filter->baselineExposure_)) filter->baselineExposure_ = 0;
+    // The as-shot light: the camera's reading of a neutral (the inverse of its white-balance
+    // multipliers), scaled by the daylight multipliers of its colour matrix, in linear sRGB.
+    const libraw_colordata_t &color = raw->imgdata.color;
+    double light[3] = {0, 0, 0};
+    bool known = true;
+    for (int c = 0; c < 3; ++c)
+        known = known && color.cam_mul[c] > 0 && color.pre_mul[c] > 0;
+    if (known) {
+        double camera[3];
+        for (int c = 0; c < 3; ++c)
+            camera[c] = color.pre_mul[c] / color.cam_mul[c];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                light[r] += color.rgb_cam[r][c] * camera[c];
+    }
+    filter->asShotTemperature_ = known && light[0] > 0 && light[1] > 0 && light[2] > 0
+                                     ? temperatureOfRGB(light[0], light[1], light[2])
+                                     : 6500;
+    for (const KeyRange &range : keyRanges())
+        filter->adjustments_.insert(QLatin1String(range.property), range.attribute.defaultValue);
+    for (const PlainRange &range : kPlainRanges)
+        filter->adjustments_.insert(QLatin1String(range.property), range.defaultValue);
+    filter->adjustments_.insert(QStringLiteral("neutralTemperature"), filter->asShotTemperature_);
     return filter;
 }
 
@@ -76,11 +254,93 @@ void CIRAWFilter::setDraftModeEnabled(bool draft) {
     draftMode_ = draft;
 }
 
+QStringList CIRAWFilter::settingsPropertyNames() {
+    return {QStringLiteral("shadowBias"),
+            QStringLiteral("boostAmount"),
+            QStringLiteral("boostShadowAmount"),
+            QStringLiteral("colorNoiseReductionAmount"),
+            QStringLiteral("sharpnessAmount"),
+            QStringLiteral("exposure"),
+            QStringLiteral("neutralTemperature"),
+            QStringLiteral("neutralTint"),
+            QStringLiteral("luminanceNoiseReductionAmount"),
+            QStringLiteral("baselineExposure"),
+            QStringLiteral("contrastAmount"),
+            QStringLiteral("detailAmount"),
+            QStringLiteral("localToneMapAmount"),
+            QStringLiteral("moireReductionAmount"),
+            QStringLiteral("lensCorrectionEnabled"),
+            QStringLiteral("gamutMappingEnabled")};
+}
+
+QVariant CIRAWFilter::valueForKey(const QString &property) const {
+    if (property == QLatin1String("exposure")) return exposure_;
+    if (property == QLatin1String("baselineExposure")) return baselineExposure_;
+    if (property == QLatin1String("lensCorrectionEnabled") ||
+        property == QLatin1String("gamutMappingEnabled"))
+        return adjustments_.value(property) != 0;
+    const auto found = adjustments_.constFind(property);
+    return found == adjustments_.constEnd() ? QVariant() : QVariant(found.value());
+}
+
+bool CIRAWFilter::setValueForKey(const QString &property, const QVariant &value) {
+    double minimum = 0, maximum = 0, defaultValue = 0;
+    if (!rangeOf(property, minimum, maximum, defaultValue)) return false;
+    bool ok = false;
+    const double number = value.typeId() == QMetaType::Bool ? (value.toBool() ? 1 : 0) : value.toDouble(&ok);
+    if (value.typeId() != QMetaType::Bool && (!ok || !std::isfinite(number))) return false;
+    const double clamped = std::clamp(number, minimum, maximum);
+    if (property == QLatin1String("exposure"))
+        exposure_ = clamped;
+    else if (property == QLatin1String("baselineExposure"))
+        baselineExposure_ = clamped;
+    else
+        adjustments_.insert(property, clamped);
+    return true;
+}
+
+std::optional<CIRAWAttribute> CIRAWFilter::attributesForKey(const QString &legacyKey) const {
+    for (const KeyRange &range : keyRanges()) {
+        if (*range.key != legacyKey) continue;
+        CIRAWAttribute attribute = range.attribute;
+        if (legacyKey == kCIInputNeutralTemperatureKey) attribute.defaultValue = asShotTemperature_;
+        if (legacyKey == kCIInputBaselineExposureKey) attribute.defaultValue = baselineExposure_;
+        return attribute;
+    }
+    return std::nullopt;
+}
+
+std::array<double, 3> CIRAWFilter::whiteBalanceGains() const {
+    // The decoder balanced the file for its as-shot light; a chosen light is balanced by the ratio of
+    // the two lights' colours (a higher temperature than the as-shot one warms the picture).
+    const std::array<double, 3> shot = lightRGB(asShotTemperature_, 0);
+    const std::array<double, 3> chosen = lightRGB(neutralTemperature(), neutralTint());
+    std::array<double, 3> gains{};
+    for (int c = 0; c < 3; ++c)
+        gains[size_t(c)] = shot[size_t(c)] / std::max(chosen[size_t(c)], 1e-3);
+    return gains;
+}
+
+float CIRAWFilter::noiseThreshold() const {
+    return float(std::clamp(adjustment("luminanceNoiseReductionAmount"), 0.0, 1.0) * 400.0);
+}
+
+int CIRAWFilter::medianPasses() const {
+    return int(std::lround(std::clamp(adjustment("colorNoiseReductionAmount"), 0.0, 1.0) * 3.0));
+}
+
 bool CIRAWFilter::decode(ns::Error *error) {
-    if (!decoded_.empty() && decodedDraft_ == draftMode_) return true;
+    const float threshold = noiseThreshold();
+    const int passes = medianPasses();
+    if (!decoded_.empty() && decodedDraft_ == draftMode_ && decodedThreshold_ == threshold &&
+        decodedMedianPasses_ == passes)
+        return true;
     decoded_.clear();
     auto raw = std::make_unique<LibRaw>();
     setUp(*raw, draftMode_);
+    // Luminance noise through the decoder's wavelet threshold, colour noise through its median passes.
+    raw->imgdata.params.threshold = threshold;
+    raw->imgdata.params.med_passes = passes;
     int status = raw->open_file(QFile::encodeName(path_).constData());
     if (status == LIBRAW_SUCCESS) status = raw->unpack();
     if (status == LIBRAW_SUCCESS) status = raw->dcraw_process();
@@ -94,6 +354,8 @@ bool CIRAWFilter::decode(ns::Error *error) {
     decoded_.assign(samples, samples + size_t(made->width) * made->height * 3);
     decodedSize_ = QSize(made->width, made->height);
     decodedDraft_ = draftMode_;
+    decodedThreshold_ = threshold;
+    decodedMedianPasses_ = passes;
     LibRaw::dcraw_clear_mem(made);
     return true;
 }
@@ -101,12 +363,92 @@ bool CIRAWFilter::decode(ns::Error *error) {
 cg::ImageRef CIRAWFilter::outputImage(int bitsPerComponent, ns::Error *error) {
     if (!decode(error)) return nullptr;
     const double gain = std::exp2(exposure_ + baselineExposure_);
+    const std::array<double, 3> balance = whiteBalanceGains();
+    const double bias = std::clamp(adjustment("shadowBias"), 0.0, 0.2);
+    const double boost = std::clamp(adjustment("boostAmount"), 0.0, 1.0);
+    const double shadowAmount = adjustment("boostShadowAmount");
+    const double contrast = std::clamp(adjustment("contrastAmount"), 0.0, 1.0);
+    const double sharpness = std::clamp(adjustment("sharpnessAmount"), 0.0, 1.0);
+    const bool gamutMapping = adjustment("gamutMappingEnabled") != 0;
     // The scale factor applies after decoding (nearest sample; the decode itself is full or half).
     const int width = std::max(1, int(std::lround(decodedSize_.width() * scaleFactor_)));
     const int height = std::max(1, int(std::lround(decodedSize_.height() * scaleFactor_)));
     const cg::ColorSpaceRef space =
         bitsPerComponent == 32 ? cg::ColorSpace::extendedLinearSRGB() : cg::ColorSpace::linearSRGB();
     const int bits = bitsPerComponent == 8 ? 8 : bitsPerComponent == 32 ? 32 : 16;
+
+    // Linear light after white balance, exposure, black offset, tone curve and contrast.
+    std::vector<float> linear(size_t(width) * size_t(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        const int sy = std::min(decodedSize_.height() - 1, int(y / scaleFactor_));
+        for (int x = 0; x < width; ++x) {
+            const int sx = std::min(decodedSize_.width() - 1, int(x / scaleFactor_));
+            const uint16_t *in = &decoded_[(size_t(sy) * decodedSize_.width() + sx) * 3];
+            float *out = &linear[(size_t(y) * width + x) * 3];
+            for (int c = 0; c < 3; ++c) {
+                double v = in[c] / 65535.0 * gain * balance[size_t(c)];
+                if (bias > 0) v = std::max(0.0, v - bias) / (1 - bias);
+                if (boost > 0) v = (1 - boost) * v + boost * boosted(v, shadowAmount);
+                if (contrast > 0 && v > 0) {
+                    // An S-curve on the display-encoded value, around mid-grey.
+                    const double encoded = std::pow(std::min(v, 1.0), 1 / 2.2);
+                    const double curved = encoded + contrast * (smoothstep(encoded) - encoded);
+                    v = v > 1 ? v : std::pow(curved, 2.2);
+                }
+                out[c] = float(v);
+            }
+        }
+    }
+    // Sharpening: an unsharp mask of the luminance (3 × 3 binomial blur), the colour scaled with it.
+    if (sharpness > 0 && width > 2 && height > 2) {
+        std::vector<float> luminance(size_t(width) * size_t(height));
+        for (size_t i = 0; i < luminance.size(); ++i)
+            luminance[i] =
+                0.2126f * linear[i * 3] + 0.7152f * linear[i * 3 + 1] + 0.0722f * linear[i * 3 + 2];
+        const float amount = float(sharpness * 1.5);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                float blurred = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int px = std::clamp(x + dx, 0, width - 1),
+                                  py = std::clamp(y + dy, 0, height - 1);
+                        blurred += luminance[size_t(py) * width + px] *
+                                   float((2 - std::abs(dx)) * (2 - std::abs(dy)));
+                    }
+                blurred /= 16;
+                const float l = luminance[size_t(y) * width + x];
+                if (l <= 0) continue;
+                const float ratio = std::max(0.0f, l + amount * (l - blurred)) / l;
+                float *out = &linear[(size_t(y) * width + x) * 3];
+                for (int c = 0; c < 3; ++c)
+                    out[c] *= ratio;
+            }
+        }
+    }
+    // Gamut mapping: colours outside the output range are pulled in softly (negative components
+    // toward the pixel's grey, highlights above a knee rolled off) instead of being clipped; the
+    // 32-bit output keeps values above 1.
+    if (gamutMapping) {
+        constexpr double knee = 0.8;
+        for (size_t i = 0; i < linear.size(); i += 3) {
+            float *p = &linear[i];
+            const double grey = std::max(0.0, 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]);
+            const double low = std::min({p[0], p[1], p[2]});
+            if (low < 0 && grey > low) {
+                const double t = -low / (grey - low);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = float(p[c] + t * (grey - p[c]));
+            }
+            const double high = std::max({p[0], p[1], p[2]});
+            if (bits != 32 && high > knee) {
+                const double squeezed = knee + (1 - knee) * std::tanh((high - knee) / (1 - knee));
+                for (int c = 0; c < 3; ++c)
+                    p[c] = float(p[c] * squeezed / high);
+            }
+        }
+    }
+
     cg::BitmapInfo info = cg::BitmapInfo(cg::AlphaInfo::NoneSkipLast);
     if (bits == 16) info |= cg::kBitmapByteOrder16Host;
     if (bits == 32) info |= cg::kBitmapByteOrder32Host | cg::kBitmapFloatComponents;
@@ -114,13 +456,11 @@ cg::ImageRef CIRAWFilter::outputImage(int bitsPerComponent, ns::Error *error) {
         cg::BitmapFormat::make(size_t(width), size_t(height), size_t(bits), info, space);
     std::vector<uint8_t> pixels(format.bytesPerRow * size_t(height));
     for (int y = 0; y < height; ++y) {
-        const int sy = std::min(decodedSize_.height() - 1, int(y / scaleFactor_));
         uint8_t *row = pixels.data() + size_t(y) * format.bytesPerRow;
         for (int x = 0; x < width; ++x) {
-            const int sx = std::min(decodedSize_.width() - 1, int(x / scaleFactor_));
-            const uint16_t *in = &decoded_[(size_t(sy) * decodedSize_.width() + sx) * 3];
+            const float *in = &linear[(size_t(y) * width + x) * 3];
             for (int c = 0; c < 4; ++c) {
-                const double value = c < 3 ? in[c] / 65535.0 * gain : 1.0;
+                const double value = c < 3 ? in[c] : 1.0;
                 if (bits == 32) {
                     reinterpret_cast<float *>(row)[x * 4 + c] = float(value);
                 } else if (bits == 16) {

@@ -3,13 +3,43 @@
 #include "cg/Image.h"
 #include "ns/Error.h"
 
+#include <QHash>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ci {
+
+// The older input keys of the RAW filter; their attribute descriptions give the adjustments' ranges.
+inline const QString kCIInputEVKey = QStringLiteral("inputEV");
+inline const QString kCIInputBiasKey = QStringLiteral("inputBias");
+inline const QString kCIInputBoostKey = QStringLiteral("inputBoost");
+inline const QString kCIInputBoostShadowAmountKey = QStringLiteral("inputBoostShadowAmount");
+inline const QString kCIInputLuminanceNoiseReductionAmountKey =
+    QStringLiteral("inputLuminanceNoiseReductionAmount");
+inline const QString kCIInputColorNoiseReductionAmountKey = QStringLiteral("inputColorNoiseReductionAmount");
+inline const QString kCIInputNeutralTemperatureKey = QStringLiteral("inputNeutralTemperature");
+inline const QString kCIInputNeutralTintKey = QStringLiteral("inputNeutralTint");
+inline const QString kCIInputBaselineExposureKey = QStringLiteral("inputBaselineExposure");
+inline const QString kCIInputNoiseReductionSharpnessAmountKey =
+    QStringLiteral("inputNoiseReductionSharpnessAmount");
+inline const QString kCIInputEnableChromaticNoiseTrackingKey =
+    QStringLiteral("inputEnableChromaticNoiseTracking");
+inline const QString kCIInputEnableSharpeningKey = QStringLiteral("inputEnableSharpening");
+inline const QString kCIInputNoiseReductionAmountKey = QStringLiteral("inputNoiseReductionAmount");
+
+// The range of an adjustment as its older input key describes it.
+struct CIRAWAttribute {
+    double minimum = 0, maximum = 1;
+    double sliderMinimum = 0, sliderMaximum = 1;
+    double defaultValue = 0;
+    QString description;
+};
 
 // A camera RAW file developed into an image: the file is demosaicked (AHD) to 16-bit linear sRGB
 // once per decode mode, and the adjustments are applied to that in linear light. Exposure and the
@@ -38,8 +68,34 @@ public:
 
     double exposure() const { return exposure_; }
     void setExposure(double ev) { exposure_ = ev; }
-    // The file's baseline exposure (DNG), in EV; 0 when the file has none.
+    // The file's baseline exposure (DNG), in EV; 0 when the file has none. Settable like the others.
     double baselineExposure() const { return baselineExposure_; }
+    void setBaselineExposure(double ev) { baselineExposure_ = ev; }
+
+    // The adjustments by property name (the names of the settings dictionary): "shadowBias" (a black
+    // offset), "boostAmount" (our tone curve, 0 is linear), "boostShadowAmount" (its shadow lift),
+    // "luminanceNoiseReductionAmount" and "colorNoiseReductionAmount" (the decoder's wavelet threshold
+    // and median passes), "neutralTemperature" (kelvin; starts at the file's as-shot light) and
+    // "neutralTint" (along the isotemperature line; positive makes the picture magenta), "contrastAmount" (an
+    // S-curve around mid-grey), "sharpnessAmount" (an unsharp mask on luminance), "gamutMappingEnabled" (a
+    // soft compression into the output range instead of a clip), and the stored-only "detailAmount",
+    // "localToneMapAmount", "moireReductionAmount", "lensCorrectionEnabled", "extendedDynamicRangeAmount";
+    // also "exposure" and "baselineExposure". An unknown name answers an invalid value and is not set;
+    // values are clamped to the key's range.
+    QVariant valueForKey(const QString &property) const;
+    bool setValueForKey(const QString &property, const QVariant &value);
+    // The sixteen properties a settings dictionary holds.
+    static QStringList settingsPropertyNames();
+    // The attribute description of an older input key; none for other keys.
+    std::optional<CIRAWAttribute> attributesForKey(const QString &legacyKey) const;
+    // The colour temperature of the light the file was shot in, estimated from its as-shot neutral.
+    double asShotTemperature() const { return asShotTemperature_; }
+    double neutralTemperature() const { return adjustment("neutralTemperature"); }
+    double neutralTint() const { return adjustment("neutralTint"); }
+    // The channel gains in linear sRGB that the white balance applies (1, 1, 1 at the as-shot light).
+    std::array<double, 3> whiteBalanceGains() const;
+    bool isContrastSupported() const { return true; }
+    bool isSharpnessSupported() const { return true; }
     bool isDraftModeEnabled() const { return draftMode_; }
     void setDraftModeEnabled(bool draft);
     // Scales the output after decoding (1 is full size).
@@ -71,6 +127,14 @@ private:
     std::vector<uint16_t> decoded_;
     QSize decodedSize_;
     bool decodedDraft_ = false;
+    float decodedThreshold_ = 0;
+    int decodedMedianPasses_ = 0;
+    double asShotTemperature_ = 6500;
+    QHash<QString, double> adjustments_;
+
+    double adjustment(const char *name) const { return adjustments_.value(QLatin1String(name)); }
+    float noiseThreshold() const;
+    int medianPasses() const;
 };
 
 using CIRAWFilterRef = std::shared_ptr<CIRAWFilter>;

@@ -4,7 +4,9 @@
 
 #include "dialogs/GVRawImportController.h"
 #include "document/GVDocumentController.h"
+#include "filters/GVHistogramView.h"
 #include "layers/GVLayer.h"
+#include "ns/UserDefaults.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +25,12 @@ struct RawFixture {
             return GVWindowCanvas{new QWidget(parent), std::make_shared<FakeCanvas>(), {}, {}};
         });
         GVInstallDialogs();
+        forgetRawSettings();
+    }
+    static void forgetRawSettings() {
+        auto &defaults = ns::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey("rawImportPresets");
+        defaults.removeObjectForKey("previousRawImportSettings");
     }
     ~RawFixture() {
         for (const auto &controller : opened)
@@ -37,6 +45,7 @@ struct RawFixture {
         GVWindowController::setCanvasFactory(nullptr);
         GVWindowServices::shared().reset();
         clearStoredPaletteSettings();
+        forgetRawSettings();
     }
     GVRawImportController *open(const RAWTestFile &file, const QString &name = QStringLiteral("raw.dng")) {
         const QString path = folder.filePath(name);
@@ -83,7 +92,7 @@ TEST(GVRawImportController, TheWindowShowsTheFileAndItsControls) {
     EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 1);
     EXPECT_DOUBLE_EQ(c->exposureSlider()->doubleValue(), 1);
     EXPECT_GT(meanOf(c->previewImage()), before * 1.2);
-    c->resetFilterKey();
+    c->resetLabelAction(c->labelForProperty("exposure"));
     EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 0);
 }
 
@@ -147,4 +156,213 @@ TEST(GVRawImportController, AFileTheDecoderCannotReadShowsTheAlert) {
     ASSERT_EQ(f.alerts.seen.size(), 1u);
     EXPECT_EQ(f.alerts.lastMessage(), "The file “x.dng” could not be opened.");
     EXPECT_EQ(f.alerts.lastInformative(), "Orvia currently does not support this raw file format.");
+}
+
+namespace {
+
+// The mean of a channel of the preview (0 red, 1 green, 2 blue), 0..255.
+double channelMean(const QImage &image, int channel) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            sum += channel == 0 ? qRed(pixel) : channel == 1 ? qGreen(pixel) : qBlue(pixel);
+        }
+    return sum / std::max(1, image.width() * image.height());
+}
+
+void type(ns::TextField *field, const QString &text) {
+    ASSERT_TRUE(field);
+    field->setText(text);
+    emit field->editingFinished();
+}
+
+ns::MenuItem *itemTitled(ns::PopUpButton *popUp, const QString &title) {
+    for (int i = 0; i < popUp->numberOfItems(); ++i)
+        if (popUp->itemAtIndex(i)->title() == title) return popUp->itemAtIndex(i);
+    return nullptr;
+}
+
+void pick(ns::PopUpButton *popUp, const QString &title) {
+    ns::MenuItem *item = itemTitled(popUp, title);
+    ASSERT_TRUE(item) << title.toStdString();
+    emit popUp->activated(item);
+}
+
+} // namespace
+
+TEST(GVRawImportController, EveryAdjustmentHasItsRowAndChangesThePreview) {
+    RawFixture f;
+    RAWTestFile file;
+    file.width = 300;
+    file.height = 200;
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    for (const char *name :
+         {"exposure", "shadowBias", "boostAmount", "boostShadowAmount", "luminanceNoiseReductionAmount",
+          "colorNoiseReductionAmount", "neutralTemperature", "neutralTint", "baselineExposure",
+          "contrastAmount", "sharpnessAmount"}) {
+        ASSERT_TRUE(c->sliderForProperty(name)) << name;
+        ASSERT_TRUE(c->fieldForProperty(name)) << name;
+        EXPECT_TRUE(c->labelForProperty(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(c->sliderForProperty("extendedDynamicRangeAmount")) << "shown only with enableEDR";
+    // The temperature starts at the file's as-shot light, the tint at 0.
+    EXPECT_NEAR(c->fieldForProperty("neutralTemperature")->doubleValue(), c->rawFilter()->asShotTemperature(),
+                1);
+    EXPECT_DOUBLE_EQ(c->sliderForProperty("neutralTint")->doubleValue(), 0);
+    // Boost at 0: its shadow amount is disabled; any boost enables it.
+    EXPECT_FALSE(c->sliderForProperty("boostShadowAmount")->isEnabled());
+    EXPECT_FALSE(c->fieldForProperty("boostShadowAmount")->isEnabled());
+    type(c->fieldForProperty("boostAmount"), "0.5");
+    EXPECT_TRUE(c->sliderForProperty("boostShadowAmount")->isEnabled());
+    EXPECT_DOUBLE_EQ(c->sliderForProperty("boostAmount")->doubleValue(), 0.5);
+    type(c->fieldForProperty("boostAmount"), "0");
+    EXPECT_FALSE(c->fieldForProperty("boostShadowAmount")->isEnabled());
+
+    // A warmer light setting makes the preview redder and less blue; the label resets it.
+    const QImage before = c->previewImage();
+    type(c->fieldForProperty("neutralTemperature"), "12000");
+    EXPECT_GT(channelMean(c->previewImage(), 0), channelMean(before, 0) + 5);
+    EXPECT_LT(channelMean(c->previewImage(), 2), channelMean(before, 2) - 5);
+    c->resetLabelAction(c->labelForProperty("neutralTemperature"));
+    EXPECT_NEAR(c->rawFilter()->neutralTemperature(), c->rawFilter()->asShotTemperature(), 1e-6);
+    // A label without a property name resets nothing.
+    QObject nameless;
+    c->resetLabelAction(&nameless);
+    // Gamut mapping starts on and is switched by its check box.
+    ASSERT_TRUE(c->gamutMappingCheckbox());
+    EXPECT_TRUE(c->gamutMappingCheckbox()->isChecked());
+    c->gamutMappingCheckbox()->setChecked(false);
+    EXPECT_FALSE(c->rawFilter()->valueForKey("gamutMappingEnabled").toBool());
+
+    // The histogram follows the preview on the next turn of the event loop.
+    EXPECT_TRUE(spinUntil([&] { return c->histogramView()->hasInputImage(); }));
+    EXPECT_FALSE(c->histogramView()->isEmpty());
+}
+
+TEST(GVRawImportController, SettingsAreReadAndAppliedWithOlderKeys) {
+    RawFixture f;
+    RAWTestFile file;
+    file.width = 300;
+    file.height = 200;
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    const QVariantMap settings = c->currentSettingsAsPropertyList();
+    EXPECT_EQ(settings.value("rawFilterSettings").toMap().size(), 16);
+    EXPECT_EQ(settings.value("width").toInt(), 300);
+    EXPECT_EQ(settings.value("height").toInt(), 200);
+    EXPECT_EQ(settings.value("colorDepth").toInt(), 16);
+    EXPECT_EQ(c->defaultOpeningSettings(), settings);
+
+    EXPECT_EQ(GVRawImportController::keyNameToPropertyName("inputEV"), "exposure");
+    EXPECT_EQ(GVRawImportController::keyNameToPropertyName("inputNoiseReductionAmount"),
+              "luminanceNoiseReductionAmount");
+    EXPECT_EQ(GVRawImportController::keyNameToPropertyName("contrastAmount"), "contrastAmount");
+    c->resetSettingsTo(
+        {{"rawFilterSettings", QVariantMap{{"inputEV", 1.5}, {"inputBoost", 0.25}, {"neutralTint", 20}}},
+         {"width", 150},
+         {"height", 100},
+         {"colorDepth", 8}});
+    EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 1.5);
+    EXPECT_DOUBLE_EQ(c->sliderForProperty("boostAmount")->doubleValue(), 0.25);
+    EXPECT_DOUBLE_EQ(c->fieldForProperty("neutralTint")->doubleValue(), 20);
+    EXPECT_EQ(c->targetSize(), QSize(150, 100));
+    EXPECT_EQ(c->depthPopUp()->selectedTag(), 8);
+    // Reset all goes back to the opening settings and the full size.
+    c->reset();
+    EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 0);
+    EXPECT_EQ(c->targetSize(), QSize(300, 200));
+    EXPECT_EQ(c->depthPopUp()->selectedTag(), 16);
+}
+
+TEST(GVRawImportController, PresetsAreSavedAppliedAndRemoved) {
+    RawFixture f;
+    RAWTestFile file;
+    file.width = 300;
+    file.height = 200;
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    ns::PopUpButton *presets = c->presetsPopUp();
+    ASSERT_TRUE(presets);
+    EXPECT_FALSE(itemTitled(presets, "Use Previous Import Settings"));
+    ASSERT_TRUE(itemTitled(presets, "Save Preset…"));
+
+    type(c->fieldForProperty("neutralTemperature"), "9000");
+    pick(presets, "Save Preset…");
+    ASSERT_TRUE(c->presetSheet());
+    EXPECT_TRUE(c->presetSheet()->isVisible());
+    // An empty name: the alert, and the sheet stays.
+    c->presetNameField()->setText("   ");
+    c->closePresetSheetAction(1);
+    EXPECT_EQ(f.alerts.lastMessage(), "Empty Name");
+    EXPECT_TRUE(c->presetSheet()->isVisible());
+    c->presetNameField()->setText("Warm");
+    c->closePresetSheetAction(1);
+    EXPECT_FALSE(c->presetSheet()->isVisible());
+    ASSERT_TRUE(itemTitled(presets, "Warm"));
+    ns::MenuItem *remove = itemTitled(presets, "Remove “Warm”");
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->isAlternate());
+
+    // A duplicate name ignoring case: OK keeps the sheet, Replace stores over the old preset.
+    type(c->fieldForProperty("neutralTemperature"), "10000");
+    c->saveDocument();
+    c->presetNameField()->setText("warm");
+    f.alerts.answers = {KLAlert::FirstButtonReturn};
+    c->closePresetSheetAction(1);
+    EXPECT_EQ(f.alerts.lastMessage(), "Duplicate Name");
+    EXPECT_EQ(f.alerts.seen.back().buttons, QStringList({"OK", "Replace"}));
+    EXPECT_TRUE(c->presetSheet()->isVisible());
+    f.alerts.answers = {KLAlert::SecondButtonReturn};
+    c->closePresetSheetAction(1);
+    EXPECT_FALSE(c->presetSheet()->isVisible());
+    const QVariantMap stored =
+        ns::UserDefaults::standardUserDefaults().objectForKey("rawImportPresets").toMap();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.firstKey(), "warm");
+    // Cancel (tag 0) saves nothing.
+    c->saveDocument();
+    c->presetNameField()->setText("Other");
+    c->closePresetSheetAction(0);
+    EXPECT_FALSE(itemTitled(presets, "Other"));
+
+    // Another file of another ratio (4:3) takes the preset: its light, and the largest 4:3 size
+    // inside the preset's 300 × 200.
+    RAWTestFile other;
+    other.width = 640;
+    other.height = 480;
+    auto *d = f.open(other, "other.dng");
+    ASSERT_TRUE(d);
+    pick(d->presetsPopUp(), "warm");
+    EXPECT_NEAR(d->rawFilter()->neutralTemperature(), 10000, 1e-6);
+    EXPECT_EQ(d->targetSize(), QSize(266, 200));
+    EXPECT_EQ(d->widthField()->integerValue(), 266);
+    const auto document = d->openDocument(true);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->canvasSize(), QSizeF(266, 200));
+
+    // Removing it through its Alt item.
+    pick(d->presetsPopUp(), "Remove “warm”");
+    EXPECT_FALSE(itemTitled(d->presetsPopUp(), "warm"));
+    EXPECT_TRUE(ns::UserDefaults::standardUserDefaults().objectForKey("rawImportPresets").toMap().isEmpty());
+}
+
+TEST(GVRawImportController, OpenRemembersTheSettingsForTheNextImport) {
+    RawFixture f;
+    RAWTestFile file;
+    file.width = 300;
+    file.height = 200;
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    type(c->fieldForProperty("exposure"), "0.75");
+    type(c->widthField(), "150");
+    c->ok(c->openButton());
+    EXPECT_TRUE(c->isClosed());
+    auto *d = f.open(file, "next.dng");
+    ASSERT_TRUE(d);
+    EXPECT_DOUBLE_EQ(d->rawFilter()->exposure(), 0);
+    pick(d->presetsPopUp(), "Use Previous Import Settings");
+    EXPECT_DOUBLE_EQ(d->rawFilter()->exposure(), 0.75);
+    EXPECT_EQ(d->targetSize(), QSize(150, 100));
 }
