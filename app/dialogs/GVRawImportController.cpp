@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -72,6 +73,11 @@ GVRawImportController *GVRawImportController::showRawImportControllerForFileAtUR
     window->show();
     window->raise();
     window->activateWindow();
+    // The first adjustment's field takes the keys, its value selected for typing over.
+    if (ns::TextField *first = controller->exposureField()) {
+        first->setFocus();
+        first->selectAll();
+    }
     GVAddOpenObject(static_cast<QObject *>(controller));
     return controller;
 }
@@ -195,6 +201,17 @@ QWidget *GVRawImportController::loadWindow() {
     buttons->addStretch();
     buttons->addWidget(cancelButton_);
     buttons->addWidget(openButton_);
+
+    // Tab walks the adjustments' fields in their order, then the size fields; Ctrl+S saves a preset.
+    QWidget *previous = nullptr;
+    for (const Row &r : rows_) {
+        if (previous) QWidget::setTabOrder(previous, r.field);
+        previous = r.field;
+    }
+    if (previous) QWidget::setTabOrder(previous, widthField_);
+    QWidget::setTabOrder(widthField_, heightField_);
+    auto *saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), window);
+    connect(saveShortcut, &QShortcut::activated, this, [this] { saveDocument(); });
 
     auto *side = new QVBoxLayout;
     side->addWidget(cameraLabel_);
