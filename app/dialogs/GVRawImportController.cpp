@@ -4,6 +4,7 @@
 #include "dialogs/GVDialogSupport.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVImageHelpers.h"
 #include "document/GVWindowControllerInterface.h"
 #include "filters/GVHistogramView.h"
 #include "foundation/GVLog.h"
@@ -168,6 +169,12 @@ QWidget *GVRawImportController::loadWindow() {
     depthPopUp_->setObjectName(QStringLiteral("depthPopUp"));
     grid->addWidget(new QLabel(tr("Depth:"), window), row, 0, Qt::AlignRight);
     grid->addWidget(depthPopUp_, row++, 1, Qt::AlignLeft);
+    colorPopUp_ = new ns::PopUpButton(window);
+    colorPopUp_->setObjectName(QStringLiteral("colorPopUp"));
+    connect(colorPopUp_, &ns::PopUpButton::activated, this,
+            [this](ns::MenuItem *item) { colorChosen(item); });
+    grid->addWidget(new QLabel(tr("Profile:"), window), row, 0, Qt::AlignRight);
+    grid->addWidget(colorPopUp_, row++, 1, 1, 2, Qt::AlignLeft);
 
     presetsPopUp_ = new ns::PopUpButton(window);
     presetsPopUp_->setObjectName(QStringLiteral("presetsPopUp"));
@@ -325,6 +332,7 @@ void GVRawImportController::awakeFromNib() {
     refreshing_ = false;
     refreshControls();
     loadBitDepth();
+    loadColorProfilesWithDefaultName(filter_->profileName());
     defaultOpeningSettings_ = currentSettingsAsPropertyList();
     rebuildPresetsMenu();
     KLLocalizeObject(window);
@@ -341,6 +349,72 @@ void GVRawImportController::loadBitDepth() {
     } else {
         depthPopUp_->selectItemWithTag(8);
     }
+}
+
+void GVRawImportController::loadColorProfilesWithDefaultName(const QString &name) {
+    colorPopUp_->removeAllItems();
+    profiles_.clear();
+    ns::MenuItem *selected = nullptr;
+    for (const GVProfile::Ref &profile : GVProfile::arrayOfAllProfiles()) {
+        if (!profile->colorspace() || !profile->isSuitableForOrviaDocuments()) continue;
+        const int index = int(profiles_.size());
+        profiles_.push_back(profile);
+        ns::MenuItem *item = colorPopUp_->addItemWithTitle(profile->name());
+        item->setRepresentedObject(index);
+        if (!selected && !name.isEmpty() && profile->name() == name) selected = item;
+        ns::MenuItem *alternate = colorPopUp_->addItemWithTitle(profile->path());
+        alternate->setRepresentedObject(index);
+        alternate->setAlternate(true);
+        alternate->setKeyEquivalentModifierMask(ns::MenuItem::OptionKeyMask);
+    }
+    if (!selected) {
+        if (!profiles_.empty()) colorPopUp_->popUpMenu()->addItem(ns::MenuItem::separatorItem());
+        selected =
+            colorPopUp_->addItemWithTitle(name.isEmpty() ? KLLocalizedString("Unknown Color Profile") : name);
+        selected->setRepresentedObject(-1);
+    }
+    colorPopUp_->selectItem(selected);
+    if (ns::UserDefaults::standardUserDefaults().boolForKey("rawImportUseNewImageColorSpace"))
+        if (const GVProfile::Ref preferred = GVProfile::profileDefaultRGB())
+            for (size_t i = 0; i < profiles_.size(); ++i)
+                if (profiles_[i]->isEqual(*preferred)) {
+                    colorPopUp_->selectItemAtIndex(colorPopUp_->indexOfItemWithRepresentedObject(int(i)));
+                    break;
+                }
+}
+
+GVProfile::Ref GVRawImportController::selectedProfile() const {
+    if (!colorPopUp_ || !colorPopUp_->selectedItem()) return nullptr;
+    bool ok = false;
+    const int index = colorPopUp_->selectedItem()->representedObject().toInt(&ok);
+    return ok && index >= 0 && index < int(profiles_.size()) ? profiles_[size_t(index)] : nullptr;
+}
+
+void GVRawImportController::colorChosen(ns::MenuItem *item) {
+    if (!item) return;
+    // The path alternate selects the visible item of its profile.
+    if (item->isAlternate())
+        colorPopUp_->selectItemAtIndex(
+            colorPopUp_->indexOfItemWithRepresentedObject(item->representedObject()));
+    if (selectedProfile())
+        updateImage();
+    else
+        GVLog(QStringLiteral("No profile for selected item"));
+}
+
+cg::ImageRef GVRawImportController::inSelectedSpace(const cg::ImageRef &image, int depth,
+                                                    bool forPreview) const {
+    const GVProfile::Ref profile = selectedProfile();
+    if (!image || !profile) return image;
+    const cg::ColorSpaceRef space = profile->colorspace();
+    if (!space) {
+        GVLog(QStringLiteral("Could not create colorspace for selected profile"));
+        return image;
+    }
+    const QImage::Format format = depth == 32                 ? QImage::Format_RGBA32FPx4
+                                  : depth == 8 && !forPreview ? QImage::Format_RGBA8888
+                                                              : QImage::Format_RGBA64;
+    return cg::Image::createFromQImage(image->toQImage(format, space), space);
 }
 
 void GVRawImportController::setValue(const QString &property, double value, QObject *from) {
@@ -393,6 +467,7 @@ void GVRawImportController::reset(QObject *) {
     resetSettingsTo(defaultOpeningSettings_);
     applyTargetSize(filter_->nativeSize());
     loadBitDepth();
+    loadColorProfilesWithDefaultName(filter_->profileName());
     updateImage();
 }
 
@@ -422,6 +497,8 @@ QVariantMap GVRawImportController::currentSettingsAsPropertyList() const {
     settings.insert(QStringLiteral("width"), targetSize_.width());
     settings.insert(QStringLiteral("height"), targetSize_.height());
     settings.insert(QStringLiteral("colorDepth"), int(depthPopUp_ ? depthPopUp_->selectedTag() : 16));
+    if (const GVProfile::Ref profile = selectedProfile(); profile && !profile->path().isEmpty())
+        settings.insert(QStringLiteral("profilePath"), profile->path());
     return settings;
 }
 
@@ -442,6 +519,12 @@ void GVRawImportController::resetSettingsTo(const QVariantMap &settings) {
     }
     if (settings.contains(QStringLiteral("colorDepth")))
         depthPopUp_->selectItemWithTag(settings.value(QStringLiteral("colorDepth")).toInt());
+    const QString profilePath = settings.value(QStringLiteral("profilePath")).toString();
+    for (size_t i = 0; !profilePath.isEmpty() && i < profiles_.size(); ++i)
+        if (profiles_[i]->path() == profilePath) {
+            colorPopUp_->selectItemAtIndex(colorPopUp_->indexOfItemWithRepresentedObject(int(i)));
+            break;
+        }
     refreshControls();
     updateImage();
 }
@@ -600,7 +683,7 @@ void GVRawImportController::sizeDidChange(QObject *sender) {
 }
 
 void GVRawImportController::updateImage() {
-    const cg::ImageRef image = filter_->outputImage(8);
+    const cg::ImageRef image = inSelectedSpace(filter_->outputImage(8), 16, true);
     if (!image) return;
     // Linear light shown in the screen's sRGB.
     QImage shown = image->toQImage(QImage::Format_RGB32, cg::ColorSpace::sRGB());
@@ -644,9 +727,11 @@ std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow)
         image = cg::Image::createWithImageInRect(
             image, QRectF(0, 0, std::min<int>(targetSize_.width(), int(image->width())),
                           std::min<int>(targetSize_.height(), int(image->height()))));
-    // Without a profile to choose, 8- and 16-bit documents take sRGB (integer samples in linear light
-    // band in the shadows); 32-bit ones keep extended linear light.
-    if (image && depth != 32)
+    // In the chosen profile's space; without one, 8- and 16-bit documents take sRGB (integer samples
+    // in linear light band in the shadows) and 32-bit ones keep extended linear light.
+    if (selectedProfile() && selectedProfile()->colorspace())
+        image = inSelectedSpace(image, depth, false);
+    else if (image && depth != 32)
         image = cg::Image::createFromQImage(
             image->toQImage(depth == 8 ? QImage::Format_RGBA8888 : QImage::Format_RGBA64,
                             cg::ColorSpace::sRGB()),
@@ -665,6 +750,20 @@ std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow)
     document->setExifDictionary(filter_->properties());
     document->setProposedSaveFileName(file.completeBaseName());
     document->setProposedSaveDirectoryURL(QUrl::fromLocalFile(file.absolutePath()));
+    // Files other programs hand over for editing are saved back where the hand-off says.
+    static const char *const handOffFolders[] = {
+        "com.kestrelloom.orviaphotoedit.editinorvia", "com.kestrelloom.Orvia6.editinorvia",
+        "com.kestrelloom.Orvia7.editinorvia", "com.kestrelloom.Orvia8.editinorvia", "TemporaryItems"};
+    const QString path = filter_->path();
+    if (std::any_of(std::begin(handOffFolders), std::end(handOffFolders),
+                    [&](const char *folder) { return path.contains(QLatin1String(folder)); })) {
+        QString type;
+        QUrl saveURL;
+        if (GVPhotosEditNewGetSaveFormatForURLAndName(QUrl::fromLocalFile(path), &type, &saveURL)) {
+            document->setFilePath(saveURL.toLocalFile());
+            document->setFileType(type);
+        }
+    }
     document->removeAllUndoActions();
     if (auto windowController = document->windowController()) windowController->showWindow();
     if (!keepWindow) closeDown();

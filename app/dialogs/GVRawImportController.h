@@ -3,6 +3,7 @@
 #include "ci/CIImage.h"
 #include "ci/CIRAWFilter.h"
 #include "filters/GVHistogramView.h"
+#include "foundation/GVProfile.h"
 #include "ns/PopUpButton.h"
 #include "ns/Slider.h"
 #include "ns/TextField.h"
@@ -75,6 +76,14 @@ public:
     std::shared_ptr<GVDocument> openDocument(bool keepWindow);
     void updateImage();
     void loadBitDepth();
+    // Fills the colour pop-up: every installed profile fit for documents (each with its Alt-alternate
+    // showing the file's path), the one named `name` selected; when none is, a separator and an item
+    // of that name (or "Unknown Color Profile") without a profile, selected. With
+    // "rawImportUseNewImageColorSpace" the default RGB profile is selected when listed.
+    void loadColorProfilesWithDefaultName(const QString &name);
+    ns::PopUpButton *colorPopUp() const { return colorPopUp_; }
+    // The profile of the selected colour item; none for the item without one.
+    GVProfile::Ref selectedProfile() const;
     void closeDown();
 
     ci::CIRAWFilter *rawFilter() const { return filter_.get(); }
@@ -120,6 +129,10 @@ private:
     void setValue(const QString &property, double value, QObject *from);
     void refreshControls();
     void applyTargetSize(QSize size);
+    void colorChosen(ns::MenuItem *item);
+    // The image in the selected profile's space (8 and 16 bits as integers, 32 as float); the image as
+    // it is without a profile, or when the profile gives no colour space (logged).
+    cg::ImageRef inSelectedSpace(const cg::ImageRef &image, int depth, bool forPreview) const;
 
     std::shared_ptr<ci::CIRAWFilter> filter_;
     QSize targetSize_;
@@ -133,7 +146,8 @@ private:
     std::vector<Row> rows_;
     QPointer<QLabel> previewView_, cameraLabel_;
     QPointer<ns::TextField> widthField_, heightField_;
-    QPointer<ns::PopUpButton> depthPopUp_, presetsPopUp_;
+    QPointer<ns::PopUpButton> depthPopUp_, presetsPopUp_, colorPopUp_;
+    GVProfile::List profiles_;
     QPointer<QCheckBox> lensCheckbox_, gamutMappingCheckbox_;
     QPointer<GVHistogramView> histogramView_;
     QPointer<QDialog> presetSheet_;

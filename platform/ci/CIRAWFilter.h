@@ -62,6 +62,8 @@ public:
     int bitsPerSample() const { return bitsPerSample_; }
     QString cameraMake() const { return make_; }
     QString cameraModel() const { return model_; }
+    // The name of the colour profile the file names; empty (as for camera files) when it names none.
+    QString profileName() const { return profileName_; }
     // The metadata a document keeps: camera make and model, depth and size.
     QVariantMap properties() const;
     static QString decoderVersion();
@@ -118,7 +120,7 @@ private:
     QString path_;
     QSize nativeSize_;
     int bitsPerSample_ = 16;
-    QString make_, model_;
+    QString make_, model_, profileName_;
     double exposure_ = 0;
     double baselineExposure_ = 0;
     bool draftMode_ = false;

@@ -366,3 +366,78 @@ TEST(GVRawImportController, OpenRemembersTheSettingsForTheNextImport) {
     EXPECT_DOUBLE_EQ(d->rawFilter()->exposure(), 0.75);
     EXPECT_EQ(d->targetSize(), QSize(150, 100));
 }
+
+TEST(GVRawImportController, TheColourProfileOfTheImport) {
+    // The desktop's profile folder holds Display P3 only.
+    QTemporaryDir profiles;
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(profiles.path()));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(profiles.path() + "/none"));
+    QDir().mkpath(profiles.path() + "/icc");
+    {
+        QFile p3(profiles.path() + "/icc/p3.icc");
+        ASSERT_TRUE(p3.open(QIODevice::WriteOnly));
+        p3.write(cg::ColorSpace::displayP3()->iccData());
+    }
+    {
+        RawFixture f;
+        RAWTestFile file;
+        file.width = 300;
+        file.height = 200;
+        auto *c = f.open(file);
+        ASSERT_TRUE(c);
+        ns::PopUpButton *colours = c->colorPopUp();
+        ASSERT_TRUE(colours);
+        // A camera file names no profile: "Unknown Color Profile" after the listed ones, selected.
+        EXPECT_EQ(colours->titleOfSelectedItem(), "Unknown Color Profile");
+        EXPECT_FALSE(c->selectedProfile());
+        EXPECT_FALSE(c->currentSettingsAsPropertyList().contains("profilePath"));
+        ns::MenuItem *p3 = nullptr, *p3Path = nullptr;
+        for (int i = 0; i < colours->numberOfItems(); ++i) {
+            ns::MenuItem *item = colours->itemAtIndex(i);
+            if (item->title().endsWith(".icc") && item->isAlternate())
+                p3Path = item;
+            else if (!item->isSeparatorItem() && item->title() != "Unknown Color Profile")
+                p3 = item;
+        }
+        ASSERT_TRUE(p3 && p3Path);
+        // The path alternate selects the visible item of its profile.
+        emit colours->activated(p3Path);
+        EXPECT_EQ(colours->selectedItem(), p3);
+        ASSERT_TRUE(c->selectedProfile());
+        EXPECT_EQ(c->currentSettingsAsPropertyList().value("profilePath").toString(),
+                  profiles.path() + "/icc/p3.icc");
+        const auto document = c->openDocument(true);
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(cg::ColorSpace::equal(document->colorSpace(), cg::ColorSpace::displayP3()));
+        // Settings bring the profile back; the reset goes to the file's own.
+        const QVariantMap settings = c->currentSettingsAsPropertyList();
+        c->reset();
+        EXPECT_FALSE(c->selectedProfile());
+        c->resetSettingsTo(settings);
+        EXPECT_EQ(colours->selectedItem()->title(), p3->title());
+    }
+    qputenv("XDG_DATA_HOME", savedHome);
+    qputenv("XDG_DATA_DIRS", savedDirs);
+}
+
+TEST(GVRawImportController, AHandedOverFileIsSavedBackWhereTheHandOffSays) {
+    RawFixture f;
+    RAWTestFile file;
+    file.width = 300;
+    file.height = 200;
+    ASSERT_TRUE(QDir(f.folder.path()).mkpath("TemporaryItems"));
+    auto *c = f.open(file, "TemporaryItems/IMG 7 (com.kestrelloom.photoedit.rawto.tiff).dng");
+    ASSERT_TRUE(c);
+    const auto document = c->openDocument(false);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->filePath(), f.folder.filePath("TemporaryItems/IMG 7 .tiff"));
+    EXPECT_EQ(document->fileType(), "public.tiff");
+
+    // Outside the hand-off folders the same name opens untitled.
+    auto *plain = f.open(file, "IMG 7 (com.kestrelloom.photoedit.rawto.tiff).dng");
+    ASSERT_TRUE(plain);
+    const auto untitled = plain->openDocument(false);
+    ASSERT_TRUE(untitled);
+    EXPECT_TRUE(untitled->filePath().isEmpty());
+}
