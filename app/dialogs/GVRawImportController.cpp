@@ -52,7 +52,9 @@ GVRawImportController *GVRawImportController::showRawImportControllerForFileAtUR
     if (filter) {
         // A file the decoder recognises but cannot develop counts as unreadable too.
         filter->setDraftModeEnabled(!ns::UserDefaults::standardUserDefaults().boolForKey("disallowRAWDraft"));
-        if (!filter->outputImage(8, &error)) filter.reset();
+        filter->setScaleFactor(0.1);
+        if (!filter->outputImageInSRGB(8, &error)) filter.reset();
+        if (filter) filter->setScaleFactor(1);
     }
     if (!filter) {
         KLAlert alert;
@@ -255,7 +257,10 @@ void GVRawImportController::addRow(QGridLayout *grid, int &row, const QString &t
     r.field->setObjectName(property + QStringLiteral("Field"));
     r.field->setMaximumWidth(70);
     connect(r.field, &QLineEdit::editingFinished, this, [this, property, field = r.field] {
-        if (!refreshing_) setValue(property, field->doubleValue(), field);
+        // Leaving a field without a change (Tab through the rows) develops nothing again.
+        if (refreshing_ || std::abs(field->doubleValue() - filter_->valueForKey(property).toDouble()) < 1e-9)
+            return;
+        setValue(property, field->doubleValue(), field);
     });
     grid->addWidget(r.label, row, 0, Qt::AlignRight);
     grid->addWidget(r.slider, row, 1);
@@ -683,9 +688,17 @@ void GVRawImportController::sizeDidChange(QObject *sender) {
 }
 
 void GVRawImportController::updateImage() {
-    const cg::ImageRef image = inSelectedSpace(filter_->outputImage(8), 16, true);
+    // The preview is developed at about twice its size on screen (from the draft decode unless
+    // "disallowRAWDraft"), in sRGB unless a profile is chosen.
+    const QSize native = filter_->nativeSize();
+    const double decodedSide =
+        std::max(native.width(), native.height()) / (filter_->isDraftModeEnabled() ? 2.0 : 1.0);
+    const double wasScale = filter_->scaleFactor();
+    filter_->setScaleFactor(std::min(1.0, 2.0 * kPreviewSide / std::max(1.0, decodedSide)));
+    const cg::ImageRef image = selectedProfile() ? inSelectedSpace(filter_->outputImage(16), 16, true)
+                                                 : filter_->outputImageInSRGB(8);
+    filter_->setScaleFactor(wasScale);
     if (!image) return;
-    // Linear light shown in the screen's sRGB.
     QImage shown = image->toQImage(QImage::Format_RGB32, cg::ColorSpace::sRGB());
     preview_ = shown.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (previewView_) previewView_->setPixmap(QPixmap::fromImage(preview_));
@@ -720,22 +733,18 @@ std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow)
     filter_->setScaleFactor(std::min(double(targetSize_.width()) / native.width(),
                                      double(targetSize_.height()) / native.height()));
     const int depth = int(depthPopUp_ ? depthPopUp_->selectedTag() : 16);
-    cg::ImageRef image = filter_->outputImage(depth);
+    const bool profiled = selectedProfile() && selectedProfile()->colorspace();
+    cg::ImageRef image =
+        profiled || depth == 32 ? filter_->outputImage(depth) : filter_->outputImageInSRGB(depth);
     filter_->setDraftModeEnabled(wasDraft);
     filter_->setScaleFactor(wasScale);
     if (image && (int(image->width()) != targetSize_.width() || int(image->height()) != targetSize_.height()))
         image = cg::Image::createWithImageInRect(
             image, QRectF(0, 0, std::min<int>(targetSize_.width(), int(image->width())),
                           std::min<int>(targetSize_.height(), int(image->height()))));
-    // In the chosen profile's space; without one, 8- and 16-bit documents take sRGB (integer samples
+    // In the chosen profile's space; without one, 8- and 16-bit documents are in sRGB (integer samples
     // in linear light band in the shadows) and 32-bit ones keep extended linear light.
-    if (selectedProfile() && selectedProfile()->colorspace())
-        image = inSelectedSpace(image, depth, false);
-    else if (image && depth != 32)
-        image = cg::Image::createFromQImage(
-            image->toQImage(depth == 8 ? QImage::Format_RGBA8888 : QImage::Format_RGBA64,
-                            cg::ColorSpace::sRGB()),
-            cg::ColorSpace::sRGB());
+    if (profiled) image = inSelectedSpace(image, depth, false);
     if (!image) {
         GVLog(QStringLiteral("Could not create the raw image"));
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "cg/BitmapFormat.h"
 #include "cg/ColorSpace.h"
+#include "ns/Dispatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -332,10 +333,10 @@ int CIRAWFilter::medianPasses() const {
 bool CIRAWFilter::decode(ns::Error *error) {
     const float threshold = noiseThreshold();
     const int passes = medianPasses();
-    if (!decoded_.empty() && decodedDraft_ == draftMode_ && decodedThreshold_ == threshold &&
+    if (decoded_ && decodedDraft_ == draftMode_ && decodedThreshold_ == threshold &&
         decodedMedianPasses_ == passes)
         return true;
-    decoded_.clear();
+    decoded_.reset();
     auto raw = std::make_unique<LibRaw>();
     setUp(*raw, draftMode_);
     // Luminance noise through the decoder's wavelet threshold, colour noise through its median passes.
@@ -350,20 +351,28 @@ bool CIRAWFilter::decode(ns::Error *error) {
         if (error) *error = unreadable(path_);
         return false;
     }
-    const auto *samples = reinterpret_cast<const uint16_t *>(made->data);
-    decoded_.assign(samples, samples + size_t(made->width) * made->height * 3);
+    // The decoder's own buffer is kept (no copy of its 16-bit samples).
+    decoded_ = std::shared_ptr<const uint16_t>(reinterpret_cast<const uint16_t *>(made->data),
+                                               [made](const uint16_t *) { LibRaw::dcraw_clear_mem(made); });
     decodedSize_ = QSize(made->width, made->height);
     decodedDraft_ = draftMode_;
     decodedThreshold_ = threshold;
     decodedMedianPasses_ = passes;
-    LibRaw::dcraw_clear_mem(made);
     return true;
 }
 
 cg::ImageRef CIRAWFilter::outputImage(int bitsPerComponent, ns::Error *error) {
+    return develop(bitsPerComponent, false, error);
+}
+
+cg::ImageRef CIRAWFilter::outputImageInSRGB(int bitsPerComponent, ns::Error *error) {
+    return develop(bitsPerComponent, true, error);
+}
+
+cg::ImageRef CIRAWFilter::develop(int bitsPerComponent, bool encodeSRGB, ns::Error *error) {
     if (!decode(error)) return nullptr;
-    const double gain = std::exp2(exposure_ + baselineExposure_);
     const std::array<double, 3> balance = whiteBalanceGains();
+    const double gain = std::exp2(exposure_ + baselineExposure_);
     const double bias = std::clamp(adjustment("shadowBias"), 0.0, 0.2);
     const double boost = std::clamp(adjustment("boostAmount"), 0.0, 1.0);
     const double shadowAmount = adjustment("boostShadowAmount");
@@ -373,40 +382,135 @@ cg::ImageRef CIRAWFilter::outputImage(int bitsPerComponent, ns::Error *error) {
     // The scale factor applies after decoding (nearest sample; the decode itself is full or half).
     const int width = std::max(1, int(std::lround(decodedSize_.width() * scaleFactor_)));
     const int height = std::max(1, int(std::lround(decodedSize_.height() * scaleFactor_)));
-    const cg::ColorSpaceRef space =
-        bitsPerComponent == 32 ? cg::ColorSpace::extendedLinearSRGB() : cg::ColorSpace::linearSRGB();
     const int bits = bitsPerComponent == 8 ? 8 : bitsPerComponent == 32 ? 32 : 16;
+    encodeSRGB = encodeSRGB && bits != 32;
+    const cg::ColorSpaceRef space = encodeSRGB   ? cg::ColorSpace::sRGB()
+                                    : bits == 32 ? cg::ColorSpace::extendedLinearSRGB()
+                                                 : cg::ColorSpace::linearSRGB();
+    double channelGain[3];
+    for (int c = 0; c < 3; ++c)
+        channelGain[c] = gain * balance[size_t(c)] / 65535.0;
+    std::vector<int> sourceColumn(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        sourceColumn[size_t(x)] = std::min(decodedSize_.width() - 1, int(x / scaleFactor_));
+    const uint16_t *decoded = decoded_.get();
+    const int decodedWidth = decodedSize_.width(), decodedHeight = decodedSize_.height();
 
-    // Linear light after white balance, exposure, black offset, tone curve and contrast.
-    std::vector<float> linear(size_t(width) * size_t(height) * 3);
-    for (int y = 0; y < height; ++y) {
-        const int sy = std::min(decodedSize_.height() - 1, int(y / scaleFactor_));
+    // Linear light of one row after white balance, exposure, black offset, tone curve and contrast.
+    auto developRow = [&](int y, float *out) {
+        const int sy = std::min(decodedHeight - 1, int(y / scaleFactor_));
+        const uint16_t *row = decoded + size_t(sy) * decodedWidth * 3;
         for (int x = 0; x < width; ++x) {
-            const int sx = std::min(decodedSize_.width() - 1, int(x / scaleFactor_));
-            const uint16_t *in = &decoded_[(size_t(sy) * decodedSize_.width() + sx) * 3];
-            float *out = &linear[(size_t(y) * width + x) * 3];
+            const uint16_t *in = row + size_t(sourceColumn[size_t(x)]) * 3;
             for (int c = 0; c < 3; ++c) {
-                double v = in[c] / 65535.0 * gain * balance[size_t(c)];
+                double v = in[c] * channelGain[c];
                 if (bias > 0) v = std::max(0.0, v - bias) / (1 - bias);
                 if (boost > 0) v = (1 - boost) * v + boost * boosted(v, shadowAmount);
-                if (contrast > 0 && v > 0) {
+                if (contrast > 0 && v > 0 && v <= 1) {
                     // An S-curve on the display-encoded value, around mid-grey.
-                    const double encoded = std::pow(std::min(v, 1.0), 1 / 2.2);
-                    const double curved = encoded + contrast * (smoothstep(encoded) - encoded);
-                    v = v > 1 ? v : std::pow(curved, 2.2);
+                    const double encoded = std::pow(v, 1 / 2.2);
+                    v = std::pow(encoded + contrast * (smoothstep(encoded) - encoded), 2.2);
                 }
-                out[c] = float(v);
+                out[x * 3 + c] = float(v);
             }
         }
+    };
+    // Gamut mapping: colours outside the output range are pulled in softly (negative components
+    // toward the pixel's grey, highlights above a knee rolled off) instead of being clipped; the
+    // 32-bit output keeps values above 1.
+    auto mapGamut = [&](float *p) {
+        constexpr double knee = 0.8;
+        const double low = std::min({p[0], p[1], p[2]});
+        if (low < 0) {
+            const double grey = std::max(0.0, 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]);
+            if (grey > low) {
+                const double t = -low / (grey - low);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = float(p[c] + t * (grey - p[c]));
+            }
+        }
+        const double high = std::max({p[0], p[1], p[2]});
+        if (bits != 32 && high > knee) {
+            const double squeezed = knee + (1 - knee) * std::tanh((high - knee) / (1 - knee));
+            for (int c = 0; c < 3; ++c)
+                p[c] = float(p[c] * squeezed / high);
+        }
+    };
+
+    // Opaque pixels with their alpha written out: the layout of the document's layers, so that taking
+    // them into a layer needs no conversion.
+    cg::BitmapInfo info = cg::BitmapInfo(cg::AlphaInfo::PremultipliedLast);
+    if (bits == 16) info |= cg::kBitmapByteOrder16Host;
+    if (bits == 32) info |= cg::kBitmapByteOrder32Host | cg::kBitmapFloatComponents;
+    const cg::BitmapFormat format =
+        cg::BitmapFormat::make(size_t(width), size_t(height), size_t(bits), info, space);
+    cg::PixelStorage pixels(new uint8_t[format.bytesPerRow * size_t(height)]);
+    // Integer outputs go through a table of 65 536 linear steps (with the sRGB transfer when asked).
+    std::vector<uint16_t> table;
+    if (bits != 32) {
+        table.resize(65536);
+        const double top = bits == 8 ? 255.0 : 65535.0;
+        for (size_t i = 0; i < table.size(); ++i) {
+            double v = double(i) / 65535.0;
+            if (encodeSRGB) v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+            table[i] = uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * top));
+        }
     }
-    // Sharpening: an unsharp mask of the luminance (3 × 3 binomial blur), the colour scaled with it.
-    if (sharpness > 0 && width > 2 && height > 2) {
-        std::vector<float> luminance(size_t(width) * size_t(height));
-        for (size_t i = 0; i < luminance.size(); ++i)
-            luminance[i] =
-                0.2126f * linear[i * 3] + 0.7152f * linear[i * 3 + 1] + 0.0722f * linear[i * 3 + 2];
-        const float amount = float(sharpness * 1.5);
-        for (int y = 0; y < height; ++y) {
+    auto encodeRow = [&](int y, float *in) {
+        uint8_t *row = pixels.get() + size_t(y) * format.bytesPerRow;
+        for (int x = 0; x < width; ++x) {
+            float *p = in + size_t(x) * 3;
+            if (gamutMapping) mapGamut(p);
+            for (int c = 0; c < 3; ++c) {
+                if (bits == 32) {
+                    reinterpret_cast<float *>(row)[x * 4 + c] = p[c];
+                    continue;
+                }
+                const int index = int(std::clamp(p[c], 0.0f, 1.0f) * 65535.0f + 0.5f);
+                if (bits == 16)
+                    reinterpret_cast<uint16_t *>(row)[x * 4 + c] = table[size_t(index)];
+                else
+                    row[x * 4 + c] = uint8_t(table[size_t(index)]);
+            }
+            if (bits == 32)
+                reinterpret_cast<float *>(row)[x * 4 + 3] = 1;
+            else if (bits == 16)
+                reinterpret_cast<uint16_t *>(row)[x * 4 + 3] = 65535;
+            else
+                row[x * 4 + 3] = 255;
+        }
+    };
+
+    // Rows in bands on every core.
+    const int bandRows = 32;
+    const size_t bands = size_t((height + bandRows - 1) / bandRows);
+    if (sharpness <= 0 || width <= 2 || height <= 2) {
+        ns::dispatchApply(bands, [&](size_t band) {
+            std::vector<float> row(size_t(width) * 3);
+            for (int y = int(band) * bandRows; y < std::min(height, int(band + 1) * bandRows); ++y) {
+                developRow(y, row.data());
+                encodeRow(y, row.data());
+            }
+        });
+        return cg::Image::createWithStorage(format, std::move(pixels));
+    }
+    // Sharpening needs the neighbours: the whole picture in linear light first, then an unsharp mask of
+    // the luminance (3 × 3 binomial blur), the colour scaled with it.
+    std::vector<float> linear(size_t(width) * size_t(height) * 3);
+    std::vector<float> luminance(size_t(width) * size_t(height));
+    ns::dispatchApply(bands, [&](size_t band) {
+        for (int y = int(band) * bandRows; y < std::min(height, int(band + 1) * bandRows); ++y) {
+            float *row = &linear[size_t(y) * width * 3];
+            developRow(y, row);
+            for (int x = 0; x < width; ++x)
+                luminance[size_t(y) * width + x] =
+                    0.2126f * row[x * 3] + 0.7152f * row[x * 3 + 1] + 0.0722f * row[x * 3 + 2];
+        }
+    });
+    const float amount = float(sharpness * 1.5);
+    ns::dispatchApply(bands, [&](size_t band) {
+        for (int y = int(band) * bandRows; y < std::min(height, int(band + 1) * bandRows); ++y) {
+            float *row = &linear[size_t(y) * width * 3];
             for (int x = 0; x < width; ++x) {
                 float blurred = 0;
                 for (int dy = -1; dy <= 1; ++dy)
@@ -420,59 +524,13 @@ cg::ImageRef CIRAWFilter::outputImage(int bitsPerComponent, ns::Error *error) {
                 const float l = luminance[size_t(y) * width + x];
                 if (l <= 0) continue;
                 const float ratio = std::max(0.0f, l + amount * (l - blurred)) / l;
-                float *out = &linear[(size_t(y) * width + x) * 3];
                 for (int c = 0; c < 3; ++c)
-                    out[c] *= ratio;
+                    row[x * 3 + c] *= ratio;
             }
+            encodeRow(y, row);
         }
-    }
-    // Gamut mapping: colours outside the output range are pulled in softly (negative components
-    // toward the pixel's grey, highlights above a knee rolled off) instead of being clipped; the
-    // 32-bit output keeps values above 1.
-    if (gamutMapping) {
-        constexpr double knee = 0.8;
-        for (size_t i = 0; i < linear.size(); i += 3) {
-            float *p = &linear[i];
-            const double grey = std::max(0.0, 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]);
-            const double low = std::min({p[0], p[1], p[2]});
-            if (low < 0 && grey > low) {
-                const double t = -low / (grey - low);
-                for (int c = 0; c < 3; ++c)
-                    p[c] = float(p[c] + t * (grey - p[c]));
-            }
-            const double high = std::max({p[0], p[1], p[2]});
-            if (bits != 32 && high > knee) {
-                const double squeezed = knee + (1 - knee) * std::tanh((high - knee) / (1 - knee));
-                for (int c = 0; c < 3; ++c)
-                    p[c] = float(p[c] * squeezed / high);
-            }
-        }
-    }
-
-    cg::BitmapInfo info = cg::BitmapInfo(cg::AlphaInfo::NoneSkipLast);
-    if (bits == 16) info |= cg::kBitmapByteOrder16Host;
-    if (bits == 32) info |= cg::kBitmapByteOrder32Host | cg::kBitmapFloatComponents;
-    const cg::BitmapFormat format =
-        cg::BitmapFormat::make(size_t(width), size_t(height), size_t(bits), info, space);
-    std::vector<uint8_t> pixels(format.bytesPerRow * size_t(height));
-    for (int y = 0; y < height; ++y) {
-        uint8_t *row = pixels.data() + size_t(y) * format.bytesPerRow;
-        for (int x = 0; x < width; ++x) {
-            const float *in = &linear[(size_t(y) * width + x) * 3];
-            for (int c = 0; c < 4; ++c) {
-                const double value = c < 3 ? in[c] : 1.0;
-                if (bits == 32) {
-                    reinterpret_cast<float *>(row)[x * 4 + c] = float(value);
-                } else if (bits == 16) {
-                    reinterpret_cast<uint16_t *>(row)[x * 4 + c] =
-                        uint16_t(std::lround(std::clamp(value, 0.0, 1.0) * 65535.0));
-                } else {
-                    row[x * 4 + c] = uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
-                }
-            }
-        }
-    }
-    return cg::Image::create(format, pixels.data());
+    });
+    return cg::Image::createWithStorage(format, std::move(pixels));
 }
 
 } // namespace ci

@@ -112,10 +112,14 @@ public:
     // The developed image in linear sRGB with 8, 16 or 32 (float) bits per component; none when the
     // file cannot be decoded.
     cg::ImageRef outputImage(int bitsPerComponent = 16, ns::Error *error = nullptr);
+    // The same developed image in sRGB for 8 and 16 bits (the sRGB transfer applied, as documents and
+    // screens take it); 32 bits stay in extended linear light.
+    cg::ImageRef outputImageInSRGB(int bitsPerComponent = 16, ns::Error *error = nullptr);
 
 private:
     CIRAWFilter() = default;
     bool decode(ns::Error *error);
+    cg::ImageRef develop(int bitsPerComponent, bool encodeSRGB, ns::Error *error);
 
     QString path_;
     QSize nativeSize_;
@@ -126,7 +130,7 @@ private:
     bool draftMode_ = false;
     double scaleFactor_ = 1;
     // The decoded linear pixels (RGB, 16 bits) of the current mode.
-    std::vector<uint16_t> decoded_;
+    std::shared_ptr<const uint16_t> decoded_;
     QSize decodedSize_;
     bool decodedDraft_ = false;
     float decodedThreshold_ = 0;
