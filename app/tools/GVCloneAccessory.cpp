@@ -230,7 +230,8 @@ void GVCloneAccessory::mouseDown(const GVEventPtr &event, GVCanvas *view) {
         lastMouseMovedLocation_ = rounded(lastEventPoint_);
         isDrawingWithCloneBrush_ = false;
         hasDrawnCloneSource_ = true;
-        updateBrushInSurface();
+        // The stroke's redraws showed only the crosshair: the whole overlay is drawn again once.
+        view->setSurfaceNeedsDisplay();
         return;
     }
     beginMovingCloneSource(view, event);
@@ -287,13 +288,16 @@ void GVCloneAccessory::mouseMoved(const GVEventPtr &event, GVCanvas *view) {
     const QPointF point = view->canvasLocationFromGVEvent(*event);
     lastMouseMovedLocation_ = rounded(point);
     lastEventPoint_ = point;
+    pointerSeen_ = true;
     setSurfaceNeedsDisplayInRect(canvasDabRect());
     if (!hidesMarker() && sourceIsCurrentLayer()) cursorIsInCloneWidget_ = pointIsOnMarker(point);
 }
 
 void GVCloneAccessory::mouseDragged(const GVEventPtr &, GVCanvas *view, QPointF canvasPoint) {
-    lastEventPoint_ = canvasPoint;
+    // The crosshair moves with the stroke: where it was and where it goes are drawn again.
     const double grow = std::max(4.0, 4.0 / std::max(view ? view->scale() : 1.0, 1e-6));
+    setSurfaceNeedsDisplayInRect(drawingCrosshairRect().adjusted(-grow, -grow, grow, grow));
+    lastEventPoint_ = canvasPoint;
     setSurfaceNeedsDisplayInRect(drawingCrosshairRect().adjusted(-grow, -grow, grow, grow));
 }
 
@@ -343,7 +347,7 @@ bool GVCloneAccessory::drawRect(const QRectF &, GVCanvasSurface &surface, GVCanv
     const bool alt = main && optionAlone(flags);
     if ((sourceIsCurrentLayer() || alt || !clone.sourceLayer()) && !hidesMarker())
         drawSourceHud(surface, view, !clone.sourceLayer() || alt);
-    if (main && clone.sourceLayer() && (hasDrawnCloneSource_ || clone.hasSourceLocation()) &&
+    if (main && pointerSeen_ && clone.sourceLayer() && (hasDrawnCloneSource_ || clone.hasSourceLocation()) &&
         !isManipulatingLocation_ && !cursorIsInCloneWidget_ && !optionAlone(flags)) {
         drawBrushPreview(surface, view);
         if (hasDrawnCloneSource_) drawCloneDrawingHud(surface, view);

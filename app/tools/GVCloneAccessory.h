@@ -99,6 +99,8 @@ private:
     bool cursorIsInCloneWidget_ = false;
     bool isDrawingWithCloneBrush_ = false;
     bool hasDrawnCloneSource_ = false;
+    // The pointer has been over the canvas (the preview has a place to show).
+    bool pointerSeen_ = false;
     double isManipulatingTimestamp_ = 0;
     QPointF lastMouseMovedLocation_;
     QPointF lastMouseDownLocation_;

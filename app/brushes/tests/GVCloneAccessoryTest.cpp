@@ -156,6 +156,9 @@ TEST(GVCloneAccessory, APressOffTheMarkerPaintsACloningStrokeAndThePreviewShowsT
     // A stroke off the marker copies the red from the source onto the white half.
     drag(f.canvas, line(QPointF(300, 150), QPointF(340, 150), 10));
     EXPECT_TRUE(f.accessory()->hasDrawnCloneSource());
+    // The marker still shows at the source after the stroke.
+    const QPointF source = GVCloneSource::sharedCloneSource().sourceLocation();
+    EXPECT_GT(f.overlayAt(f.overlay(), source + QPointF(10 + 5 / f.canvas->scale(), 0)).alpha(), 200);
     const auto painted = pixelAt(*f.layer, QPointF(320, 150));
     EXPECT_GT(painted[0], 200);
     EXPECT_LT(painted[1], 80) << "cloned red";
