@@ -140,9 +140,7 @@ void GVCanvas::toolDidChange(const void *object) {
     if (operations.inPolySelection(this)) operations.commitPolySelection(this);
     const int tool = selectedToolTag();
     if (tool == 30) {
-        // The clone accessory stays while its tool does (the notification also follows a new source).
-        if (auto accessory = currentAccessory(); !accessory || !accessory->isCloneAccessory())
-            setAccessoryWidget(operations.makeCloneAccessory(this));
+        setAccessoryWidget(operations.makeCloneAccessory(this));
     } else {
         if (auto accessory = currentAccessory(); accessory && accessory->isCloneAccessory())
             setAccessoryWidget(nullptr);

@@ -73,6 +73,16 @@ double now() {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
+// A horizontal and a vertical line through the centre, each reaching `reach` from it.
+QPainterPath crossAt(QPointF centre, double reach) {
+    QPainterPath cross;
+    cross.moveTo(centre.x() - reach, centre.y());
+    cross.lineTo(centre.x() + reach, centre.y());
+    cross.moveTo(centre.x(), centre.y() - reach);
+    cross.lineTo(centre.x(), centre.y() + reach);
+    return cross;
+}
+
 } // namespace
 
 GVCloneBrushHooks &GVCloneBrushHooks::shared() {
@@ -203,6 +213,9 @@ void GVCloneAccessory::cancelOperationWithSender(const void *sender) {
 
 void GVCloneAccessory::mouseDown(const GVEventPtr &event, GVCanvas *view) {
     if (!event || !view) return;
+    // A new source refreshes the option palettes through the tool notification, on which the canvas
+    // installs a fresh accessory: this one lives to the end of its press.
+    const std::shared_ptr<GVCanvasAccessory> self = shared_from_this();
     GVCloneSource &clone = GVCloneSource::sharedCloneSource();
     const QPointF point = floored(view->canvasLocationFromGVEvent(*event));
     lastMouseDownLocation_ = point;
@@ -374,12 +387,7 @@ void GVCloneAccessory::drawSourceHud(GVCanvasSurface &surface, GVCanvas *view, b
     context.fillPath(ring, Qt::OddEvenFill);
     context.setStrokeColor(cg::Color::rgb(0, 0, 0));
     context.setLineWidth(h);
-    QPainterPath cross;
-    cross.moveTo(centre.x() - 8 * h, centre.y());
-    cross.lineTo(centre.x() + 8 * h, centre.y());
-    cross.moveTo(centre.x(), centre.y() - 8 * h);
-    cross.lineTo(centre.x(), centre.y() + 8 * h);
-    context.strokePath(cross);
+    context.strokePath(crossAt(centre, 8 * h));
 }
 
 void GVCloneAccessory::drawCloneDrawingHud(GVCanvasSurface &surface, GVCanvas *view) {
@@ -396,12 +404,7 @@ void GVCloneAccessory::drawCloneDrawingHud(GVCanvasSurface &surface, GVCanvas *v
     context.saveGState();
     context.setStrokeColor(cg::Color::rgb(0, 0, 0));
     context.setLineWidth(grid ? 2 * h : h);
-    QPainterPath cross;
-    cross.moveTo(centre.x() - 8 * h, centre.y());
-    cross.lineTo(centre.x() + 8 * h, centre.y());
-    cross.moveTo(centre.x(), centre.y() - 8 * h);
-    cross.lineTo(centre.x(), centre.y() + 8 * h);
-    context.strokePath(cross);
+    context.strokePath(crossAt(centre, 8 * h));
     context.restoreGState();
     const double grow = std::max(4.0, 4.0 / std::max(z, 1e-6));
     view->appendClearOnNextSurfaceDrawInCanvasRect(square.adjusted(-grow, -grow, grow, grow));

@@ -2,6 +2,7 @@
 
 #include "cg/BitmapFormat.h"
 #include "cg/ColorSpace.h"
+#include "ci/CIWhiteBalance.h"
 #include "ns/Dispatch.h"
 
 #include <QFile>
@@ -108,69 +109,22 @@ bool rangeOf(const QString &property, double &minimum, double &maximum, double &
     return false;
 }
 
-// The chromaticity of a Planckian radiator (Kim et al.'s cubic fit, 1667 K to 25 000 K).
-std::array<double, 2> planckianXY(double kelvin) {
-    const double t = std::clamp(kelvin, 1667.0, 25000.0);
-    const double t2 = t * t, t3 = t2 * t;
-    const double x = t <= 4000 ? -0.2661239e9 / t3 - 0.2343589e6 / t2 + 0.8776956e3 / t + 0.179910
-                               : -3.0258469e9 / t3 + 2.1070379e6 / t2 + 0.2226347e3 / t + 0.240390;
-    const double x2 = x * x, x3 = x2 * x;
-    double y;
-    if (t <= 2222)
-        y = -1.1063814 * x3 - 1.34811020 * x2 + 2.18555832 * x - 0.20219683;
-    else if (t <= 4000)
-        y = -0.9549476 * x3 - 1.37418593 * x2 + 2.09137015 * x - 0.16748867;
-    else
-        y = 3.0817580 * x3 - 5.87338670 * x2 + 3.75112997 * x - 0.37001483;
-    return {x, y};
-}
-
-std::array<double, 2> toUV(const std::array<double, 2> &xy) {
-    const double d = -2 * xy[0] + 12 * xy[1] + 3;
-    return {4 * xy[0] / d, 6 * xy[1] / d};
-}
-
-std::array<double, 2> fromUV(const std::array<double, 2> &uv) {
-    const double d = 2 * uv[0] - 8 * uv[1] + 4;
-    return {3 * uv[0] / d, 2 * uv[1] / d};
-}
-
-// The linear sRGB colour (green 1) of the light of a temperature and tint: the tint moves the
-// chromaticity off the Planckian locus along the isotemperature line (CIE 1960 uv), 150 of tint being
-// a distance of 0.02 toward green. Balancing for a greener light turns the picture magenta, so a
-// positive tint makes the picture magenta, as a higher temperature makes it warmer.
-std::array<double, 3> lightRGB(double kelvin, double tint) {
-    std::array<double, 2> uv = toUV(planckianXY(kelvin));
-    const std::array<double, 2> next = toUV(planckianXY(kelvin * 1.01));
-    double du = next[0] - uv[0], dv = next[1] - uv[1];
-    const double length = std::hypot(du, dv);
-    if (length > 0) {
-        du /= length;
-        dv /= length;
-        // The normal pointing above the locus (to green) for a rising temperature.
-        const double offset = tint / 150.0 * 0.02;
-        uv[0] += dv * offset;
-        uv[1] -= du * offset;
-    }
-    const std::array<double, 2> xy = fromUV(uv);
-    const double X = xy[0] / xy[1], Y = 1, Z = (1 - xy[0] - xy[1]) / xy[1];
+// The linear sRGB colour (green 1) of a white point.
+std::array<double, 3> rgbOfWhitePoint(QPointF xy) {
+    const double X = xy.x() / xy.y(), Y = 1, Z = (1 - xy.x() - xy.y()) / xy.y();
     const double r = 3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z;
     const double g = -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z;
     const double b = 0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z;
     return {r / g, 1, b / g};
 }
 
-// McCamy's estimate of the correlated colour temperature of a linear sRGB colour.
-double temperatureOfRGB(double r, double g, double b) {
+// The white point of a linear sRGB colour.
+QPointF whitePointOfRGB(double r, double g, double b) {
     const double X = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
     const double Y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
     const double Z = 0.0193339 * r + 0.1191920 * g + 0.9503041 * b;
     const double sum = X + Y + Z;
-    if (!(sum > 0)) return 6500;
-    const double x = X / sum, y = Y / sum;
-    const double n = (x - 0.3320) / (0.1858 - y);
-    const double cct = 449 * n * n * n + 3525 * n * n + 6823.3 * n + 5520.33;
-    return std::isfinite(cct) ? std::clamp(cct, 2000.0, 50000.0) : 6500;
+    return sum > 0 ? QPointF(X / sum, Y / sum) : QPointF();
 }
 
 double smoothstep(double x) {
@@ -224,14 +178,22 @@ std::shared_ptr<CIRAWFilter> CIRAWFilter::filterWithImageURL(const QString &path
             for (int c = 0; c < 3; ++c)
                 light[r] += color.rgb_cam[r][c] * camera[c];
     }
-    filter->asShotTemperature_ = known && light[0] > 0 && light[1] > 0 && light[2] > 0
-                                     ? temperatureOfRGB(light[0], light[1], light[2])
-                                     : 6500;
+    // Its temperature and tint, on the same isotherms as the temperature-and-tint filter's.
+    double kelvin = 6500, tint = 0;
+    if (!(known && light[0] > 0 && light[1] > 0 && light[2] > 0 &&
+          CITemperatureAndTintForWhitePoint(whitePointOfRGB(light[0], light[1], light[2]), &kelvin, &tint) &&
+          std::isfinite(kelvin) && std::isfinite(tint))) {
+        kelvin = 6500;
+        tint = 0;
+    }
+    filter->asShotTemperature_ = std::clamp(kelvin, 2000.0, 15000.0);
+    filter->asShotTint_ = std::clamp(tint, -150.0, 150.0);
     for (const KeyRange &range : keyRanges())
         filter->adjustments_.insert(QLatin1String(range.property), range.attribute.defaultValue);
     for (const PlainRange &range : kPlainRanges)
         filter->adjustments_.insert(QLatin1String(range.property), range.defaultValue);
     filter->adjustments_.insert(QStringLiteral("neutralTemperature"), filter->asShotTemperature_);
+    filter->adjustments_.insert(QStringLiteral("neutralTint"), filter->asShotTint_);
     return filter;
 }
 
@@ -305,6 +267,7 @@ std::optional<CIRAWAttribute> CIRAWFilter::attributesForKey(const QString &legac
         if (*range.key != legacyKey) continue;
         CIRAWAttribute attribute = range.attribute;
         if (legacyKey == kCIInputNeutralTemperatureKey) attribute.defaultValue = asShotTemperature_;
+        if (legacyKey == kCIInputNeutralTintKey) attribute.defaultValue = asShotTint_;
         if (legacyKey == kCIInputBaselineExposureKey) attribute.defaultValue = baselineExposure_;
         return attribute;
     }
@@ -314,8 +277,10 @@ std::optional<CIRAWAttribute> CIRAWFilter::attributesForKey(const QString &legac
 std::array<double, 3> CIRAWFilter::whiteBalanceGains() const {
     // The decoder balanced the file for its as-shot light; a chosen light is balanced by the ratio of
     // the two lights' colours (a higher temperature than the as-shot one warms the picture).
-    const std::array<double, 3> shot = lightRGB(asShotTemperature_, 0);
-    const std::array<double, 3> chosen = lightRGB(neutralTemperature(), neutralTint());
+    const std::array<double, 3> shot =
+        rgbOfWhitePoint(CIWhitePointForTemperatureAndTint(asShotTemperature_, asShotTint_));
+    const std::array<double, 3> chosen =
+        rgbOfWhitePoint(CIWhitePointForTemperatureAndTint(neutralTemperature(), neutralTint()));
     std::array<double, 3> gains{};
     for (int c = 0; c < 3; ++c)
         gains[size_t(c)] = shot[size_t(c)] / std::max(chosen[size_t(c)], 1e-3);

@@ -78,7 +78,8 @@ public:
     // offset), "boostAmount" (our tone curve, 0 is linear), "boostShadowAmount" (its shadow lift),
     // "luminanceNoiseReductionAmount" and "colorNoiseReductionAmount" (the decoder's wavelet threshold
     // and median passes), "neutralTemperature" (kelvin; starts at the file's as-shot light) and
-    // "neutralTint" (along the isotemperature line; positive makes the picture magenta), "contrastAmount" (an
+    // "neutralTint" (the light's offset along the isotemperature line, positive towards green, so that
+    // a larger value turns the picture magenta; starts at the as-shot light's), "contrastAmount" (an
     // S-curve around mid-grey), "sharpnessAmount" (an unsharp mask on luminance), "gamutMappingEnabled" (a
     // soft compression into the output range instead of a clip), and the stored-only "detailAmount",
     // "localToneMapAmount", "moireReductionAmount", "lensCorrectionEnabled", "extendedDynamicRangeAmount";
@@ -92,6 +93,8 @@ public:
     std::optional<CIRAWAttribute> attributesForKey(const QString &legacyKey) const;
     // The colour temperature of the light the file was shot in, estimated from its as-shot neutral.
     double asShotTemperature() const { return asShotTemperature_; }
+    // Its tint (positive towards green, as the temperature-and-tint filter's white points).
+    double asShotTint() const { return asShotTint_; }
     double neutralTemperature() const { return adjustment("neutralTemperature"); }
     double neutralTint() const { return adjustment("neutralTint"); }
     // The channel gains in linear sRGB that the white balance applies (1, 1, 1 at the as-shot light).
@@ -136,6 +139,7 @@ private:
     float decodedThreshold_ = 0;
     int decodedMedianPasses_ = 0;
     double asShotTemperature_ = 6500;
+    double asShotTint_ = 0;
     QHash<QString, double> adjustments_;
 
     double adjustment(const char *name) const { return adjustments_.value(QLatin1String(name)); }

@@ -56,6 +56,13 @@ struct RawFixture {
     }
 };
 
+RAWTestFile sizedFile(int width, int height) {
+    RAWTestFile file;
+    file.width = width;
+    file.height = height;
+    return file;
+}
+
 double meanOf(const QImage &image) {
     double sum = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -68,9 +75,7 @@ double meanOf(const QImage &image) {
 
 TEST(GVRawImportController, TheWindowShowsTheFileAndItsControls) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 600;
-    file.height = 400;
+    const RAWTestFile file = sizedFile(600, 400);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->window()->windowTitle(), "raw.dng");
@@ -98,9 +103,7 @@ TEST(GVRawImportController, TheWindowShowsTheFileAndItsControls) {
 
 TEST(GVRawImportController, TheSizeKeepsTheFilesAspectRatio) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 600;
-    file.height = 400;
+    const RAWTestFile file = sizedFile(600, 400);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->targetSize(), QSize(600, 400));
@@ -121,9 +124,7 @@ TEST(GVRawImportController, TheSizeKeepsTheFilesAspectRatio) {
 
 TEST(GVRawImportController, OpenMakesTheDocument) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 600;
-    file.height = 400;
+    const RAWTestFile file = sizedFile(600, 400);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     c->widthField()->setText("300");
@@ -193,9 +194,7 @@ void pick(ns::PopUpButton *popUp, const QString &title) {
 
 TEST(GVRawImportController, EveryAdjustmentHasItsRowAndChangesThePreview) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 300;
-    file.height = 200;
+    const RAWTestFile file = sizedFile(300, 200);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     for (const char *name :
@@ -207,10 +206,10 @@ TEST(GVRawImportController, EveryAdjustmentHasItsRowAndChangesThePreview) {
         EXPECT_TRUE(c->labelForProperty(name)->isEnabled()) << name;
     }
     EXPECT_FALSE(c->sliderForProperty("extendedDynamicRangeAmount")) << "shown only with enableEDR";
-    // The temperature starts at the file's as-shot light, the tint at 0.
+    // The temperature and tint start at the file's as-shot light.
     EXPECT_NEAR(c->fieldForProperty("neutralTemperature")->doubleValue(), c->rawFilter()->asShotTemperature(),
                 1);
-    EXPECT_DOUBLE_EQ(c->sliderForProperty("neutralTint")->doubleValue(), 0);
+    EXPECT_NEAR(c->fieldForProperty("neutralTint")->doubleValue(), c->rawFilter()->asShotTint(), 0.01);
     // Boost at 0: its shadow amount is disabled; any boost enables it.
     EXPECT_FALSE(c->sliderForProperty("boostShadowAmount")->isEnabled());
     EXPECT_FALSE(c->fieldForProperty("boostShadowAmount")->isEnabled());
@@ -243,9 +242,7 @@ TEST(GVRawImportController, EveryAdjustmentHasItsRowAndChangesThePreview) {
 
 TEST(GVRawImportController, SettingsAreReadAndAppliedWithOlderKeys) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 300;
-    file.height = 200;
+    const RAWTestFile file = sizedFile(300, 200);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     const QVariantMap settings = c->currentSettingsAsPropertyList();
@@ -278,9 +275,7 @@ TEST(GVRawImportController, SettingsAreReadAndAppliedWithOlderKeys) {
 
 TEST(GVRawImportController, PresetsAreSavedAppliedAndRemoved) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 300;
-    file.height = 200;
+    const RAWTestFile file = sizedFile(300, 200);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     ns::PopUpButton *presets = c->presetsPopUp();
@@ -329,9 +324,7 @@ TEST(GVRawImportController, PresetsAreSavedAppliedAndRemoved) {
 
     // Another file of another ratio (4:3) takes the preset: its light, and the largest 4:3 size
     // inside the preset's 300 × 200.
-    RAWTestFile other;
-    other.width = 640;
-    other.height = 480;
+    const RAWTestFile other = sizedFile(640, 480);
     auto *d = f.open(other, "other.dng");
     ASSERT_TRUE(d);
     pick(d->presetsPopUp(), "warm");
@@ -350,9 +343,7 @@ TEST(GVRawImportController, PresetsAreSavedAppliedAndRemoved) {
 
 TEST(GVRawImportController, OpenRemembersTheSettingsForTheNextImport) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 300;
-    file.height = 200;
+    const RAWTestFile file = sizedFile(300, 200);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     type(c->fieldForProperty("exposure"), "0.75");
@@ -423,9 +414,7 @@ TEST(GVRawImportController, TheColourProfileOfTheImport) {
 
 TEST(GVRawImportController, AHandedOverFileIsSavedBackWhereTheHandOffSays) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 300;
-    file.height = 200;
+    const RAWTestFile file = sizedFile(300, 200);
     ASSERT_TRUE(QDir(f.folder.path()).mkpath("TemporaryItems"));
     auto *c = f.open(file, "TemporaryItems/IMG 7 (com.kestrelloom.photoedit.rawto.tiff).dng");
     ASSERT_TRUE(c);
