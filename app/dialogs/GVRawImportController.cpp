@@ -185,8 +185,9 @@ QWidget *GVRawImportController::loadWindow() {
         if (!item) return;
         const QString kind = item->representedObject().toMap().value(QStringLiteral("kind")).toString();
         const QString name = item->representedObject().toMap().value(QStringLiteral("name")).toString();
-        // A pull-down: its face stays the action title, whatever was chosen.
-        presetsPopUp_->selectItemAtIndex(0);
+        // A pull-down: its face stays the title, whatever was chosen.
+        presetsPopUp_->selectItem(nullptr);
+        presetsPopUp_->setTitle(tr("Presets"));
         if (kind == QLatin1String("preset") || kind == QLatin1String("previous"))
             presetChosen(name);
         else if (kind == QLatin1String("remove"))
@@ -559,8 +560,6 @@ QVariantMap itemObject(const QString &kind, const QString &name = QString()) {
 void GVRawImportController::rebuildPresetsMenu() {
     if (!presetsPopUp_) return;
     presetsPopUp_->removeAllItems();
-    // The face of the pull-down.
-    presetsPopUp_->addItemWithTitle(tr("Presets"));
     ns::Menu *menu = presetsPopUp_->popUpMenu();
     if (ns::UserDefaults::standardUserDefaults()
             .objectForKey(QStringLiteral("previousRawImportSettings"))
@@ -583,7 +582,9 @@ void GVRawImportController::rebuildPresetsMenu() {
     if (!names.isEmpty()) menu->addItem(ns::MenuItem::separatorItem());
     ns::MenuItem *save = presetsPopUp_->addItemWithTitle(tr("Save Preset…"));
     save->setRepresentedObject(itemObject(QStringLiteral("save")));
-    presetsPopUp_->selectItemAtIndex(0);
+    // A pull-down: nothing selected, the face shows the title.
+    presetsPopUp_->selectItem(nullptr);
+    presetsPopUp_->setTitle(tr("Presets"));
 }
 
 void GVRawImportController::presetChosen(const QString &name) {

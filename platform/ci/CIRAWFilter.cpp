@@ -109,15 +109,6 @@ bool rangeOf(const QString &property, double &minimum, double &maximum, double &
     return false;
 }
 
-// The linear sRGB colour (green 1) of a white point.
-std::array<double, 3> rgbOfWhitePoint(QPointF xy) {
-    const double X = xy.x() / xy.y(), Y = 1, Z = (1 - xy.x() - xy.y()) / xy.y();
-    const double r = 3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z;
-    const double g = -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z;
-    const double b = 0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z;
-    return {r / g, 1, b / g};
-}
-
 // The white point of a linear sRGB colour.
 QPointF whitePointOfRGB(double r, double g, double b) {
     const double X = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
@@ -274,17 +265,11 @@ std::optional<CIRAWAttribute> CIRAWFilter::attributesForKey(const QString &legac
     return std::nullopt;
 }
 
-std::array<double, 3> CIRAWFilter::whiteBalanceGains() const {
-    // The decoder balanced the file for its as-shot light; a chosen light is balanced by the ratio of
-    // the two lights' colours (a higher temperature than the as-shot one warms the picture).
-    const std::array<double, 3> shot =
-        rgbOfWhitePoint(CIWhitePointForTemperatureAndTint(asShotTemperature_, asShotTint_));
-    const std::array<double, 3> chosen =
-        rgbOfWhitePoint(CIWhitePointForTemperatureAndTint(neutralTemperature(), neutralTint()));
-    std::array<double, 3> gains{};
-    for (int c = 0; c < 3; ++c)
-        gains[size_t(c)] = shot[size_t(c)] / std::max(chosen[size_t(c)], 1e-3);
-    return gains;
+std::array<double, 9> CIRAWFilter::whiteBalanceMatrix() const {
+    // The decoder balanced the file for its as-shot light; for another light the colours are adapted
+    // from that light to the as-shot one (a higher temperature than the as-shot one warms the picture).
+    return CIWhiteAdaptationMatrix(CIWhitePointForTemperatureAndTint(neutralTemperature(), neutralTint()),
+                                   CIWhitePointForTemperatureAndTint(asShotTemperature_, asShotTint_));
 }
 
 float CIRAWFilter::noiseThreshold() const {
@@ -336,7 +321,9 @@ cg::ImageRef CIRAWFilter::outputImageInSRGB(int bitsPerComponent, ns::Error *err
 
 cg::ImageRef CIRAWFilter::develop(int bitsPerComponent, bool encodeSRGB, ns::Error *error) {
     if (!decode(error)) return nullptr;
-    const std::array<double, 3> balance = whiteBalanceGains();
+    const std::array<double, 9> balance = whiteBalanceMatrix();
+    const bool balancing = std::abs(neutralTemperature() - asShotTemperature_) > 1e-9 ||
+                           std::abs(neutralTint() - asShotTint_) > 1e-9;
     const double gain = std::exp2(exposure_ + baselineExposure_);
     const double bias = std::clamp(adjustment("shadowBias"), 0.0, 0.2);
     const double boost = std::clamp(adjustment("boostAmount"), 0.0, 1.0);
@@ -352,9 +339,7 @@ cg::ImageRef CIRAWFilter::develop(int bitsPerComponent, bool encodeSRGB, ns::Err
     const cg::ColorSpaceRef space = encodeSRGB   ? cg::ColorSpace::sRGB()
                                     : bits == 32 ? cg::ColorSpace::extendedLinearSRGB()
                                                  : cg::ColorSpace::linearSRGB();
-    double channelGain[3];
-    for (int c = 0; c < 3; ++c)
-        channelGain[c] = gain * balance[size_t(c)] / 65535.0;
+    const double toUnit = gain / 65535.0;
     std::vector<int> sourceColumn(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         sourceColumn[size_t(x)] = std::min(decodedSize_.width() - 1, int(x / scaleFactor_));
@@ -367,8 +352,15 @@ cg::ImageRef CIRAWFilter::develop(int bitsPerComponent, bool encodeSRGB, ns::Err
         const uint16_t *row = decoded + size_t(sy) * decodedWidth * 3;
         for (int x = 0; x < width; ++x) {
             const uint16_t *in = row + size_t(sourceColumn[size_t(x)]) * 3;
+            double rgb[3] = {in[0] * toUnit, in[1] * toUnit, in[2] * toUnit};
+            if (balancing) {
+                const double r = rgb[0], g = rgb[1], b = rgb[2];
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = balance[size_t(c * 3)] * r + balance[size_t(c * 3 + 1)] * g +
+                             balance[size_t(c * 3 + 2)] * b;
+            }
             for (int c = 0; c < 3; ++c) {
-                double v = in[c] * channelGain[c];
+                double v = rgb[c];
                 if (bias > 0) v = std::max(0.0, v - bias) / (1 - bias);
                 if (boost > 0) v = (1 - boost) * v + boost * boosted(v, shadowAmount);
                 if (contrast > 0 && v > 0 && v <= 1) {

@@ -97,8 +97,8 @@ public:
     double asShotTint() const { return asShotTint_; }
     double neutralTemperature() const { return adjustment("neutralTemperature"); }
     double neutralTint() const { return adjustment("neutralTint"); }
-    // The channel gains in linear sRGB that the white balance applies (1, 1, 1 at the as-shot light).
-    std::array<double, 3> whiteBalanceGains() const;
+    // The matrix on linear sRGB that the white balance applies (the identity at the as-shot light).
+    std::array<double, 9> whiteBalanceMatrix() const;
     bool isContrastSupported() const { return true; }
     bool isSharpnessSupported() const { return true; }
     bool isDraftModeEnabled() const { return draftMode_; }

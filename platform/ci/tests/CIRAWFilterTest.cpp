@@ -170,12 +170,13 @@ TEST(CIRAWFilter, WhiteBalanceFollowsTheTemperatureAndTint) {
     ASSERT_TRUE(filter->setValueForKey("neutralTemperature", 2000));
     const auto cool = centreMean(filter->outputImage(16));
     EXPECT_LT(cool[0], cool[2]);
-    // A positive tint goes to magenta (less green than red and blue), a negative one to green.
+    // More tint than the as-shot light's goes to magenta (less green than red and blue), less to green.
     ASSERT_TRUE(filter->setValueForKey("neutralTemperature", filter->asShotTemperature()));
-    ASSERT_TRUE(filter->setValueForKey("neutralTint", 100));
+    EXPECT_DOUBLE_EQ(filter->neutralTint(), filter->asShotTint());
+    ASSERT_TRUE(filter->setValueForKey("neutralTint", filter->asShotTint() + 30));
     const auto magenta = centreMean(filter->outputImage(16));
     EXPECT_LT(magenta[1], std::min(magenta[0], magenta[2]));
-    ASSERT_TRUE(filter->setValueForKey("neutralTint", -100));
+    ASSERT_TRUE(filter->setValueForKey("neutralTint", filter->asShotTint() - 30));
     const auto green = centreMean(filter->outputImage(16));
     EXPECT_GT(green[1], std::max(green[0], green[2]));
 
