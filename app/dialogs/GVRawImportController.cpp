@@ -515,7 +515,7 @@ void GVRawImportController::resetSettingsTo(const QVariantMap &settings) {
     const int width = settings.value(QStringLiteral("width")).toInt();
     const int height = settings.value(QStringLiteral("height")).toInt();
     if (width > 0 && height > 0) {
-        // A preset made on a file of another aspect ratio: the largest size of this file's ratio that
+        // A preset made on a file of another side ratio: the largest size of this file's ratio that
         // fits in the preset's size (instead of padding the picture with its smeared edges).
         const QSize native = filter_->nativeSize();
         const double scale = std::min(double(width) / native.width(), double(height) / native.height());

@@ -27,7 +27,7 @@ class GVDocument;
 // histogram, one row per adjustment (a label that resets it, a slider and a field: exposure, shadow
 // bias, boost and shadow boost, luminance and colour noise reduction, temperature and tint, baseline
 // exposure, contrast, sharpness; detail, local tone map and moiré reduction shown disabled), the lens
-// correction (disabled) and gamut mapping switches, the output size (kept to the file's aspect ratio),
+// correction (disabled) and gamut mapping switches, the output size (kept to the file's side ratio),
 // the bit depth, named presets and the previous import's settings, and Open and Cancel. Open makes a
 // new untitled document of the developed image at the target size and closes the window; with Ctrl
 // held the window stays for a further import. The open-object list keeps the controller alive while
@@ -54,7 +54,7 @@ public:
     // "colorDepth".
     QVariantMap currentSettingsAsPropertyList() const;
     // Applies a settings dictionary (older input keys read as property names). A size of another
-    // aspect ratio than the file's becomes the largest size of the file's ratio inside it.
+    // side ratio than the file's becomes the largest size of the file's ratio inside it.
     void resetSettingsTo(const QVariantMap &settings);
     static QString keyNameToPropertyName(const QString &key);
     QVariantMap defaultOpeningSettings() const { return defaultOpeningSettings_; }
