@@ -1,12 +1,15 @@
 #include "dialogs/GVRawImportController.h"
 
 #include "cg/ColorSpace.h"
+#include "ci/CIContext.h"
+#include "ci/CIFilter.h"
 #include "dialogs/GVDialogSupport.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVWindowControllerInterface.h"
 #include "filters/GVHistogramView.h"
+#include "foundation/GVCoreImageHelpers.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
 #include "foundation/KLAlert.h"
@@ -725,20 +728,43 @@ void GVRawImportController::ok(QObject *) {
     if (!closed_) rebuildPresetsMenu();
 }
 
+cg::ImageRef GVRawImportController::scaledForTarget(const cg::ImageRef &image, double scale,
+                                                    int depth) const {
+    const ci::CIImagePtr source = ci::CIImage::imageWithCGImage(image);
+    ci::CIFilterPtr lanczos = ci::CIFilter::filterWithName(QStringLiteral("CILanczosScaleTransform"));
+    if (!source || !lanczos) return image;
+    lanczos->setValue(QVariant::fromValue(source->imageByClampingToExtent()), ci::kCIInputImageKey);
+    lanczos->setValue(scale, ci::kCIInputScaleKey);
+    lanczos->setValue(1.0, ci::kCIInputAspectRatioKey);
+    const ci::CIImagePtr reduced = lanczos->outputImage();
+    if (!reduced) return image;
+    const QRectF target(0, 0, targetSize_.width(), targetSize_.height());
+    const ci::CIFormat format = depth == 32  ? ci::CIFormat::RGBAf
+                                : depth == 8 ? ci::CIFormat::RGBA8
+                                             : ci::CIFormat::RGBA16;
+    const cg::ImageRef made = GVSharedCIContext()->createCGImage(reduced->imageByCroppingToRect(target),
+                                                                 target, format, image->colorSpace());
+    return made ? made : image;
+}
+
 std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow) {
     if (closed_) return nullptr;
     const bool wasDraft = filter_->isDraftModeEnabled();
     const double wasScale = filter_->scaleFactor();
     const QSize native = filter_->nativeSize();
+    // The final image is developed at full quality and size, then reduced with Lanczos resampling
+    // (its edges extended) to the target size.
     filter_->setDraftModeEnabled(false);
-    filter_->setScaleFactor(std::min(double(targetSize_.width()) / native.width(),
-                                     double(targetSize_.height()) / native.height()));
+    filter_->setScaleFactor(1);
+    const double scale = std::min(double(targetSize_.width()) / native.width(),
+                                  double(targetSize_.height()) / native.height());
     const int depth = int(depthPopUp_ ? depthPopUp_->selectedTag() : 16);
     const bool profiled = selectedProfile() && selectedProfile()->colorspace();
     cg::ImageRef image =
         profiled || depth == 32 ? filter_->outputImage(depth) : filter_->outputImageInSRGB(depth);
     filter_->setDraftModeEnabled(wasDraft);
     filter_->setScaleFactor(wasScale);
+    if (image && std::abs(scale - 1) > 1e-9) image = scaledForTarget(image, scale, depth);
     if (image && (int(image->width()) != targetSize_.width() || int(image->height()) != targetSize_.height()))
         image = cg::Image::createWithImageInRect(
             image, QRectF(0, 0, std::min<int>(targetSize_.width(), int(image->width())),

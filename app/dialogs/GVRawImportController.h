@@ -130,6 +130,8 @@ private:
     void refreshControls();
     void applyTargetSize(QSize size);
     void colorChosen(ns::MenuItem *item);
+    // The full-size image reduced to the target size with Lanczos resampling, in its own colour space.
+    cg::ImageRef scaledForTarget(const cg::ImageRef &image, double scale, int depth) const;
     // The image in the selected profile's space (8 and 16 bits as integers, 32 as float); the image as
     // it is without a profile, or when the profile gives no colour space (logged).
     cg::ImageRef inSelectedSpace(const cg::ImageRef &image, int depth, bool forPreview) const;

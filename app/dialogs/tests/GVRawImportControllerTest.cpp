@@ -430,3 +430,36 @@ TEST(GVRawImportController, AHandedOverFileIsSavedBackWhereTheHandOffSays) {
     ASSERT_TRUE(untitled);
     EXPECT_TRUE(untitled->filePath().isEmpty());
 }
+
+TEST(GVRawImportController, ASmallerImportIsReducedWithLanczosNotSampled) {
+    RawFixture f;
+    // Stripes two pixels wide: a quarter of the size sampled every fourth pixel would keep one
+    // phase only (all dark or all light); a reduction averages them.
+    RAWTestFile file = sizedFile(640, 480);
+    file.scene = [](int x, int) {
+        const double v = (x / 2) % 2 ? 0.7 : 0.1;
+        return std::array<double, 3>{v, v, v};
+    };
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    c->widthField()->setText("160");
+    emit c->widthField()->editingFinished();
+    ASSERT_EQ(c->targetSize(), QSize(160, 120));
+    const auto document = c->openDocument(true);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->canvasSize(), QSizeF(160, 120));
+    auto layer = document->layers().front();
+    const QImage pixels =
+        layer->newCGImageRefWithOptions({})->toQImage(QImage::Format_RGBA64, cg::ColorSpace::linearSRGB());
+    ASSERT_EQ(pixels.size(), QSize(160, 120));
+    double lowest = 1, highest = 0;
+    for (int y = 20; y < 100; y += 10)
+        for (int x = 10; x < 150; ++x) {
+            const double v = reinterpret_cast<const QRgba64 *>(pixels.constScanLine(y))[x].green() / 65535.0;
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+    // The average of the two stripes in linear light is 0.4.
+    EXPECT_GT(lowest, 0.28);
+    EXPECT_LT(highest, 0.52);
+}
