@@ -174,6 +174,17 @@ QWidget *GVRawImportController::loadWindow() {
     depthPopUp_->setObjectName(QStringLiteral("depthPopUp"));
     grid->addWidget(new QLabel(tr("Depth:"), window), row, 0, Qt::AlignRight);
     grid->addWidget(depthPopUp_, row++, 1, Qt::AlignLeft);
+    // The decoder's version, shown with "showRAWVersion" (LibRaw has one: its own).
+    versionPopUp_ = new ns::PopUpButton(window);
+    versionPopUp_->setObjectName(QStringLiteral("versionPopUp"));
+    versionPopUp_->addItemWithTitle(ci::CIRAWFilter::decoderVersion());
+    versionPopUp_->selectItemAtIndex(0);
+    auto *versionLabel = new QLabel(tr("Decoder:"), window);
+    const bool showVersion = ns::UserDefaults::standardUserDefaults().boolForKey("showRAWVersion");
+    versionPopUp_->setVisible(showVersion);
+    versionLabel->setVisible(showVersion);
+    grid->addWidget(versionLabel, row, 0, Qt::AlignRight);
+    grid->addWidget(versionPopUp_, row++, 1, 1, 2, Qt::AlignLeft);
     colorPopUp_ = new ns::PopUpButton(window);
     colorPopUp_->setObjectName(QStringLiteral("colorPopUp"));
     connect(colorPopUp_, &ns::PopUpButton::activated, this,

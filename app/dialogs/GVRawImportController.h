@@ -82,6 +82,8 @@ public:
     // "rawImportUseNewImageColorSpace" the default RGB profile is selected when listed.
     void loadColorProfilesWithDefaultName(const QString &name);
     ns::PopUpButton *colorPopUp() const { return colorPopUp_; }
+    // The decoder-version pop-up; shown only with the preference "showRAWVersion".
+    ns::PopUpButton *versionPopUp() const { return versionPopUp_; }
     // The profile of the selected colour item; none for the item without one.
     GVProfile::Ref selectedProfile() const;
     void closeDown();
@@ -148,7 +150,7 @@ private:
     std::vector<Row> rows_;
     QPointer<QLabel> previewView_, cameraLabel_;
     QPointer<ns::TextField> widthField_, heightField_;
-    QPointer<ns::PopUpButton> depthPopUp_, presetsPopUp_, colorPopUp_;
+    QPointer<ns::PopUpButton> depthPopUp_, presetsPopUp_, colorPopUp_, versionPopUp_;
     GVProfile::List profiles_;
     QPointer<QCheckBox> lensCheckbox_, gamutMappingCheckbox_;
     QPointer<GVHistogramView> histogramView_;

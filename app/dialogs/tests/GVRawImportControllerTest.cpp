@@ -31,6 +31,7 @@ struct RawFixture {
         auto &defaults = ns::UserDefaults::standardUserDefaults();
         defaults.removeObjectForKey("rawImportPresets");
         defaults.removeObjectForKey("previousRawImportSettings");
+        defaults.removeObjectForKey("showRAWVersion");
     }
     ~RawFixture() {
         for (const auto &controller : opened)
@@ -206,6 +207,10 @@ TEST(GVRawImportController, EveryAdjustmentHasItsRowAndChangesThePreview) {
         EXPECT_TRUE(c->labelForProperty(name)->isEnabled()) << name;
     }
     EXPECT_FALSE(c->sliderForProperty("extendedDynamicRangeAmount")) << "shown only with enableEDR";
+    // The decoder's version is listed and hidden without "showRAWVersion".
+    ASSERT_TRUE(c->versionPopUp());
+    EXPECT_EQ(c->versionPopUp()->titleOfSelectedItem(), ci::CIRAWFilter::decoderVersion());
+    EXPECT_TRUE(c->versionPopUp()->isHidden());
     // The temperature and tint start at the file's as-shot light.
     EXPECT_NEAR(c->fieldForProperty("neutralTemperature")->doubleValue(), c->rawFilter()->asShotTemperature(),
                 1);
@@ -462,4 +467,14 @@ TEST(GVRawImportController, ASmallerImportIsReducedWithLanczosNotSampled) {
     // The average of the two stripes in linear light is 0.4.
     EXPECT_GT(lowest, 0.28);
     EXPECT_LT(highest, 0.52);
+}
+
+TEST(GVRawImportController, TheDecoderVersionShowsWithItsPreference) {
+    RawFixture f;
+    ns::UserDefaults::standardUserDefaults().setBool(true, "showRAWVersion");
+    auto *c = f.open(sizedFile(300, 200));
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->versionPopUp());
+    EXPECT_FALSE(c->versionPopUp()->isHidden());
+    EXPECT_EQ(c->versionPopUp()->numberOfItems(), 1);
 }
