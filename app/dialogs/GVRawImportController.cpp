@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -96,6 +97,13 @@ QWidget *GVRawImportController::loadWindow() {
     previewView_->setObjectName(QStringLiteral("previewView"));
     previewView_->setAlignment(Qt::AlignCenter);
     previewView_->setMinimumSize(kPreviewSide, kPreviewSide * 2 / 3);
+    previewView_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // Resizing the window renders the preview again 0.1 s after the last resize.
+    resizeTimer_ = new QTimer(this);
+    resizeTimer_->setSingleShot(true);
+    resizeTimer_->setInterval(100);
+    connect(resizeTimer_, &QTimer::timeout, this, [this] { updateImage(); });
+    previewView_->installEventFilter(this);
     previewView_->setFrameShape(QFrame::StyledPanel);
     cameraLabel_ = new QLabel(window);
     cameraLabel_->setObjectName(QStringLiteral("cameraLabel"));
@@ -270,7 +278,8 @@ void GVRawImportController::addRow(QGridLayout *grid, int &row, const QString &t
             [this, property, slider = r.slider](double value) { setValue(property, value, slider); });
     r.field = new ns::TextField(window);
     r.field->setObjectName(property + QStringLiteral("Field"));
-    r.field->setMaximumWidth(70);
+    r.field->setMinimumWidth(64);
+    r.field->setMaximumWidth(80);
     connect(r.field, &QLineEdit::editingFinished, this, [this, property, field = r.field] {
         // Leaving a field without a change (Tab through the rows) develops nothing again.
         if (refreshing_ || std::abs(field->doubleValue() - filter_->valueForKey(property).toDouble()) < 1e-9)
@@ -702,6 +711,18 @@ void GVRawImportController::sizeDidChange(QObject *sender) {
     updateImage();
 }
 
+QSize GVRawImportController::previewArea() const {
+    const QSize size = previewView_ ? previewView_->contentsRect().size() : QSize();
+    return size.width() >= kPreviewSide && size.height() >= kPreviewSide * 2 / 3
+               ? size
+               : QSize(kPreviewSide, kPreviewSide);
+}
+
+bool GVRawImportController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == previewView_ && event->type() == QEvent::Resize && resizeTimer_) resizeTimer_->start();
+    return ns::WindowController::eventFilter(watched, event);
+}
+
 void GVRawImportController::updateImage() {
     // The preview is developed at about twice its size on screen (from the draft decode unless
     // "disallowRAWDraft"), in sRGB unless a profile is chosen.
@@ -709,13 +730,15 @@ void GVRawImportController::updateImage() {
     const double decodedSide =
         std::max(native.width(), native.height()) / (filter_->isDraftModeEnabled() ? 2.0 : 1.0);
     const double wasScale = filter_->scaleFactor();
-    filter_->setScaleFactor(std::min(1.0, 2.0 * kPreviewSide / std::max(1.0, decodedSide)));
+    const QSize area = previewArea();
+    const int side = std::max(area.width(), area.height());
+    filter_->setScaleFactor(std::min(1.0, 2.0 * side / std::max(1.0, decodedSide)));
     const cg::ImageRef image = selectedProfile() ? inSelectedSpace(filter_->outputImage(16), 16, true)
                                                  : filter_->outputImageInSRGB(8);
     filter_->setScaleFactor(wasScale);
     if (!image) return;
     QImage shown = image->toQImage(QImage::Format_RGB32, cg::ColorSpace::sRGB());
-    preview_ = shown.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    preview_ = shown.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (previewView_) previewView_->setPixmap(QPixmap::fromImage(preview_));
     // The histogram counts on the next turn of the event loop; a newer render replaces a pending one.
     pendingHistogram_ =

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
+#include <QTimer>
 #include <QVariantMap>
 #include <memory>
 
@@ -114,6 +115,7 @@ public:
 
 protected:
     QWidget *loadWindow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void awakeFromNib() override;
 
 private:
@@ -131,6 +133,8 @@ private:
     void setValue(const QString &property, double value, QObject *from);
     void refreshControls();
     void applyTargetSize(QSize size);
+    // The preview's room on screen (at least 480 on its longer side).
+    QSize previewArea() const;
     void colorChosen(ns::MenuItem *item);
     // The full-size image reduced to the target size with Lanczos resampling, in its own colour space.
     cg::ImageRef scaledForTarget(const cg::ImageRef &image, double scale, int depth) const;
@@ -155,6 +159,7 @@ private:
     QPointer<QCheckBox> lensCheckbox_, gamutMappingCheckbox_;
     QPointer<GVHistogramView> histogramView_;
     QPointer<QDialog> presetSheet_;
+    QPointer<QTimer> resizeTimer_;
     QPointer<QLineEdit> presetNameField_;
     QList<QWidget *> unsupported_;
     QPointer<QPushButton> openButton_, cancelButton_;

@@ -478,3 +478,13 @@ TEST(GVRawImportController, TheDecoderVersionShowsWithItsPreference) {
     EXPECT_FALSE(c->versionPopUp()->isHidden());
     EXPECT_EQ(c->versionPopUp()->numberOfItems(), 1);
 }
+
+TEST(GVRawImportController, ALargerWindowShowsALargerPreview) {
+    RawFixture f;
+    auto *c = f.open(sizedFile(600, 400));
+    ASSERT_TRUE(c);
+    const int before = c->previewImage().width();
+    c->window()->resize(c->window()->width() + 400, c->window()->height() + 300);
+    EXPECT_TRUE(spinUntil([&] { return c->previewImage().width() > before + 100; }))
+        << before << " → " << c->previewImage().width();
+}
