@@ -105,12 +105,19 @@ std::shared_ptr<GVCloneAccessory> GVCloneAccessory::initWithLayer(const std::sha
         accessory->brushSizeObservation_ = GVCloneBrushHooks::shared().observeBrushSize([weak] {
             if (auto a = std::static_pointer_cast<GVCloneAccessory>(weak.lock())) a->updateBrushInSurface();
         });
+    // Showing or hiding the marker redraws at once.
+    accessory->hideWidgetObservation_ = ns::UserDefaults::standardUserDefaults().addObserverForKey(
+        QStringLiteral("hideCloneSourceWidget"), [weak](const QVariant &, const QVariant &) {
+            auto a = std::static_pointer_cast<GVCloneAccessory>(weak.lock());
+            if (a && a->canvas()) a->canvas()->setSurfaceNeedsDisplay();
+        });
     accessory->updateBrushInSurface();
     return accessory;
 }
 
 GVCloneAccessory::~GVCloneAccessory() {
     QObject::disconnect(brushSizeObservation_);
+    ns::UserDefaults::standardUserDefaults().removeObserver(hideWidgetObservation_);
     ns::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -205,6 +212,8 @@ void GVCloneAccessory::wasPutInCanvas(GVCanvas *view) {
 void GVCloneAccessory::cancelOperationWithSender(const void *sender) {
     ns::NotificationCenter::defaultCenter().removeObserver(this);
     QObject::disconnect(brushSizeObservation_);
+    ns::UserDefaults::standardUserDefaults().removeObserver(hideWidgetObservation_);
+    hideWidgetObservation_ = {};
     GVCloneAccessory::updateBrushInSurface();
     GVCanvasAccessoryBase::cancelOperationWithSender(sender);
 }

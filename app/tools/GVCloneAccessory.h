@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cg/Image.h"
+#include "ns/NotificationCenter.h"
 #include "tools/GVCanvasAccessoryBase.h"
 
 #include <QMetaObject>
@@ -107,5 +108,6 @@ private:
     QPointF lastEventPoint_;
     QRectF lastBrushDrawnRect_;
     QMetaObject::Connection brushSizeObservation_;
+    ns::ObserverToken hideWidgetObservation_;
     std::vector<QObject *> observers_;
 };

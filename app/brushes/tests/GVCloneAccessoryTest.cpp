@@ -184,7 +184,9 @@ TEST(GVCloneAccessory, AltClickOnAnotherLayerMovesTheSourceThereAndAHiddenMarker
     f.document->selectLayer(f.layer);
     f.click(QPointF(100, 150), Qt::AltModifier);
     ns::UserDefaults::standardUserDefaults().setBool(true, "hideCloneSourceWidget");
+    // The marker is gone from the overlay at once.
     const QPointF source = clone.sourceLocation();
+    EXPECT_LT(f.overlayAt(f.overlay(), source + QPointF(10 + 5 / f.canvas->scale(), 0)).alpha(), 20);
     drag(f.canvas, line(source, source + QPointF(0, 30), 6));
     EXPECT_EQ(clone.sourceLocation(), source) << "the marker stayed";
     EXPECT_TRUE(f.accessory()->hasDrawnCloneSource());
