@@ -11,6 +11,7 @@
 #include "foundation/KLFolders.h"
 #include "ns/NotificationCenter.h"
 #include "shell/GVAppDelegate.h"
+#include "tools/GVCloneAccessory.h"
 #include "tools/GVToolsCanvasOperations.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVWindowController.h"
@@ -65,6 +66,22 @@ void GVBrushesRegister() {
     static DesignerBrushSettings settings;
     GVWindowServices::shared().sharedBrush = [] {
         return static_cast<GVBrushSettingsInterface *>(&settings);
+    };
+
+    // The clone accessory's marker and preview follow the clone brush.
+    GVCloneBrushHooks &clone = GVCloneBrushHooks::shared();
+    clone.brushSize = [] {
+        return GVBrushDesignerController::sharedBrushDesigner()->cloneBrush()->brushSize();
+    };
+    clone.brushMask = [] {
+        return GVBrushDesignerController::sharedBrushDesigner()->cloneBrush()->brushMask();
+    };
+    clone.layerBlendOpacity = [] {
+        return GVBrushDesignerController::sharedBrushDesigner()->cloneBrush()->layerBlendOpacity();
+    };
+    clone.observeBrushSize = [](std::function<void()> changed) {
+        return QObject::connect(GVBrushDesignerController::sharedBrushDesigner()->cloneBrush().get(),
+                                &GVBrushState::brushChanged, std::move(changed));
     };
 
     GVAppDelegate::hooks().showBrushDesigner = [] {

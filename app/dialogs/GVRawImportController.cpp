@@ -1,10 +1,15 @@
 #include "dialogs/GVRawImportController.h"
 
 #include "cg/ColorSpace.h"
+#include "ci/CIContext.h"
+#include "ci/CIFilter.h"
 #include "dialogs/GVDialogSupport.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVImageHelpers.h"
 #include "document/GVWindowControllerInterface.h"
+#include "filters/GVHistogramView.h"
+#include "foundation/GVCoreImageHelpers.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
 #include "foundation/KLAlert.h"
@@ -16,11 +21,15 @@
 #include "ns/Menu.h"
 #include "ns/UserDefaults.h"
 
+#include <QDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -47,7 +56,9 @@ GVRawImportController *GVRawImportController::showRawImportControllerForFileAtUR
     if (filter) {
         // A file the decoder recognises but cannot develop counts as unreadable too.
         filter->setDraftModeEnabled(!ns::UserDefaults::standardUserDefaults().boolForKey("disallowRAWDraft"));
-        if (!filter->outputImage(8, &error)) filter.reset();
+        filter->setScaleFactor(0.1);
+        if (!filter->outputImageInSRGB(8, &error)) filter.reset();
+        if (filter) filter->setScaleFactor(1);
     }
     if (!filter) {
         KLAlert alert;
@@ -69,6 +80,11 @@ GVRawImportController *GVRawImportController::showRawImportControllerForFileAtUR
     window->show();
     window->raise();
     window->activateWindow();
+    // The first adjustment's field takes the keys, its value selected for typing over.
+    if (ns::TextField *first = controller->exposureField()) {
+        first->setFocus();
+        first->selectAll();
+    }
     GVAddOpenObject(static_cast<QObject *>(controller));
     return controller;
 }
@@ -81,61 +97,65 @@ QWidget *GVRawImportController::loadWindow() {
     previewView_->setObjectName(QStringLiteral("previewView"));
     previewView_->setAlignment(Qt::AlignCenter);
     previewView_->setMinimumSize(kPreviewSide, kPreviewSide * 2 / 3);
+    previewView_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // Resizing the window renders the preview again 0.1 s after the last resize.
+    resizeTimer_ = new QTimer(this);
+    resizeTimer_->setSingleShot(true);
+    resizeTimer_->setInterval(100);
+    connect(resizeTimer_, &QTimer::timeout, this, [this] { updateImage(); });
+    previewView_->installEventFilter(this);
     previewView_->setFrameShape(QFrame::StyledPanel);
     cameraLabel_ = new QLabel(window);
     cameraLabel_->setObjectName(QStringLiteral("cameraLabel"));
+    histogramView_ = new GVHistogramView(window);
+    histogramView_->setObjectName(QStringLiteral("histogramView"));
+    histogramView_->setMinimumHeight(70);
 
     auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(2);
     int row = 0;
-    // Exposure: a reset button for its label, a slider and a field.
-    auto *exposureReset = new QPushButton(tr("Exposure:"), window);
-    exposureReset->setFlat(true);
-    exposureReset->setToolTip(tr("The exposure adjustment in EV. Click to reset."));
-    connect(exposureReset, &QPushButton::clicked, this,
-            [this, exposureReset] { resetFilterKey(exposureReset); });
-    exposureSlider_ = new ns::Slider(window);
-    exposureSlider_->setObjectName(QStringLiteral("exposureSlider"));
-    exposureSlider_->setMinValue(-5);
-    exposureSlider_->setMaxValue(5);
-    exposureSlider_->setContinuous(true);
-    exposureSlider_->setMinimumWidth(220);
-    connect(exposureSlider_, &ns::Slider::userChangedValue, this,
-            [this](double value) { setExposure(value, exposureSlider_); });
-    exposureField_ = new ns::TextField(window);
-    exposureField_->setObjectName(QStringLiteral("exposureField"));
-    exposureField_->setMaximumWidth(70);
-    auto exposureFormatter = std::make_shared<ns::NumberFormatter>();
-    exposureFormatter->setNumberStyle(ns::NumberFormatter::NumberStyle::Decimal);
-    exposureFormatter->setMinimum(-5);
-    exposureFormatter->setMaximum(5);
-    exposureFormatter->setMaximumFractionDigits(2);
-    exposureField_->setFormatter(exposureFormatter);
-    connect(exposureField_, &QLineEdit::editingFinished, this, [this] {
-        if (!refreshing_) setExposure(exposureField_->doubleValue(), exposureField_);
+    // One row per adjustment, in the order of binding.
+    addRow(grid, row, tr("Exposure:"), QStringLiteral("exposure"), ci::kCIInputEVKey, true);
+    addRow(grid, row, tr("Shadow Bias:"), QStringLiteral("shadowBias"), ci::kCIInputBiasKey, true);
+    addRow(grid, row, tr("Boost:"), QStringLiteral("boostAmount"), ci::kCIInputBoostKey, true);
+    addRow(grid, row, tr("Boost Shadow:"), QStringLiteral("boostShadowAmount"),
+           ci::kCIInputBoostShadowAmountKey, true);
+    addRow(grid, row, tr("Luminance Noise:"), QStringLiteral("luminanceNoiseReductionAmount"),
+           ci::kCIInputLuminanceNoiseReductionAmountKey, true);
+    addRow(grid, row, tr("Color Noise:"), QStringLiteral("colorNoiseReductionAmount"),
+           ci::kCIInputColorNoiseReductionAmountKey, true);
+    addRow(grid, row, tr("Temperature:"), QStringLiteral("neutralTemperature"),
+           ci::kCIInputNeutralTemperatureKey, true);
+    addRow(grid, row, tr("Tint:"), QStringLiteral("neutralTint"), ci::kCIInputNeutralTintKey, true);
+    addRow(grid, row, tr("Baseline Exposure:"), QStringLiteral("baselineExposure"),
+           ci::kCIInputBaselineExposureKey, true);
+    addRow(grid, row, tr("Contrast:"), QStringLiteral("contrastAmount"), QString(),
+           filter_->isContrastSupported());
+    addRow(grid, row, tr("Detail:"), QStringLiteral("detailAmount"), QString(), filter_->isDetailSupported());
+    addRow(grid, row, tr("Local Tone Map:"), QStringLiteral("localToneMapAmount"), QString(),
+           filter_->isLocalToneMapSupported());
+    addRow(grid, row, tr("Moiré Reduction:"), QStringLiteral("moireReductionAmount"), QString(),
+           filter_->isMoireReductionSupported());
+    addRow(grid, row, tr("Sharpness:"), QStringLiteral("sharpnessAmount"),
+           ci::kCIInputNoiseReductionSharpnessAmountKey, filter_->isSharpnessSupported());
+    if (ns::UserDefaults::standardUserDefaults().boolForKey("enableEDR"))
+        addRow(grid, row, tr("Extended Dynamic Range:"), QStringLiteral("extendedDynamicRangeAmount"),
+               QString(), true);
+    for (const Row &r : rows_)
+        if (!r.supported) unsupported_ << r.slider.data();
+
+    lensCheckbox_ = new QCheckBox(tr("Lens Correction"), window);
+    lensCheckbox_->setEnabled(filter_->isLensCorrectionSupported());
+    if (!filter_->isLensCorrectionSupported()) unsupported_ << lensCheckbox_.data();
+    grid->addWidget(lensCheckbox_, row++, 1, 1, 2);
+    gamutMappingCheckbox_ = new QCheckBox(tr("Gamut Mapping"), window);
+    gamutMappingCheckbox_->setObjectName(QStringLiteral("gamutMappingCheckbox"));
+    connect(gamutMappingCheckbox_, &QCheckBox::toggled, this, [this](bool on) {
+        if (refreshing_) return;
+        filter_->setValueForKey(QStringLiteral("gamutMappingEnabled"), on);
+        updateImage();
     });
-    grid->addWidget(exposureReset, row, 0, Qt::AlignRight);
-    grid->addWidget(exposureSlider_, row, 1);
-    grid->addWidget(exposureField_, row, 2);
-    ++row;
-    grid->addWidget(new QLabel(tr("Baseline Exposure:"), window), row, 0, Qt::AlignRight);
-    baselineLabel_ = new QLabel(window);
-    grid->addWidget(baselineLabel_, row, 1, 1, 2);
-    ++row;
-    // What the decoder does not do: shown, and disabled.
-    for (const char *title : {"Detail:", "Local Tone Map:", "Moiré Reduction:"}) {
-        auto *label = new QLabel(tr(title), window);
-        auto *slider = new ns::Slider(window);
-        slider->setEnabled(false);
-        label->setEnabled(false);
-        grid->addWidget(label, row, 0, Qt::AlignRight);
-        grid->addWidget(slider, row, 1);
-        unsupported_ << slider;
-        ++row;
-    }
-    auto *lens = new QCheckBox(tr("Lens Correction"), window);
-    lens->setEnabled(false);
-    unsupported_ << lens;
-    grid->addWidget(lens, row++, 1);
+    grid->addWidget(gamutMappingCheckbox_, row++, 1, 1, 2);
 
     // Output size and depth.
     widthField_ = new ns::TextField(window);
@@ -162,6 +182,44 @@ QWidget *GVRawImportController::loadWindow() {
     depthPopUp_->setObjectName(QStringLiteral("depthPopUp"));
     grid->addWidget(new QLabel(tr("Depth:"), window), row, 0, Qt::AlignRight);
     grid->addWidget(depthPopUp_, row++, 1, Qt::AlignLeft);
+    // The decoder's version, shown with "showRAWVersion" (LibRaw has one: its own).
+    versionPopUp_ = new ns::PopUpButton(window);
+    versionPopUp_->setObjectName(QStringLiteral("versionPopUp"));
+    versionPopUp_->addItemWithTitle(ci::CIRAWFilter::decoderVersion());
+    versionPopUp_->selectItemAtIndex(0);
+    auto *versionLabel = new QLabel(tr("Decoder:"), window);
+    const bool showVersion = ns::UserDefaults::standardUserDefaults().boolForKey("showRAWVersion");
+    versionPopUp_->setVisible(showVersion);
+    versionLabel->setVisible(showVersion);
+    grid->addWidget(versionLabel, row, 0, Qt::AlignRight);
+    grid->addWidget(versionPopUp_, row++, 1, 1, 2, Qt::AlignLeft);
+    colorPopUp_ = new ns::PopUpButton(window);
+    colorPopUp_->setObjectName(QStringLiteral("colorPopUp"));
+    connect(colorPopUp_, &ns::PopUpButton::activated, this,
+            [this](ns::MenuItem *item) { colorChosen(item); });
+    grid->addWidget(new QLabel(tr("Profile:"), window), row, 0, Qt::AlignRight);
+    grid->addWidget(colorPopUp_, row++, 1, 1, 2, Qt::AlignLeft);
+
+    presetsPopUp_ = new ns::PopUpButton(window);
+    presetsPopUp_->setObjectName(QStringLiteral("presetsPopUp"));
+    presetsPopUp_->setToolTip(tr("Presets: hold Alt to remove one."));
+    connect(presetsPopUp_, &ns::PopUpButton::activated, this, [this](ns::MenuItem *item) {
+        if (!item) return;
+        const QString kind = item->representedObject().toMap().value(QStringLiteral("kind")).toString();
+        const QString name = item->representedObject().toMap().value(QStringLiteral("name")).toString();
+        // A pull-down: its face stays the title, whatever was chosen.
+        presetsPopUp_->selectItem(nullptr);
+        presetsPopUp_->setTitle(tr("Presets"));
+        if (kind == QLatin1String("preset") || kind == QLatin1String("previous"))
+            presetChosen(name);
+        else if (kind == QLatin1String("remove"))
+            deletePreset(name);
+        else if (kind == QLatin1String("save"))
+            saveDocument(item);
+    });
+    auto *resetButton = new QPushButton(tr("Reset"), window);
+    resetButton->setObjectName(QStringLiteral("resetButton"));
+    connect(resetButton, &QPushButton::clicked, this, [this] { reset(); });
 
     cancelButton_ = new QPushButton(tr("Cancel"), window);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(cancelButton_); });
@@ -170,12 +228,26 @@ QWidget *GVRawImportController::loadWindow() {
     openButton_->setToolTip(tr("Hold Ctrl to keep this window open for another import."));
     connect(openButton_, &QPushButton::clicked, this, [this] { ok(openButton_); });
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(presetsPopUp_);
+    buttons->addWidget(resetButton);
     buttons->addStretch();
     buttons->addWidget(cancelButton_);
     buttons->addWidget(openButton_);
 
+    // Tab walks the adjustments' fields in their order, then the size fields; Ctrl+S saves a preset.
+    QWidget *previous = nullptr;
+    for (const Row &r : rows_) {
+        if (previous) QWidget::setTabOrder(previous, r.field);
+        previous = r.field;
+    }
+    if (previous) QWidget::setTabOrder(previous, widthField_);
+    QWidget::setTabOrder(widthField_, heightField_);
+    auto *saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), window);
+    connect(saveShortcut, &QShortcut::activated, this, [this] { saveDocument(); });
+
     auto *side = new QVBoxLayout;
     side->addWidget(cameraLabel_);
+    side->addWidget(histogramView_);
     side->addLayout(grid);
     side->addStretch();
     side->addLayout(buttons);
@@ -183,6 +255,92 @@ QWidget *GVRawImportController::loadWindow() {
     layout->addWidget(previewView_, 1);
     layout->addLayout(side);
     return window;
+}
+
+void GVRawImportController::addRow(QGridLayout *grid, int &row, const QString &title, const QString &property,
+                                   const QString &legacyKey, bool supported) {
+    QWidget *window = grid->parentWidget() ? grid->parentWidget() : previewView_->parentWidget();
+    Row r;
+    r.property = property;
+    r.legacyKey = legacyKey;
+    r.supported = supported;
+    // The label resets its property when clicked.
+    r.label = new QPushButton(title, window);
+    r.label->setFlat(true);
+    r.label->setProperty("propertyName", property);
+    r.label->setObjectName(property + QStringLiteral("Label"));
+    connect(r.label, &QPushButton::clicked, this, [this, label = r.label] { resetLabelAction(label); });
+    r.slider = new ns::Slider(window);
+    r.slider->setObjectName(property + QStringLiteral("Slider"));
+    r.slider->setContinuous(true);
+    r.slider->setMinimumWidth(200);
+    connect(r.slider, &ns::Slider::userChangedValue, this,
+            [this, property, slider = r.slider](double value) { setValue(property, value, slider); });
+    r.field = new ns::TextField(window);
+    r.field->setObjectName(property + QStringLiteral("Field"));
+    r.field->setMinimumWidth(64);
+    r.field->setMaximumWidth(80);
+    connect(r.field, &QLineEdit::editingFinished, this, [this, property, field = r.field] {
+        // Leaving a field without a change (Tab through the rows) develops nothing again.
+        if (refreshing_ || std::abs(field->doubleValue() - filter_->valueForKey(property).toDouble()) < 1e-9)
+            return;
+        setValue(property, field->doubleValue(), field);
+    });
+    grid->addWidget(r.label, row, 0, Qt::AlignRight);
+    grid->addWidget(r.slider, row, 1);
+    grid->addWidget(r.field, row, 2);
+    ++row;
+    rows_.push_back(r);
+    bindCIKey(rows_.back());
+}
+
+void GVRawImportController::bindCIKey(Row &row) {
+    double minimum = 0, maximum = 1, fieldMinimum = 0, fieldMaximum = 1;
+    QString description;
+    if (const auto attribute =
+            row.legacyKey.isEmpty() ? std::nullopt : filter_->attributesForKey(row.legacyKey)) {
+        // The slider runs over the attribute's range; the field takes the slider range of the key.
+        minimum = attribute->minimum;
+        maximum = attribute->maximum;
+        fieldMinimum = attribute->sliderMinimum;
+        fieldMaximum = attribute->sliderMaximum;
+        description = attribute->description;
+    } else {
+        maximum = fieldMaximum = row.property == QLatin1String("detailAmount")                 ? 3
+                                 : row.property == QLatin1String("extendedDynamicRangeAmount") ? 2
+                                                                                               : 1;
+    }
+    row.slider->setMinValue(minimum);
+    row.slider->setMaxValue(maximum);
+    auto formatter = std::make_shared<ns::NumberFormatter>();
+    formatter->setNumberStyle(ns::NumberFormatter::NumberStyle::Decimal);
+    formatter->setMinimum(fieldMinimum);
+    formatter->setMaximum(fieldMaximum);
+    formatter->setMaximumFractionDigits(fieldMaximum - fieldMinimum > 100 ? 0 : 2);
+    row.field->setFormatter(formatter);
+    row.label->setToolTip(description.isEmpty() ? tr("Click to reset.")
+                                                : description + tr(" Click to reset."));
+    row.label->setEnabled(row.supported);
+    row.slider->setEnabled(row.supported);
+    row.field->setEnabled(row.supported);
+}
+
+ns::Slider *GVRawImportController::sliderForProperty(const QString &property) const {
+    for (const Row &row : rows_)
+        if (row.property == property) return row.slider;
+    return nullptr;
+}
+
+ns::TextField *GVRawImportController::fieldForProperty(const QString &property) const {
+    for (const Row &row : rows_)
+        if (row.property == property) return row.field;
+    return nullptr;
+}
+
+QWidget *GVRawImportController::labelForProperty(const QString &property) const {
+    for (const Row &row : rows_)
+        if (row.property == property) return row.label;
+    return nullptr;
 }
 
 void GVRawImportController::awakeFromNib() {
@@ -193,14 +351,19 @@ void GVRawImportController::awakeFromNib() {
     cameraLabel_->setText(
         QStringLiteral("%1 %2").arg(model.isEmpty() ? QStringLiteral("<Unknown>") : model,
                                     make.isEmpty() ? QString() : QStringLiteral("(%1)").arg(make)));
-    baselineLabel_->setText(QString::asprintf("%+.2f EV", filter_->baselineExposure()));
+    for (ns::TextField *field : {widthField_.data(), heightField_.data()})
+        if (auto formatter = std::dynamic_pointer_cast<ns::NumberFormatter>(field->formatter()))
+            formatter->setMaximum(field == widthField_ ? filter_->nativeSize().width()
+                                                       : filter_->nativeSize().height());
     refreshing_ = true;
-    exposureSlider_->setDoubleValue(filter_->exposure());
-    exposureField_->setDoubleValue(filter_->exposure());
     widthField_->setIntegerValue(targetSize_.width());
     heightField_->setIntegerValue(targetSize_.height());
     refreshing_ = false;
+    refreshControls();
     loadBitDepth();
+    loadColorProfilesWithDefaultName(filter_->profileName());
+    defaultOpeningSettings_ = currentSettingsAsPropertyList();
+    rebuildPresetsMenu();
     KLLocalizeObject(window);
 }
 
@@ -217,19 +380,317 @@ void GVRawImportController::loadBitDepth() {
     }
 }
 
-void GVRawImportController::setExposure(double ev, QObject *from) {
-    if (!std::isfinite(ev)) return;
-    ev = std::clamp(ev, -5.0, 5.0);
-    filter_->setExposure(ev);
-    refreshing_ = true;
-    if (from != exposureSlider_) exposureSlider_->setDoubleValue(ev);
-    if (from != exposureField_) exposureField_->setDoubleValue(ev);
-    refreshing_ = false;
+void GVRawImportController::loadColorProfilesWithDefaultName(const QString &name) {
+    colorPopUp_->removeAllItems();
+    profiles_.clear();
+    ns::MenuItem *selected = nullptr;
+    for (const GVProfile::Ref &profile : GVProfile::arrayOfAllProfiles()) {
+        if (!profile->colorspace() || !profile->isSuitableForOrviaDocuments()) continue;
+        const int index = int(profiles_.size());
+        profiles_.push_back(profile);
+        ns::MenuItem *item = colorPopUp_->addItemWithTitle(profile->name());
+        item->setRepresentedObject(index);
+        if (!selected && !name.isEmpty() && profile->name() == name) selected = item;
+        ns::MenuItem *alternate = colorPopUp_->addItemWithTitle(profile->path());
+        alternate->setRepresentedObject(index);
+        alternate->setAlternate(true);
+        alternate->setKeyEquivalentModifierMask(ns::MenuItem::OptionKeyMask);
+    }
+    if (!selected) {
+        if (!profiles_.empty()) colorPopUp_->popUpMenu()->addItem(ns::MenuItem::separatorItem());
+        selected =
+            colorPopUp_->addItemWithTitle(name.isEmpty() ? KLLocalizedString("Unknown Color Profile") : name);
+        selected->setRepresentedObject(-1);
+    }
+    colorPopUp_->selectItem(selected);
+    if (ns::UserDefaults::standardUserDefaults().boolForKey("rawImportUseNewImageColorSpace"))
+        if (const GVProfile::Ref preferred = GVProfile::profileDefaultRGB())
+            for (size_t i = 0; i < profiles_.size(); ++i)
+                if (profiles_[i]->isEqual(*preferred)) {
+                    colorPopUp_->selectItemAtIndex(colorPopUp_->indexOfItemWithRepresentedObject(int(i)));
+                    break;
+                }
+}
+
+GVProfile::Ref GVRawImportController::selectedProfile() const {
+    if (!colorPopUp_ || !colorPopUp_->selectedItem()) return nullptr;
+    bool ok = false;
+    const int index = colorPopUp_->selectedItem()->representedObject().toInt(&ok);
+    return ok && index >= 0 && index < int(profiles_.size()) ? profiles_[size_t(index)] : nullptr;
+}
+
+void GVRawImportController::colorChosen(ns::MenuItem *item) {
+    if (!item) return;
+    // The path alternate selects the visible item of its profile.
+    if (item->isAlternate())
+        colorPopUp_->selectItemAtIndex(
+            colorPopUp_->indexOfItemWithRepresentedObject(item->representedObject()));
+    if (selectedProfile())
+        updateImage();
+    else
+        GVLog(QStringLiteral("No profile for selected item"));
+}
+
+cg::ImageRef GVRawImportController::inSelectedSpace(const cg::ImageRef &image, int depth,
+                                                    bool forPreview) const {
+    const GVProfile::Ref profile = selectedProfile();
+    if (!image || !profile) return image;
+    const cg::ColorSpaceRef space = profile->colorspace();
+    if (!space) {
+        GVLog(QStringLiteral("Could not create colorspace for selected profile"));
+        return image;
+    }
+    const QImage::Format format = depth == 32                 ? QImage::Format_RGBA32FPx4
+                                  : depth == 8 && !forPreview ? QImage::Format_RGBA8888
+                                                              : QImage::Format_RGBA64;
+    return cg::Image::createFromQImage(image->toQImage(format, space), space);
+}
+
+void GVRawImportController::setValue(const QString &property, double value, QObject *from) {
+    if (!std::isfinite(value) || !filter_->setValueForKey(property, value)) return;
+    refreshControls();
+    (void)from;
     updateImage();
 }
 
-void GVRawImportController::resetFilterKey(QObject *) {
-    setExposure(0, nullptr);
+void GVRawImportController::refreshControls() {
+    refreshing_ = true;
+    for (const Row &row : rows_) {
+        const double value = filter_->valueForKey(row.property).toDouble();
+        if (row.slider && !row.slider->isSliderDown()) row.slider->setDoubleValue(value);
+        if (row.field && !row.field->hasFocus()) row.field->setDoubleValue(value);
+        if (row.field && row.field->hasFocus() && std::abs(row.field->doubleValue() - value) > 1e-9)
+            row.field->setDoubleValue(value);
+    }
+    // The shadow amount of the tone curve works only while the curve is on.
+    const bool boosting = filter_->valueForKey(QStringLiteral("boostAmount")).toDouble() > 0;
+    if (ns::Slider *slider = sliderForProperty(QStringLiteral("boostShadowAmount")))
+        slider->setEnabled(boosting);
+    if (ns::TextField *field = fieldForProperty(QStringLiteral("boostShadowAmount")))
+        field->setEnabled(boosting);
+    if (gamutMappingCheckbox_)
+        gamutMappingCheckbox_->setChecked(
+            filter_->valueForKey(QStringLiteral("gamutMappingEnabled")).toBool());
+    refreshing_ = false;
+}
+
+void GVRawImportController::resetLabelAction(QObject *sender) {
+    const QString property = sender ? sender->property("propertyName").toString() : QString();
+    if (property.isEmpty()) {
+        GVLog(QStringLiteral("Missing key for resetFilterKey"));
+        return;
+    }
+    resetFilterKey(property);
+}
+
+void GVRawImportController::resetFilterKey(const QString &property) {
+    const QVariant value =
+        defaultOpeningSettings_.value(QStringLiteral("rawFilterSettings")).toMap().value(property);
+    if (!value.isValid()) return;
+    filter_->setValueForKey(property, value);
+    refreshControls();
+    updateImage();
+}
+
+void GVRawImportController::reset(QObject *) {
+    resetSettingsTo(defaultOpeningSettings_);
+    applyTargetSize(filter_->nativeSize());
+    loadBitDepth();
+    loadColorProfilesWithDefaultName(filter_->profileName());
+    updateImage();
+}
+
+QString GVRawImportController::keyNameToPropertyName(const QString &key) {
+    static const QHash<QString, QString> older = {
+        {ci::kCIInputBiasKey, QStringLiteral("shadowBias")},
+        {ci::kCIInputBoostKey, QStringLiteral("boostAmount")},
+        {ci::kCIInputBoostShadowAmountKey, QStringLiteral("boostShadowAmount")},
+        {ci::kCIInputEnableChromaticNoiseTrackingKey, QStringLiteral("colorNoiseReductionAmount")},
+        {ci::kCIInputEnableSharpeningKey, QStringLiteral("sharpnessAmount")},
+        {ci::kCIInputEVKey, QStringLiteral("exposure")},
+        {ci::kCIInputNeutralTemperatureKey, QStringLiteral("neutralTemperature")},
+        {ci::kCIInputNeutralTintKey, QStringLiteral("neutralTint")},
+        {ci::kCIInputNoiseReductionAmountKey, QStringLiteral("luminanceNoiseReductionAmount")},
+    };
+    return older.value(key, key);
+}
+
+QVariantMap GVRawImportController::currentSettingsAsPropertyList() const {
+    QVariantMap filterSettings;
+    for (const QString &name : ci::CIRAWFilter::settingsPropertyNames()) {
+        const QVariant value = filter_->valueForKey(name);
+        if (value.isValid()) filterSettings.insert(name, value.toDouble());
+    }
+    QVariantMap settings;
+    settings.insert(QStringLiteral("rawFilterSettings"), filterSettings);
+    settings.insert(QStringLiteral("width"), targetSize_.width());
+    settings.insert(QStringLiteral("height"), targetSize_.height());
+    settings.insert(QStringLiteral("colorDepth"), int(depthPopUp_ ? depthPopUp_->selectedTag() : 16));
+    if (const GVProfile::Ref profile = selectedProfile(); profile && !profile->path().isEmpty())
+        settings.insert(QStringLiteral("profilePath"), profile->path());
+    return settings;
+}
+
+void GVRawImportController::resetSettingsTo(const QVariantMap &settings) {
+    const QVariantMap filterSettings = settings.value(QStringLiteral("rawFilterSettings")).toMap();
+    for (auto it = filterSettings.constBegin(); it != filterSettings.constEnd(); ++it)
+        filter_->setValueForKey(keyNameToPropertyName(it.key()), it.value());
+    const int width = settings.value(QStringLiteral("width")).toInt();
+    const int height = settings.value(QStringLiteral("height")).toInt();
+    if (width > 0 && height > 0) {
+        // A preset made on a file of another side ratio: the largest size of this file's ratio that
+        // fits in the preset's size (instead of padding the picture with its smeared edges).
+        const QSize native = filter_->nativeSize();
+        const double scale = std::min(double(width) / native.width(), double(height) / native.height());
+        applyTargetSize(
+            QSize(std::clamp(int(std::floor(native.width() * scale + 1e-9)), kMinimumSide, width),
+                  std::clamp(int(std::floor(native.height() * scale + 1e-9)), kMinimumSide, height)));
+    }
+    if (settings.contains(QStringLiteral("colorDepth")))
+        depthPopUp_->selectItemWithTag(settings.value(QStringLiteral("colorDepth")).toInt());
+    const QString profilePath = settings.value(QStringLiteral("profilePath")).toString();
+    for (size_t i = 0; !profilePath.isEmpty() && i < profiles_.size(); ++i)
+        if (profiles_[i]->path() == profilePath) {
+            colorPopUp_->selectItemAtIndex(colorPopUp_->indexOfItemWithRepresentedObject(int(i)));
+            break;
+        }
+    refreshControls();
+    updateImage();
+}
+
+void GVRawImportController::applyTargetSize(QSize size) {
+    targetSize_ = QSize(std::max(kMinimumSide, size.width()), std::max(kMinimumSide, size.height()));
+    refreshing_ = true;
+    widthField_->setIntegerValue(targetSize_.width());
+    heightField_->setIntegerValue(targetSize_.height());
+    refreshing_ = false;
+}
+
+// ---- Presets ----
+
+namespace {
+
+QVariantMap storedPresets() {
+    return ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("rawImportPresets")).toMap();
+}
+
+QVariantMap itemObject(const QString &kind, const QString &name = QString()) {
+    return {{QStringLiteral("kind"), kind}, {QStringLiteral("name"), name}};
+}
+
+} // namespace
+
+void GVRawImportController::rebuildPresetsMenu() {
+    if (!presetsPopUp_) return;
+    presetsPopUp_->removeAllItems();
+    ns::Menu *menu = presetsPopUp_->popUpMenu();
+    if (ns::UserDefaults::standardUserDefaults()
+            .objectForKey(QStringLiteral("previousRawImportSettings"))
+            .isValid()) {
+        presetsPopUp_->addItemWithTitle(tr("Use Previous Import Settings"))
+            ->setRepresentedObject(itemObject(QStringLiteral("previous")));
+        menu->addItem(ns::MenuItem::separatorItem());
+    }
+    QStringList names = storedPresets().keys();
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString &name : names) {
+        presetsPopUp_->addItemWithTitle(name)->setRepresentedObject(
+            itemObject(QStringLiteral("preset"), name));
+        ns::MenuItem *remove = presetsPopUp_->addItemWithTitle(tr("Remove “%1”").arg(name));
+        remove->setRepresentedObject(itemObject(QStringLiteral("remove"), name));
+        remove->setAlternate(true);
+        remove->setKeyEquivalentModifierMask(ns::MenuItem::OptionKeyMask);
+    }
+    if (!names.isEmpty()) menu->addItem(ns::MenuItem::separatorItem());
+    ns::MenuItem *save = presetsPopUp_->addItemWithTitle(tr("Save Preset…"));
+    save->setRepresentedObject(itemObject(QStringLiteral("save")));
+    // A pull-down: nothing selected, the face shows the title.
+    presetsPopUp_->selectItem(nullptr);
+    presetsPopUp_->setTitle(tr("Presets"));
+}
+
+void GVRawImportController::presetChosen(const QString &name) {
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    const QVariantMap settings =
+        name.isEmpty() ? defaults.objectForKey(QStringLiteral("previousRawImportSettings")).toMap()
+                       : storedPresets().value(name).toMap();
+    if (settings.isEmpty()) return;
+    resetSettingsTo(settings);
+}
+
+void GVRawImportController::deletePreset(const QString &name) {
+    QVariantMap presets = storedPresets();
+    if (!presets.remove(name)) return;
+    ns::UserDefaults::standardUserDefaults().setObject(presets, QStringLiteral("rawImportPresets"));
+    rebuildPresetsMenu();
+}
+
+void GVRawImportController::saveDocument(QObject *) {
+    if (!presetSheet_) {
+        presetSheet_ = new QDialog(window());
+        presetSheet_->setObjectName(QStringLiteral("presetSheet"));
+        presetSheet_->setWindowTitle(tr("Save Preset"));
+        presetSheet_->setWindowModality(Qt::WindowModal);
+        presetNameField_ = new QLineEdit(presetSheet_);
+        presetNameField_->setObjectName(QStringLiteral("presetNameField"));
+        auto *cancelButton = new QPushButton(tr("Cancel"), presetSheet_);
+        auto *saveButton = new QPushButton(tr("Save"), presetSheet_);
+        saveButton->setDefault(true);
+        connect(cancelButton, &QPushButton::clicked, this, [this] { closePresetSheetAction(0); });
+        connect(saveButton, &QPushButton::clicked, this, [this] { closePresetSheetAction(1); });
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(cancelButton);
+        buttons->addWidget(saveButton);
+        auto *layout = new QVBoxLayout(presetSheet_);
+        layout->addWidget(new QLabel(tr("Preset name:"), presetSheet_));
+        layout->addWidget(presetNameField_);
+        layout->addLayout(buttons);
+    }
+    presetNameField_->clear();
+    presetSheet_->show();
+    presetSheet_->raise();
+    presetNameField_->setFocus();
+}
+
+void GVRawImportController::closePresetSheetAction(int tag) {
+    if (!presetSheet_) return;
+    if (tag != 0) {
+        const QString name = presetNameField_->text().trimmed();
+        if (name.isEmpty()) {
+            KLAlert alert;
+            alert.setMessageText(KLLocalizedString("Empty Name"));
+            alert.setInformativeText(KLLocalizedString("Sorry, but the preset name appears to have no text.  "
+                                                       "Please enter a new name for the preset."));
+            alert.addButtonWithTitle(KLLocalizedString("OK"));
+            alert.runModal();
+            return;
+        }
+        bool taken = false;
+        for (int i = 0; i < presetsPopUp_->numberOfItems(); ++i)
+            if (ns::MenuItem *item = presetsPopUp_->itemAtIndex(i);
+                item && !item->isSeparatorItem() && item->title().compare(name, Qt::CaseInsensitive) == 0)
+                taken = true;
+        if (taken) {
+            KLAlert alert;
+            alert.setMessageText(KLLocalizedString("Duplicate Name"));
+            alert.setInformativeText(KLLocalizedString(
+                "Sorry, but the name you've chose already exists, please choose another one.\n(To delete a "
+                "preset, hold down the option key when selecting it.)"));
+            alert.addButtonWithTitle(KLLocalizedString("OK"));
+            alert.addButtonWithTitle(KLLocalizedString("Replace"));
+            if (alert.runModal() != KLAlert::SecondButtonReturn) return;
+        }
+        QVariantMap presets = storedPresets();
+        // A replaced preset keeps one entry, whatever the case of its old name.
+        for (const QString &existing : presets.keys())
+            if (existing.compare(name, Qt::CaseInsensitive) == 0) presets.remove(existing);
+        presets.insert(name, currentSettingsAsPropertyList());
+        ns::UserDefaults::standardUserDefaults().setObject(presets, QStringLiteral("rawImportPresets"));
+        rebuildPresetsMenu();
+    }
+    presetSheet_->hide();
 }
 
 void GVRawImportController::sizeDidChange(QObject *sender) {
@@ -246,25 +707,78 @@ void GVRawImportController::sizeDidChange(QObject *sender) {
     } else {
         return;
     }
-    targetSize_ = QSize(std::max(kMinimumSide, width), std::max(kMinimumSide, height));
-    refreshing_ = true;
-    widthField_->setIntegerValue(targetSize_.width());
-    heightField_->setIntegerValue(targetSize_.height());
-    refreshing_ = false;
+    applyTargetSize(QSize(width, height));
     updateImage();
 }
 
+QSize GVRawImportController::previewArea() const {
+    const QSize size = previewView_ ? previewView_->contentsRect().size() : QSize();
+    return size.width() >= kPreviewSide && size.height() >= kPreviewSide * 2 / 3
+               ? size
+               : QSize(kPreviewSide, kPreviewSide);
+}
+
+bool GVRawImportController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == previewView_ && event->type() == QEvent::Resize && resizeTimer_) resizeTimer_->start();
+    return ns::WindowController::eventFilter(watched, event);
+}
+
 void GVRawImportController::updateImage() {
-    const cg::ImageRef image = filter_->outputImage(8);
+    // The preview is developed at about twice its size on screen (from the draft decode unless
+    // "disallowRAWDraft"), in sRGB unless a profile is chosen.
+    const QSize native = filter_->nativeSize();
+    const double decodedSide =
+        std::max(native.width(), native.height()) / (filter_->isDraftModeEnabled() ? 2.0 : 1.0);
+    const double wasScale = filter_->scaleFactor();
+    const QSize area = previewArea();
+    const int side = std::max(area.width(), area.height());
+    filter_->setScaleFactor(std::min(1.0, 2.0 * side / std::max(1.0, decodedSide)));
+    const cg::ImageRef image = selectedProfile() ? inSelectedSpace(filter_->outputImage(16), 16, true)
+                                                 : filter_->outputImageInSRGB(8);
+    filter_->setScaleFactor(wasScale);
     if (!image) return;
-    // Linear light shown in the screen's sRGB.
     QImage shown = image->toQImage(QImage::Format_RGB32, cg::ColorSpace::sRGB());
-    preview_ = shown.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    preview_ = shown.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (previewView_) previewView_->setPixmap(QPixmap::fromImage(preview_));
+    // The histogram counts on the next turn of the event loop; a newer render replaces a pending one.
+    pendingHistogram_ =
+        ci::CIImage::imageWithCGImage(cg::Image::createFromQImage(preview_, cg::ColorSpace::sRGB()));
+    if (!histogramQueued_) {
+        histogramQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                histogramQueued_ = false;
+                if (histogramView_) histogramView_->setInputImage(pendingHistogram_);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void GVRawImportController::ok(QObject *) {
+    ns::UserDefaults::standardUserDefaults().setObject(currentSettingsAsPropertyList(),
+                                                       QStringLiteral("previousRawImportSettings"));
     openDocument(KLEventAdditions::commandKeyDown());
+    if (!closed_) rebuildPresetsMenu();
+}
+
+cg::ImageRef GVRawImportController::scaledForTarget(const cg::ImageRef &image, double scale,
+                                                    int depth) const {
+    const ci::CIImagePtr source = ci::CIImage::imageWithCGImage(image);
+    ci::CIFilterPtr lanczos = ci::CIFilter::filterWithName(QStringLiteral("CILanczosScaleTransform"));
+    if (!source || !lanczos) return image;
+    lanczos->setValue(QVariant::fromValue(source->imageByClampingToExtent()), ci::kCIInputImageKey);
+    lanczos->setValue(scale, ci::kCIInputScaleKey);
+    lanczos->setValue(1.0, ci::kCIInputAspectRatioKey);
+    const ci::CIImagePtr reduced = lanczos->outputImage();
+    if (!reduced) return image;
+    const QRectF target(0, 0, targetSize_.width(), targetSize_.height());
+    const ci::CIFormat format = depth == 32  ? ci::CIFormat::RGBAf
+                                : depth == 8 ? ci::CIFormat::RGBA8
+                                             : ci::CIFormat::RGBA16;
+    const cg::ImageRef made = GVSharedCIContext()->createCGImage(reduced->imageByCroppingToRect(target),
+                                                                 target, format, image->colorSpace());
+    return made ? made : image;
 }
 
 std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow) {
@@ -272,24 +786,26 @@ std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow)
     const bool wasDraft = filter_->isDraftModeEnabled();
     const double wasScale = filter_->scaleFactor();
     const QSize native = filter_->nativeSize();
+    // The final image is developed at full quality and size, then reduced with Lanczos resampling
+    // (its edges extended) to the target size.
     filter_->setDraftModeEnabled(false);
-    filter_->setScaleFactor(std::min(double(targetSize_.width()) / native.width(),
-                                     double(targetSize_.height()) / native.height()));
+    filter_->setScaleFactor(1);
+    const double scale = std::min(double(targetSize_.width()) / native.width(),
+                                  double(targetSize_.height()) / native.height());
     const int depth = int(depthPopUp_ ? depthPopUp_->selectedTag() : 16);
-    cg::ImageRef image = filter_->outputImage(depth);
+    const bool profiled = selectedProfile() && selectedProfile()->colorspace();
+    cg::ImageRef image =
+        profiled || depth == 32 ? filter_->outputImage(depth) : filter_->outputImageInSRGB(depth);
     filter_->setDraftModeEnabled(wasDraft);
     filter_->setScaleFactor(wasScale);
+    if (image && std::abs(scale - 1) > 1e-9) image = scaledForTarget(image, scale, depth);
     if (image && (int(image->width()) != targetSize_.width() || int(image->height()) != targetSize_.height()))
         image = cg::Image::createWithImageInRect(
             image, QRectF(0, 0, std::min<int>(targetSize_.width(), int(image->width())),
                           std::min<int>(targetSize_.height(), int(image->height()))));
-    // Without a profile to choose, 8- and 16-bit documents take sRGB (integer samples in linear light
-    // band in the shadows); 32-bit ones keep extended linear light.
-    if (image && depth != 32)
-        image = cg::Image::createFromQImage(
-            image->toQImage(depth == 8 ? QImage::Format_RGBA8888 : QImage::Format_RGBA64,
-                            cg::ColorSpace::sRGB()),
-            cg::ColorSpace::sRGB());
+    // In the chosen profile's space; without one, 8- and 16-bit documents are in sRGB (integer samples
+    // in linear light band in the shadows) and 32-bit ones keep extended linear light.
+    if (profiled) image = inSelectedSpace(image, depth, false);
     if (!image) {
         GVLog(QStringLiteral("Could not create the raw image"));
         return nullptr;
@@ -304,6 +820,20 @@ std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow)
     document->setExifDictionary(filter_->properties());
     document->setProposedSaveFileName(file.completeBaseName());
     document->setProposedSaveDirectoryURL(QUrl::fromLocalFile(file.absolutePath()));
+    // Files other programs hand over for editing are saved back where the hand-off says.
+    static const char *const handOffFolders[] = {
+        "com.kestrelloom.orviaphotoedit.editinorvia", "com.kestrelloom.Orvia6.editinorvia",
+        "com.kestrelloom.Orvia7.editinorvia", "com.kestrelloom.Orvia8.editinorvia", "TemporaryItems"};
+    const QString path = filter_->path();
+    if (std::any_of(std::begin(handOffFolders), std::end(handOffFolders),
+                    [&](const char *folder) { return path.contains(QLatin1String(folder)); })) {
+        QString type;
+        QUrl saveURL;
+        if (GVPhotosEditNewGetSaveFormatForURLAndName(QUrl::fromLocalFile(path), &type, &saveURL)) {
+            document->setFilePath(saveURL.toLocalFile());
+            document->setFileType(type);
+        }
+    }
     document->removeAllUndoActions();
     if (auto windowController = document->windowController()) windowController->showWindow();
     if (!keepWindow) closeDown();

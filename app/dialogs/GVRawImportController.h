@@ -1,27 +1,38 @@
 #pragma once
 
+#include "ci/CIImage.h"
 #include "ci/CIRAWFilter.h"
+#include "filters/GVHistogramView.h"
+#include "foundation/GVProfile.h"
 #include "ns/PopUpButton.h"
 #include "ns/Slider.h"
 #include "ns/TextField.h"
 #include "ns/WindowController.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
+#include <QTimer>
+#include <QVariantMap>
 #include <memory>
 
 class GVDocument;
 
-// The camera RAW import window: the file developed through the RAW filter with a live preview, an
-// exposure control (and the file's baseline exposure), the output size (kept to the file's aspect
-// ratio), the bit depth, and Open and Cancel. Open makes a new untitled document of the developed
-// image at the target size and closes the window; with Ctrl held the window stays for a further
-// import. The controls of what the decoder cannot do are shown disabled. The open-object list keeps
-// the controller alive while the window is open. Main thread only.
+// The camera RAW import window: the file developed through the RAW filter with a live preview and its
+// histogram, one row per adjustment (a label that resets it, a slider and a field: exposure, shadow
+// bias, boost and shadow boost, luminance and colour noise reduction, temperature and tint, baseline
+// exposure, contrast, sharpness; detail, local tone map and moiré reduction shown disabled), the lens
+// correction (disabled) and gamut mapping switches, the output size (kept to the file's side ratio),
+// the bit depth, named presets and the previous import's settings, and Open and Cancel. Open makes a
+// new untitled document of the developed image at the target size and closes the window; with Ctrl
+// held the window stays for a further import. The open-object list keeps the controller alive while
+// the window is open. Main thread only.
 class GVRawImportController : public ns::WindowController {
     Q_OBJECT
 public:
@@ -33,12 +44,49 @@ public:
     Q_INVOKABLE void ok(QObject *sender = nullptr);
     Q_INVOKABLE void cancel(QObject *sender = nullptr);
     Q_INVOKABLE void sizeDidChange(QObject *sender = nullptr);
-    Q_INVOKABLE void resetFilterKey(QObject *sender = nullptr);
+    // Resets the property named by the sender's "propertyName" (a row's label) to its opening value.
+    Q_INVOKABLE void resetLabelAction(QObject *sender = nullptr);
+    // Sets one property back to its value in the opening settings; nothing when it has none.
+    void resetFilterKey(const QString &property);
+    // Back to the opening settings and the full size.
+    Q_INVOKABLE void reset(QObject *sender = nullptr);
+
+    // The settings dictionary: "rawFilterSettings" (property name to number), "width", "height",
+    // "colorDepth".
+    QVariantMap currentSettingsAsPropertyList() const;
+    // Applies a settings dictionary (older input keys read as property names). A size of another
+    // side ratio than the file's becomes the largest size of the file's ratio inside it.
+    void resetSettingsTo(const QVariantMap &settings);
+    static QString keyNameToPropertyName(const QString &key);
+    QVariantMap defaultOpeningSettings() const { return defaultOpeningSettings_; }
+
+    // Presets: the pull-down lists "Use Previous Import Settings" (when there are any), the presets of
+    // "rawImportPresets" by name (each with its Alt-alternate "Remove “…”") and "Save Preset…".
+    ns::PopUpButton *presetsPopUp() const { return presetsPopUp_; }
+    void rebuildPresetsMenu();
+    void presetChosen(const QString &name);
+    void deletePreset(const QString &name);
+    // Opens the preset-name sheet; `closePresetSheetAction` with tag 0 cancels, another tag saves the
+    // name typed (an empty or duplicate name shows its alert and keeps the sheet).
+    Q_INVOKABLE void saveDocument(QObject *sender = nullptr);
+    void closePresetSheetAction(int tag);
+    QDialog *presetSheet() const { return presetSheet_; }
+    QLineEdit *presetNameField() const { return presetNameField_; }
     // Makes the document as the open button does, the window staying open when `keepWindow`; none when
     // the image could not be made.
     std::shared_ptr<GVDocument> openDocument(bool keepWindow);
     void updateImage();
     void loadBitDepth();
+    // Fills the colour pop-up: every installed profile fit for documents (each with its Alt-alternate
+    // showing the file's path), the one named `name` selected; when none is, a separator and an item
+    // of that name (or "Unknown Color Profile") without a profile, selected. With
+    // "rawImportUseNewImageColorSpace" the default RGB profile is selected when listed.
+    void loadColorProfilesWithDefaultName(const QString &name);
+    ns::PopUpButton *colorPopUp() const { return colorPopUp_; }
+    // The decoder-version pop-up; shown only with the preference "showRAWVersion".
+    ns::PopUpButton *versionPopUp() const { return versionPopUp_; }
+    // The profile of the selected colour item; none for the item without one.
+    GVProfile::Ref selectedProfile() const;
     void closeDown();
 
     ci::CIRAWFilter *rawFilter() const { return filter_.get(); }
@@ -48,8 +96,14 @@ public:
 
     QLabel *previewView() const { return previewView_; }
     QLabel *cameraLabel() const { return cameraLabel_; }
-    ns::Slider *exposureSlider() const { return exposureSlider_; }
-    ns::TextField *exposureField() const { return exposureField_; }
+    ns::Slider *exposureSlider() const { return sliderForProperty(QStringLiteral("exposure")); }
+    ns::TextField *exposureField() const { return fieldForProperty(QStringLiteral("exposure")); }
+    // The controls of an adjustment by its property name; none for an unknown name.
+    ns::Slider *sliderForProperty(const QString &property) const;
+    ns::TextField *fieldForProperty(const QString &property) const;
+    QWidget *labelForProperty(const QString &property) const;
+    QCheckBox *gamutMappingCheckbox() const { return gamutMappingCheckbox_; }
+    GVHistogramView *histogramView() const { return histogramView_; }
     ns::TextField *widthField() const { return widthField_; }
     ns::TextField *heightField() const { return heightField_; }
     ns::PopUpButton *depthPopUp() const { return depthPopUp_; }
@@ -61,11 +115,32 @@ public:
 
 protected:
     QWidget *loadWindow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void awakeFromNib() override;
 
 private:
     explicit GVRawImportController(std::shared_ptr<ci::CIRAWFilter> filter);
-    void setExposure(double ev, QObject *from);
+    struct Row {
+        QString property, legacyKey;
+        QPointer<QPushButton> label;
+        QPointer<ns::Slider> slider;
+        QPointer<ns::TextField> field;
+        bool supported = true;
+    };
+    void addRow(QGridLayout *grid, int &row, const QString &title, const QString &property,
+                const QString &legacyKey, bool supported);
+    void bindCIKey(Row &row);
+    void setValue(const QString &property, double value, QObject *from);
+    void refreshControls();
+    void applyTargetSize(QSize size);
+    // The preview's room on screen (at least 480 on its longer side).
+    QSize previewArea() const;
+    void colorChosen(ns::MenuItem *item);
+    // The full-size image reduced to the target size with Lanczos resampling, in its own colour space.
+    cg::ImageRef scaledForTarget(const cg::ImageRef &image, double scale, int depth) const;
+    // The image in the selected profile's space (8 and 16 bits as integers, 32 as float); the image as
+    // it is without a profile, or when the profile gives no colour space (logged).
+    cg::ImageRef inSelectedSpace(const cg::ImageRef &image, int depth, bool forPreview) const;
 
     std::shared_ptr<ci::CIRAWFilter> filter_;
     QSize targetSize_;
@@ -73,10 +148,19 @@ private:
     bool closed_ = false;
     bool refreshing_ = false;
 
-    QPointer<QLabel> previewView_, cameraLabel_, baselineLabel_;
-    QPointer<ns::Slider> exposureSlider_;
-    QPointer<ns::TextField> exposureField_, widthField_, heightField_;
-    QPointer<ns::PopUpButton> depthPopUp_;
+    QVariantMap defaultOpeningSettings_;
+    ci::CIImagePtr pendingHistogram_;
+    bool histogramQueued_ = false;
+    std::vector<Row> rows_;
+    QPointer<QLabel> previewView_, cameraLabel_;
+    QPointer<ns::TextField> widthField_, heightField_;
+    QPointer<ns::PopUpButton> depthPopUp_, presetsPopUp_, colorPopUp_, versionPopUp_;
+    GVProfile::List profiles_;
+    QPointer<QCheckBox> lensCheckbox_, gamutMappingCheckbox_;
+    QPointer<GVHistogramView> histogramView_;
+    QPointer<QDialog> presetSheet_;
+    QPointer<QTimer> resizeTimer_;
+    QPointer<QLineEdit> presetNameField_;
     QList<QWidget *> unsupported_;
     QPointer<QPushButton> openButton_, cancelButton_;
 };

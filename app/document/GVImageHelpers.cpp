@@ -11,6 +11,7 @@
 #include "io/ImageSource.h"
 #include "io/ImageTypes.h"
 #include "io/Raster.h"
+#include "ns/Dispatch.h"
 #include "ns/Log.h"
 #include "ns/PropertyList.h"
 #include "ns/TypeIdentifier.h"
@@ -246,30 +247,45 @@ cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, 
         ns::log(QStringLiteral("Could not make pdf"));
         return nullptr;
     }
-    QImage picture(onWhite.width(), onWhite.height(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto *white =
-            reinterpret_cast<const uint32_t *>(onWhite.const_data() + qsizetype(y) * onWhite.bytes_per_row());
-        const auto *black =
-            reinterpret_cast<const uint32_t *>(onBlack.const_data() + qsizetype(y) * onBlack.bytes_per_row());
-        auto *out = reinterpret_cast<uint32_t *>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const int seen = std::max({qRed(white[x]) - qRed(black[x]), qGreen(white[x]) - qGreen(black[x]),
-                                       qBlue(white[x]) - qBlue(black[x]), 0});
-            const int alpha = 255 - std::min(seen, 255);
-            out[x] = qRgba(std::min(qRed(black[x]), alpha), std::min(qGreen(black[x]), alpha),
-                           std::min(qBlue(black[x]), alpha), alpha);
-        }
-    }
-    cg::BitmapContextRef context = GVCGBitmapContextCreate(cg::ColorSpace::sRGB(), width, height);
-    if (!context) return nullptr;
-    const QRectF rect(originX, originY, width, height);
+    // The page's pixels straight into the layout of the program's 8-bit contexts (premultiplied
+    // R, G, B, A bytes in sRGB), over the background colour when one is asked for, rows on every core.
+    const int pixelsWide = onWhite.width(), pixelsHigh = onWhite.height();
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        size_t(pixelsWide), size_t(pixelsHigh), 8,
+        cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big, cg::ColorSpace::sRGB());
+    if (!format.isValid()) return nullptr;
+    cg::PixelStorage storage(new uint8_t[format.byteCount()]);
+    int paper[4] = {0, 0, 0, 0};
     if (background.isValid()) {
-        context->setFillColor(cg::Color::fromQColor(background));
-        context->fillRect(rect);
+        const QColor rgb = background.toRgb();
+        paper[3] = rgb.alpha();
+        paper[0] = rgb.red() * paper[3] / 255;
+        paper[1] = rgb.green() * paper[3] / 255;
+        paper[2] = rgb.blue() * paper[3] / 255;
     }
-    context->drawImage(rect, cg::Image::createFromQImage(picture, cg::ColorSpace::sRGB()));
-    return context->createImage();
+    const int bandRows = 64;
+    ns::dispatchApply(size_t((pixelsHigh + bandRows - 1) / bandRows), [&](size_t band) {
+        for (int y = int(band) * bandRows; y < std::min(pixelsHigh, int(band + 1) * bandRows); ++y) {
+            const auto *white = reinterpret_cast<const uint32_t *>(onWhite.const_data() +
+                                                                   qsizetype(y) * onWhite.bytes_per_row());
+            const auto *black = reinterpret_cast<const uint32_t *>(onBlack.const_data() +
+                                                                   qsizetype(y) * onBlack.bytes_per_row());
+            uint8_t *out = storage.get() + size_t(y) * format.bytesPerRow;
+            for (int x = 0; x < pixelsWide; ++x, out += 4) {
+                const int seen =
+                    std::max({qRed(white[x]) - qRed(black[x]), qGreen(white[x]) - qGreen(black[x]),
+                              qBlue(white[x]) - qBlue(black[x]), 0});
+                const int alpha = 255 - std::min(seen, 255);
+                const int colour[3] = {std::min(qRed(black[x]), alpha), std::min(qGreen(black[x]), alpha),
+                                       std::min(qBlue(black[x]), alpha)};
+                const int under = 255 - alpha;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = uint8_t(colour[c] + (paper[c] * under + 127) / 255);
+                out[3] = uint8_t(alpha + (paper[3] * under + 127) / 255);
+            }
+        }
+    });
+    return cg::Image::createWithStorage(format, std::move(storage));
 }
 
 cg::ImageRef GVCreateFixOrientationForCGImage(const cg::ImageRef &image, const QVariantMap &properties,

@@ -4,6 +4,7 @@
 #include "tools/GVToolsCanvasOperations.h"
 
 #include "tools/GVCanvasRotateAccesory.h"
+#include "tools/GVCloneAccessory.h"
 #include "tools/GVCropAccessory.h"
 #include "tools/GVKeystoneCropAccessory.h"
 #include "tools/GVKeystoneTransformAccessory.h"
@@ -391,6 +392,12 @@ std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeLiveTextAccessor
     auto document = canvas ? canvas->document() : nullptr;
     if (!document) return nullptr;
     return GVLiveTextAccessory::initWithLayer(document->currentLayer(), canvas);
+}
+
+std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeCloneAccessory(GVCanvas *canvas) {
+    auto document = canvas ? canvas->document() : nullptr;
+    if (!document) return nullptr;
+    return GVCloneAccessory::initWithLayer(document->currentLayer(), canvas);
 }
 
 void GVToolsCanvasOperations::transformSelection(GVCanvas *canvas) {

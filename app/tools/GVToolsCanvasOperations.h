@@ -45,6 +45,7 @@ public:
     void transformSelection(GVCanvas *canvas) override;
     // Live text over the document's picture (GVLiveTextAccessory).
     std::shared_ptr<GVCanvasAccessory> makeLiveTextAccessory(GVCanvas *canvas) override;
+    std::shared_ptr<GVCanvasAccessory> makeCloneAccessory(GVCanvas *canvas) override;
     // Offset and wrap of the bitmap layer (GVOffsetTransformAccessoryView).
     std::shared_ptr<GVCanvasAccessory>
     makeOffsetAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) override;

@@ -448,6 +448,10 @@ QPointF CIWhitePointForTemperatureAndTint(double kelvin, double tint) {
     return toXY(iso.base + iso.normal * (tint / kTintScale));
 }
 
+std::array<double, 9> CIWhiteAdaptationMatrix(QPointF from, QPointF to) {
+    return bradfordAdaptation(from, to);
+}
+
 bool CITemperatureAndTintForWhitePoint(QPointF xy, double *kelvin, double *tint) {
     if (!std::isfinite(xy.x()) || !std::isfinite(xy.y()) || xy.y() <= 0) return false;
     const QPointF uv = toUV(xy);

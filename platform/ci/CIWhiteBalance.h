@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <array>
 
 namespace ci {
 
@@ -16,5 +17,10 @@ QPointF CIWhitePointForTemperatureAndTint(double kelvin, double tint);
 // the chromaticity. False, leaving the outputs alone, for a chromaticity that is not finite or has
 // y ≤ 0.
 bool CITemperatureAndTintForWhitePoint(QPointF xy, double *kelvin, double *tint);
+
+// The chromatic adaptation (Bradford) that takes colours seen under the white point `from` to how
+// they look under `to`, as a row-major 3 × 3 matrix on linear sRGB: the matrix the
+// temperature-and-tint filter applies.
+std::array<double, 9> CIWhiteAdaptationMatrix(QPointF from, QPointF to);
 
 } // namespace ci

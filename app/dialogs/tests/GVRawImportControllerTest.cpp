@@ -4,7 +4,9 @@
 
 #include "dialogs/GVRawImportController.h"
 #include "document/GVDocumentController.h"
+#include "filters/GVHistogramView.h"
 #include "layers/GVLayer.h"
+#include "ns/UserDefaults.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +25,13 @@ struct RawFixture {
             return GVWindowCanvas{new QWidget(parent), std::make_shared<FakeCanvas>(), {}, {}};
         });
         GVInstallDialogs();
+        forgetRawSettings();
+    }
+    static void forgetRawSettings() {
+        auto &defaults = ns::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey("rawImportPresets");
+        defaults.removeObjectForKey("previousRawImportSettings");
+        defaults.removeObjectForKey("showRAWVersion");
     }
     ~RawFixture() {
         for (const auto &controller : opened)
@@ -37,6 +46,7 @@ struct RawFixture {
         GVWindowController::setCanvasFactory(nullptr);
         GVWindowServices::shared().reset();
         clearStoredPaletteSettings();
+        forgetRawSettings();
     }
     GVRawImportController *open(const RAWTestFile &file, const QString &name = QStringLiteral("raw.dng")) {
         const QString path = folder.filePath(name);
@@ -46,6 +56,13 @@ struct RawFixture {
         return controller;
     }
 };
+
+RAWTestFile sizedFile(int width, int height) {
+    RAWTestFile file;
+    file.width = width;
+    file.height = height;
+    return file;
+}
 
 double meanOf(const QImage &image) {
     double sum = 0;
@@ -59,9 +76,7 @@ double meanOf(const QImage &image) {
 
 TEST(GVRawImportController, TheWindowShowsTheFileAndItsControls) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 600;
-    file.height = 400;
+    const RAWTestFile file = sizedFile(600, 400);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->window()->windowTitle(), "raw.dng");
@@ -83,15 +98,13 @@ TEST(GVRawImportController, TheWindowShowsTheFileAndItsControls) {
     EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 1);
     EXPECT_DOUBLE_EQ(c->exposureSlider()->doubleValue(), 1);
     EXPECT_GT(meanOf(c->previewImage()), before * 1.2);
-    c->resetFilterKey();
+    c->resetLabelAction(c->labelForProperty("exposure"));
     EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 0);
 }
 
 TEST(GVRawImportController, TheSizeKeepsTheFilesAspectRatio) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 600;
-    file.height = 400;
+    const RAWTestFile file = sizedFile(600, 400);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->targetSize(), QSize(600, 400));
@@ -112,9 +125,7 @@ TEST(GVRawImportController, TheSizeKeepsTheFilesAspectRatio) {
 
 TEST(GVRawImportController, OpenMakesTheDocument) {
     RawFixture f;
-    RAWTestFile file;
-    file.width = 600;
-    file.height = 400;
+    const RAWTestFile file = sizedFile(600, 400);
     auto *c = f.open(file);
     ASSERT_TRUE(c);
     c->widthField()->setText("300");
@@ -147,4 +158,333 @@ TEST(GVRawImportController, AFileTheDecoderCannotReadShowsTheAlert) {
     ASSERT_EQ(f.alerts.seen.size(), 1u);
     EXPECT_EQ(f.alerts.lastMessage(), "The file “x.dng” could not be opened.");
     EXPECT_EQ(f.alerts.lastInformative(), "Orvia currently does not support this raw file format.");
+}
+
+namespace {
+
+// The mean of a channel of the preview (0 red, 1 green, 2 blue), 0..255.
+double channelMean(const QImage &image, int channel) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            sum += channel == 0 ? qRed(pixel) : channel == 1 ? qGreen(pixel) : qBlue(pixel);
+        }
+    return sum / std::max(1, image.width() * image.height());
+}
+
+void type(ns::TextField *field, const QString &text) {
+    ASSERT_TRUE(field);
+    field->setText(text);
+    emit field->editingFinished();
+}
+
+ns::MenuItem *itemTitled(ns::PopUpButton *popUp, const QString &title) {
+    for (int i = 0; i < popUp->numberOfItems(); ++i)
+        if (popUp->itemAtIndex(i)->title() == title) return popUp->itemAtIndex(i);
+    return nullptr;
+}
+
+void pick(ns::PopUpButton *popUp, const QString &title) {
+    ns::MenuItem *item = itemTitled(popUp, title);
+    ASSERT_TRUE(item) << title.toStdString();
+    emit popUp->activated(item);
+}
+
+} // namespace
+
+TEST(GVRawImportController, EveryAdjustmentHasItsRowAndChangesThePreview) {
+    RawFixture f;
+    const RAWTestFile file = sizedFile(300, 200);
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    for (const char *name :
+         {"exposure", "shadowBias", "boostAmount", "boostShadowAmount", "luminanceNoiseReductionAmount",
+          "colorNoiseReductionAmount", "neutralTemperature", "neutralTint", "baselineExposure",
+          "contrastAmount", "sharpnessAmount"}) {
+        ASSERT_TRUE(c->sliderForProperty(name)) << name;
+        ASSERT_TRUE(c->fieldForProperty(name)) << name;
+        EXPECT_TRUE(c->labelForProperty(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(c->sliderForProperty("extendedDynamicRangeAmount")) << "shown only with enableEDR";
+    // The decoder's version is listed and hidden without "showRAWVersion".
+    ASSERT_TRUE(c->versionPopUp());
+    EXPECT_EQ(c->versionPopUp()->titleOfSelectedItem(), ci::CIRAWFilter::decoderVersion());
+    EXPECT_TRUE(c->versionPopUp()->isHidden());
+    // The temperature and tint start at the file's as-shot light.
+    EXPECT_NEAR(c->fieldForProperty("neutralTemperature")->doubleValue(), c->rawFilter()->asShotTemperature(),
+                1);
+    EXPECT_NEAR(c->fieldForProperty("neutralTint")->doubleValue(), c->rawFilter()->asShotTint(), 0.01);
+    // Boost at 0: its shadow amount is disabled; any boost enables it.
+    EXPECT_FALSE(c->sliderForProperty("boostShadowAmount")->isEnabled());
+    EXPECT_FALSE(c->fieldForProperty("boostShadowAmount")->isEnabled());
+    type(c->fieldForProperty("boostAmount"), "0.5");
+    EXPECT_TRUE(c->sliderForProperty("boostShadowAmount")->isEnabled());
+    EXPECT_DOUBLE_EQ(c->sliderForProperty("boostAmount")->doubleValue(), 0.5);
+    type(c->fieldForProperty("boostAmount"), "0");
+    EXPECT_FALSE(c->fieldForProperty("boostShadowAmount")->isEnabled());
+
+    // A warmer light setting makes the preview redder and less blue; the label resets it.
+    const QImage before = c->previewImage();
+    type(c->fieldForProperty("neutralTemperature"), "12000");
+    EXPECT_GT(channelMean(c->previewImage(), 0), channelMean(before, 0) + 5);
+    EXPECT_LT(channelMean(c->previewImage(), 2), channelMean(before, 2) - 5);
+    c->resetLabelAction(c->labelForProperty("neutralTemperature"));
+    EXPECT_NEAR(c->rawFilter()->neutralTemperature(), c->rawFilter()->asShotTemperature(), 1e-6);
+    // A label without a property name resets nothing.
+    QObject nameless;
+    c->resetLabelAction(&nameless);
+    // Gamut mapping starts on and is switched by its check box.
+    ASSERT_TRUE(c->gamutMappingCheckbox());
+    EXPECT_TRUE(c->gamutMappingCheckbox()->isChecked());
+    c->gamutMappingCheckbox()->setChecked(false);
+    EXPECT_FALSE(c->rawFilter()->valueForKey("gamutMappingEnabled").toBool());
+
+    // The histogram follows the preview on the next turn of the event loop.
+    EXPECT_TRUE(spinUntil([&] { return c->histogramView()->hasInputImage(); }));
+    EXPECT_FALSE(c->histogramView()->isEmpty());
+}
+
+TEST(GVRawImportController, SettingsAreReadAndAppliedWithOlderKeys) {
+    RawFixture f;
+    const RAWTestFile file = sizedFile(300, 200);
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    const QVariantMap settings = c->currentSettingsAsPropertyList();
+    EXPECT_EQ(settings.value("rawFilterSettings").toMap().size(), 16);
+    EXPECT_EQ(settings.value("width").toInt(), 300);
+    EXPECT_EQ(settings.value("height").toInt(), 200);
+    EXPECT_EQ(settings.value("colorDepth").toInt(), 16);
+    EXPECT_EQ(c->defaultOpeningSettings(), settings);
+
+    EXPECT_EQ(GVRawImportController::keyNameToPropertyName("inputEV"), "exposure");
+    EXPECT_EQ(GVRawImportController::keyNameToPropertyName("inputNoiseReductionAmount"),
+              "luminanceNoiseReductionAmount");
+    EXPECT_EQ(GVRawImportController::keyNameToPropertyName("contrastAmount"), "contrastAmount");
+    c->resetSettingsTo(
+        {{"rawFilterSettings", QVariantMap{{"inputEV", 1.5}, {"inputBoost", 0.25}, {"neutralTint", 20}}},
+         {"width", 150},
+         {"height", 100},
+         {"colorDepth", 8}});
+    EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 1.5);
+    EXPECT_DOUBLE_EQ(c->sliderForProperty("boostAmount")->doubleValue(), 0.25);
+    EXPECT_DOUBLE_EQ(c->fieldForProperty("neutralTint")->doubleValue(), 20);
+    EXPECT_EQ(c->targetSize(), QSize(150, 100));
+    EXPECT_EQ(c->depthPopUp()->selectedTag(), 8);
+    // Reset all goes back to the opening settings and the full size.
+    c->reset();
+    EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 0);
+    EXPECT_EQ(c->targetSize(), QSize(300, 200));
+    EXPECT_EQ(c->depthPopUp()->selectedTag(), 16);
+}
+
+TEST(GVRawImportController, PresetsAreSavedAppliedAndRemoved) {
+    RawFixture f;
+    const RAWTestFile file = sizedFile(300, 200);
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    ns::PopUpButton *presets = c->presetsPopUp();
+    ASSERT_TRUE(presets);
+    EXPECT_FALSE(itemTitled(presets, "Use Previous Import Settings"));
+    ASSERT_TRUE(itemTitled(presets, "Save Preset…"));
+
+    type(c->fieldForProperty("neutralTemperature"), "9000");
+    pick(presets, "Save Preset…");
+    ASSERT_TRUE(c->presetSheet());
+    EXPECT_TRUE(c->presetSheet()->isVisible());
+    // An empty name: the alert, and the sheet stays.
+    c->presetNameField()->setText("   ");
+    c->closePresetSheetAction(1);
+    EXPECT_EQ(f.alerts.lastMessage(), "Empty Name");
+    EXPECT_TRUE(c->presetSheet()->isVisible());
+    c->presetNameField()->setText("Warm");
+    c->closePresetSheetAction(1);
+    EXPECT_FALSE(c->presetSheet()->isVisible());
+    ASSERT_TRUE(itemTitled(presets, "Warm"));
+    ns::MenuItem *remove = itemTitled(presets, "Remove “Warm”");
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->isAlternate());
+
+    // A duplicate name ignoring case: OK keeps the sheet, Replace stores over the old preset.
+    type(c->fieldForProperty("neutralTemperature"), "10000");
+    c->saveDocument();
+    c->presetNameField()->setText("warm");
+    f.alerts.answers = {KLAlert::FirstButtonReturn};
+    c->closePresetSheetAction(1);
+    EXPECT_EQ(f.alerts.lastMessage(), "Duplicate Name");
+    EXPECT_EQ(f.alerts.seen.back().buttons, QStringList({"OK", "Replace"}));
+    EXPECT_TRUE(c->presetSheet()->isVisible());
+    f.alerts.answers = {KLAlert::SecondButtonReturn};
+    c->closePresetSheetAction(1);
+    EXPECT_FALSE(c->presetSheet()->isVisible());
+    const QVariantMap stored =
+        ns::UserDefaults::standardUserDefaults().objectForKey("rawImportPresets").toMap();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.firstKey(), "warm");
+    // Cancel (tag 0) saves nothing.
+    c->saveDocument();
+    c->presetNameField()->setText("Other");
+    c->closePresetSheetAction(0);
+    EXPECT_FALSE(itemTitled(presets, "Other"));
+
+    // Another file of another ratio (4:3) takes the preset: its light, and the largest 4:3 size
+    // inside the preset's 300 × 200.
+    const RAWTestFile other = sizedFile(640, 480);
+    auto *d = f.open(other, "other.dng");
+    ASSERT_TRUE(d);
+    pick(d->presetsPopUp(), "warm");
+    EXPECT_NEAR(d->rawFilter()->neutralTemperature(), 10000, 1e-6);
+    EXPECT_EQ(d->targetSize(), QSize(266, 200));
+    EXPECT_EQ(d->widthField()->integerValue(), 266);
+    const auto document = d->openDocument(true);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->canvasSize(), QSizeF(266, 200));
+
+    // Removing it through its Alt item.
+    pick(d->presetsPopUp(), "Remove “warm”");
+    EXPECT_FALSE(itemTitled(d->presetsPopUp(), "warm"));
+    EXPECT_TRUE(ns::UserDefaults::standardUserDefaults().objectForKey("rawImportPresets").toMap().isEmpty());
+}
+
+TEST(GVRawImportController, OpenRemembersTheSettingsForTheNextImport) {
+    RawFixture f;
+    const RAWTestFile file = sizedFile(300, 200);
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    type(c->fieldForProperty("exposure"), "0.75");
+    type(c->widthField(), "150");
+    c->ok(c->openButton());
+    EXPECT_TRUE(c->isClosed());
+    auto *d = f.open(file, "next.dng");
+    ASSERT_TRUE(d);
+    EXPECT_DOUBLE_EQ(d->rawFilter()->exposure(), 0);
+    pick(d->presetsPopUp(), "Use Previous Import Settings");
+    EXPECT_DOUBLE_EQ(d->rawFilter()->exposure(), 0.75);
+    EXPECT_EQ(d->targetSize(), QSize(150, 100));
+}
+
+TEST(GVRawImportController, TheColourProfileOfTheImport) {
+    // The desktop's profile folder holds Display P3 only.
+    QTemporaryDir profiles;
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(profiles.path()));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(profiles.path() + "/none"));
+    QDir().mkpath(profiles.path() + "/icc");
+    {
+        QFile p3(profiles.path() + "/icc/p3.icc");
+        ASSERT_TRUE(p3.open(QIODevice::WriteOnly));
+        p3.write(cg::ColorSpace::displayP3()->iccData());
+    }
+    {
+        RawFixture f;
+        RAWTestFile file;
+        file.width = 300;
+        file.height = 200;
+        auto *c = f.open(file);
+        ASSERT_TRUE(c);
+        ns::PopUpButton *colours = c->colorPopUp();
+        ASSERT_TRUE(colours);
+        // A camera file names no profile: "Unknown Color Profile" after the listed ones, selected.
+        EXPECT_EQ(colours->titleOfSelectedItem(), "Unknown Color Profile");
+        EXPECT_FALSE(c->selectedProfile());
+        EXPECT_FALSE(c->currentSettingsAsPropertyList().contains("profilePath"));
+        ns::MenuItem *p3 = nullptr, *p3Path = nullptr;
+        for (int i = 0; i < colours->numberOfItems(); ++i) {
+            ns::MenuItem *item = colours->itemAtIndex(i);
+            if (item->title().endsWith(".icc") && item->isAlternate())
+                p3Path = item;
+            else if (!item->isSeparatorItem() && item->title() != "Unknown Color Profile")
+                p3 = item;
+        }
+        ASSERT_TRUE(p3 && p3Path);
+        // The path alternate selects the visible item of its profile.
+        emit colours->activated(p3Path);
+        EXPECT_EQ(colours->selectedItem(), p3);
+        ASSERT_TRUE(c->selectedProfile());
+        EXPECT_EQ(c->currentSettingsAsPropertyList().value("profilePath").toString(),
+                  profiles.path() + "/icc/p3.icc");
+        const auto document = c->openDocument(true);
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(cg::ColorSpace::equal(document->colorSpace(), cg::ColorSpace::displayP3()));
+        // Settings bring the profile back; the reset goes to the file's own.
+        const QVariantMap settings = c->currentSettingsAsPropertyList();
+        c->reset();
+        EXPECT_FALSE(c->selectedProfile());
+        c->resetSettingsTo(settings);
+        EXPECT_EQ(colours->selectedItem()->title(), p3->title());
+    }
+    qputenv("XDG_DATA_HOME", savedHome);
+    qputenv("XDG_DATA_DIRS", savedDirs);
+}
+
+TEST(GVRawImportController, AHandedOverFileIsSavedBackWhereTheHandOffSays) {
+    RawFixture f;
+    const RAWTestFile file = sizedFile(300, 200);
+    ASSERT_TRUE(QDir(f.folder.path()).mkpath("TemporaryItems"));
+    auto *c = f.open(file, "TemporaryItems/IMG 7 (com.kestrelloom.photoedit.rawto.tiff).dng");
+    ASSERT_TRUE(c);
+    const auto document = c->openDocument(false);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->filePath(), f.folder.filePath("TemporaryItems/IMG 7 .tiff"));
+    EXPECT_EQ(document->fileType(), "public.tiff");
+
+    // Outside the hand-off folders the same name opens untitled.
+    auto *plain = f.open(file, "IMG 7 (com.kestrelloom.photoedit.rawto.tiff).dng");
+    ASSERT_TRUE(plain);
+    const auto untitled = plain->openDocument(false);
+    ASSERT_TRUE(untitled);
+    EXPECT_TRUE(untitled->filePath().isEmpty());
+}
+
+TEST(GVRawImportController, ASmallerImportIsReducedWithLanczosNotSampled) {
+    RawFixture f;
+    // Stripes two pixels wide: a quarter of the size sampled every fourth pixel would keep one
+    // phase only (all dark or all light); a reduction averages them.
+    RAWTestFile file = sizedFile(640, 480);
+    file.scene = [](int x, int) {
+        const double v = (x / 2) % 2 ? 0.7 : 0.1;
+        return std::array<double, 3>{v, v, v};
+    };
+    auto *c = f.open(file);
+    ASSERT_TRUE(c);
+    c->widthField()->setText("160");
+    emit c->widthField()->editingFinished();
+    ASSERT_EQ(c->targetSize(), QSize(160, 120));
+    const auto document = c->openDocument(true);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->canvasSize(), QSizeF(160, 120));
+    auto layer = document->layers().front();
+    const QImage pixels =
+        layer->newCGImageRefWithOptions({})->toQImage(QImage::Format_RGBA64, cg::ColorSpace::linearSRGB());
+    ASSERT_EQ(pixels.size(), QSize(160, 120));
+    double lowest = 1, highest = 0;
+    for (int y = 20; y < 100; y += 10)
+        for (int x = 10; x < 150; ++x) {
+            const double v = reinterpret_cast<const QRgba64 *>(pixels.constScanLine(y))[x].green() / 65535.0;
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+    // The average of the two stripes in linear light is 0.4.
+    EXPECT_GT(lowest, 0.28);
+    EXPECT_LT(highest, 0.52);
+}
+
+TEST(GVRawImportController, TheDecoderVersionShowsWithItsPreference) {
+    RawFixture f;
+    ns::UserDefaults::standardUserDefaults().setBool(true, "showRAWVersion");
+    auto *c = f.open(sizedFile(300, 200));
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->versionPopUp());
+    EXPECT_FALSE(c->versionPopUp()->isHidden());
+    EXPECT_EQ(c->versionPopUp()->numberOfItems(), 1);
+}
+
+TEST(GVRawImportController, ALargerWindowShowsALargerPreview) {
+    RawFixture f;
+    auto *c = f.open(sizedFile(600, 400));
+    ASSERT_TRUE(c);
+    const int before = c->previewImage().width();
+    c->window()->resize(c->window()->width() + 400, c->window()->height() + 300);
+    EXPECT_TRUE(spinUntil([&] { return c->previewImage().width() > before + 100; }))
+        << before << " → " << c->previewImage().width();
 }

@@ -1,6 +1,7 @@
 #include "document/GVImageHelpers.h"
 
 #include "cg/ColorSpace.h"
+#include "cg/PDFContext.h"
 #include "io/ImageDestination.h"
 #include "io/ImageProperties.h"
 #include "io/ImageSource.h"
@@ -204,6 +205,32 @@ TEST(GVImageHelpers, pdfPagesAtLowResolutionsUseOnePixelPerPoint) {
     EXPECT_FALSE(GVCreateCGImageFromPDFData(pdf, 2, 72, QColor()));
     EXPECT_FALSE(GVCreateCGImageFromPDFData("not a pdf", 1, 72, QColor()));
     EXPECT_EQ(log.lines.count("Could not make pdf"), 2);
+}
+
+TEST(GVImageHelpers, aPageWhoseBoxStartsAwayFromTheOriginFillsTheImage) {
+    // A 200 × 200 page at (100, 100) with a blue square at (150, 150): 50 points from the box's left
+    // and 50 from its bottom.
+    auto context = cg::PDFContext::create(QRectF(100, 100, 200, 200));
+    ASSERT_TRUE(context);
+    context->beginPage();
+    context->setFillColor(cg::Color::rgb(0, 0, 1));
+    context->fillRect(QRectF(150, 150, 50, 50));
+    context->endPage();
+    context->close();
+    const cg::ImageRef page = GVCreateCGImageFromPDFData(context->data(), 1, 72, QColor());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->width(), 200u);
+    EXPECT_EQ(page->height(), 200u);
+    // Rows from the top: the square is at x 50–100 and y 100–150.
+    EXPECT_EQ(colourAt(page, 75, 125).blue(), 255);
+    EXPECT_EQ(colourAt(page, 75, 125).alpha(), 255);
+    EXPECT_EQ(colourAt(page, 25, 125).alpha(), 0);
+    EXPECT_EQ(colourAt(page, 75, 60).alpha(), 0);
+    // With a half-transparent red background, the page's clear parts show it premultiplied.
+    const QColor under =
+        colourAt(GVCreateCGImageFromPDFData(context->data(), 1, 72, QColor(255, 0, 0, 128)), 25, 25);
+    EXPECT_EQ(under.alpha(), 128);
+    EXPECT_NEAR(under.red(), 255, 2);
 }
 
 TEST(GVImageHelpers, contextsFollowTheImageDepth) {

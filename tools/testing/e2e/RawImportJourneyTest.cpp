@@ -4,6 +4,7 @@
 
 #include "../../../platform/ci/tests/RAWTestFiles.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -64,6 +65,60 @@ TEST_F(RawImportJourney, OpenACameraFileAndADamagedOne) {
     session().key(QStringLiteral("Return"));
     EXPECT_TRUE(waitForWindowGone(alert));
     EXPECT_TRUE(session().isRunning());
+}
+
+TEST_F(RawImportJourney, DevelopBrighterAndKeepItAsAPreset) {
+    RAWTestFile file;
+    file.width = 600;
+    file.height = 400;
+    file.scene = [](int, int) { return std::array<double, 3>{0.08, 0.08, 0.08}; };
+    const QString path = session().filePath(QStringLiteral("grey.dng"));
+    ASSERT_TRUE(file.write(path));
+    const X11Display::Window window = launchAndWaitForWindow({path}, QStringLiteral("^grey\\.dng$"));
+    ASSERT_NE(window.id, 0u) << "the RAW import window did not show";
+    ASSERT_TRUE(focusImportWindow(window));
+    // The middle of the preview, on the left of the window.
+    const QRect geometry = session().windowTitled(QStringLiteral("^grey\\.dng$")).geometry;
+    const QRect sample(geometry.left() + 200, geometry.center().y() - 30, 100, 60);
+    const QColor before = settledColour(sample);
+
+    // The exposure field has the keys: one and a half stops more brightens the preview.
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(QStringLiteral("1.5"));
+    session().key(QStringLiteral("Tab"));
+    QColor after;
+    EXPECT_TRUE(waitForSample(
+        sample, [&](const QColor &c) { return brightness(c) > brightness(before) + 40; }, &after))
+        << "the preview did not brighten: " << before.name().toStdString() << " → "
+        << after.name().toStdString();
+    session().screenshot(QStringLiteral("brighter"));
+
+    // Ctrl+S names a preset; it is kept in the preferences.
+    session().key(QStringLiteral("ctrl+s"));
+    const X11Display::Window sheet = session().waitForWindow(QStringLiteral("^Save Preset$"), 8000);
+    ASSERT_NE(sheet.id, 0u) << "no preset sheet";
+    session().activate(sheet, 5000);
+    session().type(QStringLiteral("Bright"));
+    session().screenshot(QStringLiteral("preset-sheet"));
+    session().key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitForWindowGone(sheet));
+    const QString preferences =
+        QDir(session().homeDir()).filePath(QStringLiteral(".config/Orvia/com.kestrelloom.Orvia.ini"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            QFile ini(preferences);
+            return ini.open(QIODevice::ReadOnly) && ini.readAll().contains("Bright");
+        },
+        8000))
+        << "the preset was not stored";
+
+    // Open makes the brighter image.
+    ASSERT_TRUE(focusImportWindow(window));
+    session().key(QStringLiteral("Return"));
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^grey\\.dng$"))) << "Open did not close the window";
+    EXPECT_NE(session().waitForWindow(QStringLiteral("^Untitled")).id, 0u) << "no new image opened";
+    E2ESession::waitUntil([this] { return !session().grabSettledScreen().isNull(); }, 5000);
+    session().screenshot(QStringLiteral("opened-brighter"));
 }
 
 } // namespace

@@ -1,0 +1,193 @@
+// The clone tool's accessory on the real document window: defining the source by a first click or
+// Alt-click, dragging its marker (Shift to 45°), painting a cloning stroke off the marker, and what it
+// draws on the overlay (the marker's ring and the brush preview).
+
+#include "BrushesWindowTestSupport.h"
+
+#include "canvas/GVCanvasSurface.h"
+#include "ns/UndoManager.h"
+#include "tools/GVCloneAccessory.h"
+#include "tools/GVCloneSource.h"
+
+#include <gtest/gtest.h>
+
+using namespace brushes_test;
+
+namespace {
+
+// The window with the clone tool chosen on a layer whose left half is red.
+struct CloneFixture : Fixture {
+    CloneFixture() {
+        GVCloneSource::sharedCloneSource().reset();
+        QImage half(400, 300, QImage::Format_RGBA8888_Premultiplied);
+        half.fill(Qt::white);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 200; ++x)
+                half.setPixelColor(x, y, Qt::red);
+        layer->setCIImage(
+            ci::CIImage::imageWithCGImage(cg::Image::createFromQImage(half, cg::ColorSpace::sRGB())));
+        layer->commitCIImageToBackingContext();
+        document->undoManager()->removeAllActions();
+        GVBrushDesignerController::sharedBrushDesigner()->cloneBrush()->setBrushSize(20);
+        GVBrushDesignerController::sharedBrushDesigner()->cloneBrush()->setSoftness(0);
+        palette->setSelectedToolTag(30);
+        // The preview shows in the main window only.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QCoreApplication::processEvents();
+    }
+    ~CloneFixture() {
+        palette->setSelectedToolTag(26);
+        GVCloneSource::sharedCloneSource().reset();
+        ns::UserDefaults::standardUserDefaults().removeObjectForKey("hideCloneSourceWidget");
+    }
+    std::shared_ptr<GVCloneAccessory> accessory() const {
+        return std::dynamic_pointer_cast<GVCloneAccessory>(canvas->currentAccessory());
+    }
+    // A press and a release at the point; the release comes from inside whatever loop tracks the press.
+    void click(QPointF point, Qt::KeyboardModifiers modifiers = {}) {
+        const QPoint at = widgetPoint(canvas, point);
+        QTimer::singleShot(20, canvas, [this, at, modifiers] {
+            QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, at);
+        });
+        QTest::mousePress(canvas, Qt::LeftButton, modifiers, at);
+        QTest::qWait(60);
+    }
+    // The overlay the accessory draws, as an image with its first row at the top.
+    QImage overlay() {
+        auto surface = GVCanvasSurface::surfaceWithSize(
+            QSizeF(400 * canvas->scale() + 40, 300 * canvas->scale() + 40), cg::ColorSpace::sRGB());
+        surface->CGContext();
+        accessory()->drawRect(QRectF(0, 0, 400, 300), *surface, canvas);
+        return surface->CGImage()->toQImage(QImage::Format_ARGB32);
+    }
+    // The overlay's pixel at a canvas point (y up).
+    QColor overlayAt(const QImage &image, QPointF canvasPoint) {
+        const QPointF p = canvasPoint * canvas->scale();
+        return image.pixelColor(int(p.x()), image.height() - 1 - int(p.y()));
+    }
+};
+
+} // namespace
+
+TEST(GVCloneAccessory, ChoosingTheCloneToolInstallsItWithoutAnUndoStep) {
+    CloneFixture f;
+    ASSERT_TRUE(f.canvas);
+    auto accessory = f.accessory();
+    ASSERT_TRUE(accessory) << "the clone tool has its accessory";
+    EXPECT_TRUE(accessory->isCloneAccessory());
+    EXPECT_EQ(accessory->localizedName(), "Clone");
+    EXPECT_FALSE(f.document->undoManager()->canUndo());
+    EXPECT_FALSE(accessory->needsToFinish());
+    EXPECT_EQ(accessory->askToCancelOrCommitOperationWithSender(nullptr), 2u);
+    // Without a source the marker waits at the middle of the canvas; the size is the clone brush's.
+    EXPECT_EQ(GVCloneSource::sharedCloneSource().sourceLocation(), QPointF(200, 150));
+    EXPECT_DOUBLE_EQ(accessory->brushSize(), 20);
+    GVBrushDesignerController::sharedBrushDesigner()->cloneBrush()->setBrushSize(31);
+    EXPECT_DOUBLE_EQ(accessory->brushSize(), 31);
+    EXPECT_EQ(accessory->canvasHudRect(), QRectF(173, 123, 54, 54));
+    // Another tool takes it away.
+    f.palette->setSelectedToolTag(26);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.accessory());
+}
+
+TEST(GVCloneAccessory, AFirstClickDefinesTheSourceAndPaintsNothing) {
+    CloneFixture f;
+    ASSERT_TRUE(f.accessory());
+    f.click(QPointF(100, 150));
+    const GVCloneSource &clone = GVCloneSource::sharedCloneSource();
+    EXPECT_TRUE(clone.hasSourceLocation());
+    EXPECT_EQ(clone.sourceLayer(), f.layer);
+    EXPECT_NEAR(clone.sourceLocation().x(), 100, 1);
+    EXPECT_NEAR(clone.sourceLocation().y(), 150, 1);
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(300, 150)), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(100, 150)), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_FALSE(f.document->undoManager()->canUndo());
+
+    // The marker: a black ring just outside the brush's circle, clear inside but for the crosshair.
+    const QImage overlay = f.overlay();
+    const double r = 10, ring = r + 5 / f.canvas->scale();
+    EXPECT_GT(f.overlayAt(overlay, clone.sourceLocation() + QPointF(ring, 0)).alpha(), 200);
+    EXPECT_LT(f.overlayAt(overlay, clone.sourceLocation() + QPointF(r * 0.6, r * 0.6)).alpha(), 20);
+    EXPECT_LT(f.overlayAt(overlay, clone.sourceLocation() + QPointF(ring + 30, 0)).alpha(), 20);
+}
+
+TEST(GVCloneAccessory, DraggingTheMarkerMovesTheSourceAndShiftKeepsItTo45Degrees) {
+    CloneFixture f;
+    ASSERT_TRUE(f.accessory());
+    f.click(QPointF(100, 150));
+    const QPointF start = GVCloneSource::sharedCloneSource().sourceLocation();
+    drag(f.canvas, line(start, start + QPointF(40, 10), 8));
+    QPointF moved = GVCloneSource::sharedCloneSource().sourceLocation();
+    EXPECT_NEAR(moved.x(), start.x() + 40, 1.5);
+    EXPECT_NEAR(moved.y(), start.y() + 10, 1.5);
+    EXPECT_EQ(pixelAt(*f.layer, moved), (std::array<int, 4>{255, 0, 0, 255})) << "dragging paints nothing";
+    EXPECT_FALSE(f.document->undoManager()->canUndo());
+
+    // With Shift the move follows the nearest 45° direction.
+    const QPoint from = widgetPoint(f.canvas, moved), to = widgetPoint(f.canvas, moved + QPointF(30, 26));
+    QTimer::singleShot(20, f.canvas, [&] {
+        QTest::mouseMove(f.canvas, to, 2);
+        QTimer::singleShot(30, f.canvas,
+                           [&] { QTest::mouseRelease(f.canvas, Qt::LeftButton, Qt::ShiftModifier, to); });
+    });
+    QTest::mousePress(f.canvas, Qt::LeftButton, Qt::ShiftModifier, from);
+    QCoreApplication::processEvents();
+    const QPointF snapped = GVCloneSource::sharedCloneSource().sourceLocation() - moved;
+    EXPECT_GT(std::abs(snapped.x()), 20);
+    EXPECT_NEAR(std::abs(snapped.x()), std::abs(snapped.y()), 1.5);
+}
+
+TEST(GVCloneAccessory, APressOffTheMarkerPaintsACloningStrokeAndThePreviewShowsTheSource) {
+    CloneFixture f;
+    ASSERT_TRUE(f.accessory());
+    f.click(QPointF(100, 150));
+    // The brush preview under the pointer shows the red source at 65 % before any stroke.
+    QTest::mouseMove(f.canvas, widgetPoint(f.canvas, QPointF(300, 100)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.accessory()->lastMouseMovedLocation(), QPointF(300, 100));
+    QImage overlay = f.overlay();
+    const QColor preview = f.overlayAt(overlay, QPointF(300, 100));
+    EXPECT_NEAR(preview.alpha(), 166, 8);
+    EXPECT_GT(preview.red(), 200);
+    EXPECT_LT(preview.green(), 60);
+
+    // A stroke off the marker copies the red from the source onto the white half.
+    drag(f.canvas, line(QPointF(300, 150), QPointF(340, 150), 10));
+    EXPECT_TRUE(f.accessory()->hasDrawnCloneSource());
+    // The marker still shows at the source after the stroke.
+    const QPointF source = GVCloneSource::sharedCloneSource().sourceLocation();
+    EXPECT_GT(f.overlayAt(f.overlay(), source + QPointF(10 + 5 / f.canvas->scale(), 0)).alpha(), 200);
+    const auto painted = pixelAt(*f.layer, QPointF(320, 150));
+    EXPECT_GT(painted[0], 200);
+    EXPECT_LT(painted[1], 80) << "cloned red";
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(320, 100)), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_TRUE(f.document->undoManager()->canUndo());
+}
+
+TEST(GVCloneAccessory, AltClickOnAnotherLayerMovesTheSourceThereAndAHiddenMarkerNeverDrags) {
+    CloneFixture f;
+    ASSERT_TRUE(f.accessory());
+    f.click(QPointF(100, 150));
+    auto other = GVBitmapLayer::layerWithSize(QSizeF(400, 300), f.document);
+    f.document->baseGroup()->addLayer(other);
+    f.document->selectLayer(other);
+    QCoreApplication::processEvents();
+    f.click(QPointF(250, 80), Qt::AltModifier);
+    const GVCloneSource &clone = GVCloneSource::sharedCloneSource();
+    EXPECT_EQ(clone.sourceLayer(), other);
+    EXPECT_NEAR(clone.sourceLocation().x(), 250, 1);
+    EXPECT_NEAR(clone.sourceLocation().y(), 80, 1);
+
+    // With the marker hidden a press on it paints instead of dragging it.
+    f.document->selectLayer(f.layer);
+    f.click(QPointF(100, 150), Qt::AltModifier);
+    ns::UserDefaults::standardUserDefaults().setBool(true, "hideCloneSourceWidget");
+    // The marker is gone from the overlay at once.
+    const QPointF source = clone.sourceLocation();
+    EXPECT_LT(f.overlayAt(f.overlay(), source + QPointF(10 + 5 / f.canvas->scale(), 0)).alpha(), 20);
+    drag(f.canvas, line(source, source + QPointF(0, 30), 6));
+    EXPECT_EQ(clone.sourceLocation(), source) << "the marker stayed";
+    EXPECT_TRUE(f.accessory()->hasDrawnCloneSource());
+}
