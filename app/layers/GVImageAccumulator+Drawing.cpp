@@ -330,7 +330,8 @@ bool GVImageAccumulator::drawCGParallelInContextWithBlock(const BandBlock &block
     const Buffer buffer = bufferForWriting(QRectF(0, 0, e.width(), e.height()));
     const cg::BitmapFormat layout = buffer.context->format();
     const size_t bands = (layout.height + 99) / 100;
-    ns::dispatchApply(bands, [&](size_t i) {
+    // The bands are already drawn at once: each fills on its own thread.
+    ns::dispatchApplyForPainting(bands, [&](size_t i) {
         cg::BitmapContextRef band = cg::BitmapContext::create(layout, buffer.memory.get());
         if (!band) return;
         const QRectF rect(0, 100.0 * double(i), double(layout.width), 100);
