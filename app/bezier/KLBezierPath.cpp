@@ -97,6 +97,7 @@ void KLBezierPath::assignCopyOf(const KLBezierPath &source, bool withCaches) {
     // close and a line or curve with nothing before are dropped, starts and the points of moves, lines
     // and closes are made anew), without its snapshot and per-segment cache upkeep: the copy never
     // reads its own segments while it is made and has no caches yet.
+    const KLBezierSegment *runMove = nullptr;
     for (const KLBezierSegment *s = source.head_; s; s = s->next) {
         KLBezierSegment *last = tail_;
         switch (s->type) {
@@ -130,13 +131,12 @@ void KLBezierPath::assignCopyOf(const KLBezierPath &source, bool withCaches) {
             continue;
         }
         QPointF end = s->endPoint;
-        if (s->type == KLBezierClose) {
-            const KLBezierSegment *move = KLBezierFirstMoveToSegmentInRun(last);
-            end = move ? move->endPoint : QPointF();
-        }
+        // The nearest move at or before the last record: the last move made.
+        if (s->type == KLBezierClose) end = runMove ? runMove->endPoint : QPointF();
         KLBezierSegment *made = newSegmentAfterLast(s->type, end, record());
         made->cp1 = s->type == KLBezierCurveTo ? s->cp1 : made->startPoint;
         made->cp2 = s->type == KLBezierCurveTo ? s->cp2 : made->endPoint;
+        if (s->type == KLBezierMoveTo) runMove = made;
     }
     while (spare) {
         KLBezierSegment *n = spare->next;
