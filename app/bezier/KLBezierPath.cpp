@@ -75,12 +75,31 @@ KLBezierPathRef KLBezierPath::KLBezierPathWithDictionary(const QVariantMap &dict
 
 KLBezierPathRef KLBezierPath::copy() const {
     auto p = bezierPath();
+    p->assignCopyOf(*this);
+    return p;
+}
+
+void KLBezierPath::assignCopyOf(const KLBezierPath &source, bool withCaches) {
+    if (&source == this) return;
+    // The records this path held are taken again in order, so that a copy into a path of the same
+    // length allocates nothing; the rest are freed at the end.
+    KLBezierSegment *spare = head_;
+    head_ = tail_ = nullptr;
+    segmentCount_ = 0;
+    auto record = [&spare]() -> KLBezierSegment * {
+        if (!spare) return new KLBezierSegment();
+        KLBezierSegment *s = spare;
+        spare = spare->next;
+        *s = KLBezierSegment();
+        return s;
+    };
     // What appendKLPath builds on an empty path (a move after a move replaces its end, a close after a
     // close and a line or curve with nothing before are dropped, starts and the points of moves, lines
-    // and closes are made anew), without its snapshot and per-segment cache upkeep: the copy is new, so
-    // it never reads its own segments and has no caches yet.
-    for (const KLBezierSegment *s = head_; s; s = s->next) {
-        KLBezierSegment *last = p->tail_;
+    // and closes are made anew), without its snapshot and per-segment cache upkeep: the copy never
+    // reads its own segments while it is made and has no caches yet.
+    const KLBezierSegment *runMove = nullptr;
+    for (const KLBezierSegment *s = source.head_; s; s = s->next) {
+        KLBezierSegment *last = tail_;
         switch (s->type) {
         case KLBezierMoveTo:
             if (last && last->type == KLBezierMoveTo) {
@@ -112,23 +131,87 @@ KLBezierPathRef KLBezierPath::copy() const {
             continue;
         }
         QPointF end = s->endPoint;
-        if (s->type == KLBezierClose) {
-            const KLBezierSegment *move = KLBezierFirstMoveToSegmentInRun(last);
-            end = move ? move->endPoint : QPointF();
-        }
-        KLBezierSegment *made = p->newSegmentAfterLast(s->type, end);
+        // The nearest move at or before the last record: the last move made.
+        if (s->type == KLBezierClose) end = runMove ? runMove->endPoint : QPointF();
+        KLBezierSegment *made = newSegmentAfterLast(s->type, end, record());
         made->cp1 = s->type == KLBezierCurveTo ? s->cp1 : made->startPoint;
         made->cp2 = s->type == KLBezierCurveTo ? s->cp2 : made->endPoint;
+        if (s->type == KLBezierMoveTo) runMove = made;
     }
-    p->lineWidth_ = lineWidth_;
-    p->miterLimit_ = miterLimit_;
-    p->lineCapStyle_ = lineCapStyle_;
-    p->lineJoinStyle_ = lineJoinStyle_;
-    p->cache_ = cache_;
-    p->boundsCache_ = boundsCache_;
-    p->outlineCache_ = outlineCache_;
-    p->strokedBoundsCache_ = strokedBoundsCache_;
-    return p;
+    while (spare) {
+        KLBezierSegment *n = spare->next;
+        delete spare;
+        spare = n;
+    }
+    lineWidth_ = source.lineWidth_;
+    miterLimit_ = source.miterLimit_;
+    lineCapStyle_ = source.lineCapStyle_;
+    lineJoinStyle_ = source.lineJoinStyle_;
+    if (withCaches) {
+        cache_ = source.cache_;
+        boundsCache_ = source.boundsCache_;
+        outlineCache_ = source.outlineCache_;
+        strokedBoundsCache_ = source.strokedBoundsCache_;
+    } else {
+        cache_.reset();
+        boundsCache_.reset();
+        outlineCache_.reset();
+        strokedBoundsCache_.reset();
+    }
+    dropLengthSamples();
+}
+
+bool KLBezierPath::takeCopiedForm() {
+    // Only a list whose every record a copy keeps: no move after a move, nothing but a move first, no
+    // close after a close.
+    const KLBezierSegment *last = nullptr;
+    for (const KLBezierSegment *s = head_; s; last = s, s = s->next) {
+        switch (s->type) {
+        case KLBezierMoveTo:
+            if (last && last->type == KLBezierMoveTo) return false;
+            break;
+        case KLBezierLineTo:
+        case KLBezierCurveTo:
+            if (!last) return false;
+            break;
+        case KLBezierClose:
+            if (!last || last->type == KLBezierClose) return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    // Then each record gets what the copy makes anew; the platform caches never read these points
+    // (starts, closes' ends and the control points of moves, lines and closes) and stay.
+    uint64_t index = 0;
+    KLBezierSegment *previous = nullptr, *move = nullptr;
+    for (KLBezierSegment *s = head_; s; previous = s, s = s->next, ++index) {
+        if (s->type == KLBezierMoveTo) move = s;
+        s->startPoint = previous ? previous->endPoint : QPointF();
+        if (s->type == KLBezierClose) s->endPoint = move ? move->endPoint : QPointF();
+        if (s->type != KLBezierCurveTo) {
+            s->cp1 = s->startPoint;
+            s->cp2 = s->endPoint;
+        }
+        s->distanceStart = s->distanceEnd = 0;
+        s->distanceStartIndex = 0;
+        s->index = index;
+        s->previous = previous;
+    }
+    tail_ = previous;
+    segmentCount_ = index;
+    dropLengthSamples();
+    return true;
+}
+
+void KLBezierPath::dropLengthSamples() {
+    brushPts_.clear();
+    brushPts_.shrink_to_fit();
+    samplingFailed_ = false;
+    lastDistancedFidelity_ = 0;
+    lastDistance_ = 0;
+    lastDistanceIsValid_ = false;
+    debugP_ = false;
 }
 
 // ---- Linking ---------------------------------------------------------------------------------------
@@ -157,9 +240,9 @@ void KLBezierPath::unlink(KLBezierSegment *s) {
     s->next = s->previous = nullptr;
 }
 
-KLBezierSegment *KLBezierPath::newSegmentAfterLast(uint64_t type, QPointF end) {
+KLBezierSegment *KLBezierPath::newSegmentAfterLast(uint64_t type, QPointF end, KLBezierSegment *record) {
     KLBezierSegment *last = flastSegment();
-    auto *s = new KLBezierSegment();
+    auto *s = record ? record : new KLBezierSegment();
     s->type = type;
     s->startPoint = last ? last->endPoint : QPointF();
     s->endPoint = end;
@@ -686,6 +769,7 @@ void KLBezierPath::enumerateSegmentsUsingBlock(
 const cg::Path &KLBezierPath::nspath() const {
     if (!cache_) {
         cg::Path p;
+        p.reserve(size_t(segmentCount_));
         for (const KLBezierSegment *s = head_; s; s = s->next) {
             switch (s->type) {
             case KLBezierMoveTo:

@@ -66,6 +66,18 @@ public:
     // Every segment, the stroke attributes and the platform caches; no length samples. The segments
     // are those appendKLPath gives an empty path, made in one pass.
     KLBezierPathRef copy() const;
+    // Makes this path what source.copy() answers, taking this path's own segment records again (no
+    // allocation when the lengths agree); without `withCaches` the copy has no platform caches, for a
+    // caller that changes the points next.
+    void assignCopyOf(const KLBezierPath &source, bool withCaches = true);
+    // When copy() would keep every segment (no move after a move, nothing but a move first, no close
+    // after a close), makes the segments exactly those of the copy (starts at the ends before them,
+    // closes at their run's move point, the control points of moves, lines and closes at their ends,
+    // indexes in order, no length fields), drops what a copy does not carry and answers true: the
+    // path then stands for its own copy. Otherwise changes nothing and answers false.
+    bool takeCopiedForm();
+    // Drops the length samples, the sampling state and the debug flag, which a copy does not carry.
+    void dropLengthSamples();
 
     // ---- Building (appends at the end) ----
     void moveToPoint(QPointF p);
@@ -294,7 +306,7 @@ public:
     static bool isAnchor(const KLBezierSegment *segment);
 
 private:
-    KLBezierSegment *newSegmentAfterLast(uint64_t type, QPointF end);
+    KLBezierSegment *newSegmentAfterLast(uint64_t type, QPointF end, KLBezierSegment *record = nullptr);
     void appendToCache(const cg::PathElement &element);
     void linkAfter(KLBezierSegment *after, KLBezierSegment *segment);
     void unlink(KLBezierSegment *segment);

@@ -52,7 +52,7 @@ void GVBezierShape::moveBy(QPointF offset, bool shouldIgnoreSnapPref) {
         const QSizeF floored = GVFloorSize(QSizeF(first.x() + offset.x(), first.y() + offset.y()));
         offset = QPointF(floored.width() - first.x(), floored.height() - first.y());
     }
-    directBezierPath_ = bezierPath_->copy();
+    resetTransactionPathToCommitted();
     directBezierPath_->translatePointsByPoint(offset);
     directBezierPath_->clearCache();
 }
@@ -62,7 +62,7 @@ void GVBezierShape::moveCenterToPoint(QPointF point) {
     const QRectF committed = pathBoundsOfCommitted();
     QPointF origin(point.x() - committed.width() / 2, point.y() - committed.height() / 2);
     if (snapToPixels()) origin = QPointF(std::floor(origin.x()), std::floor(origin.y()));
-    directBezierPath_ = bezierPath_->copy();
+    resetTransactionPathToCommitted();
     directBezierPath_->translatePointsByPoint(origin - committed.topLeft());
     directBezierPath_->clearCache();
 }
@@ -75,7 +75,7 @@ void GVBezierShape::setWidth(double width) {
     t.translate(b.x(), b.y());
     t.scale(finiteOr(factor, 1), 1);
     t.translate(-b.x(), -b.y());
-    directBezierPath_ = bezierPath_->copy();
+    resetTransactionPathToCommitted();
     directBezierPath_->transformUsingAffineTransform(t);
     directBezierPath_->clearCache();
 }
@@ -88,7 +88,7 @@ void GVBezierShape::setHeight(double height) {
     t.translate(b.x(), b.y());
     t.scale(1, finiteOr(factor, 1));
     t.translate(-b.x(), -b.y());
-    directBezierPath_ = bezierPath_->copy();
+    resetTransactionPathToCommitted();
     directBezierPath_->transformUsingAffineTransform(t);
     directBezierPath_->clearCache();
 }
@@ -96,7 +96,7 @@ void GVBezierShape::setHeight(double height) {
 void GVBezierShape::rotateAroundPoint(QPointF centre, double angle) {
     if (!bezierPath_) return;
     didChange();
-    directBezierPath_ = bezierPath_->copy();
+    resetTransactionPathToCommitted();
     directBezierPath_->rotateAroundPoint(centre, angle);
     directBezierPath_->clearCache();
     if (const auto gradient = committedGradientConfig()) {
@@ -117,7 +117,7 @@ void GVBezierShape::rotateToAngle(double angle) {
 void GVBezierShape::applyTransform(const QTransform &transform, const QVariantMap &info) {
     if (!bezierPath_) return;
     const QRectF committed = pathBoundsOfCommitted();
-    directBezierPath_ = bezierPath_->copy();
+    resetTransactionPathToCommitted();
     directBezierPath_->transformUsingAffineTransform(transform);
     directBezierPath_->clearCache();
     const QRectF transformed = bounds();
@@ -140,7 +140,7 @@ void GVBezierShape::applyTransform(const QTransform &transform, const QVariantMa
 
 void GVBezierShape::applySVGTransform(const QTransform &transform) {
     if (!bezierPath_) return;
-    directBezierPath_ = bezierPath_->copy();
+    resetTransactionPathToCommitted();
     directBezierPath_->transformUsingAffineTransform(transform);
     directBezierPath_->clearCache();
     directStrokeWidth_ = std::fabs(storedStrokeWidth() * std::sqrt(std::fabs(transform.determinant())));
@@ -153,7 +153,7 @@ void GVBezierShape::scaleXBy(double sx, double sy) {
     KLBezierPathRef scaled = bezierPath_->copy();
     scaled->transformUsingAffineTransform(QTransform::fromScale(sx, sy));
     scaled->clearCache();
-    setKLPath(scaled);
+    commitOwnedPath(scaled);
     setStrokeWidth(storedStrokeWidth() * sx);
     if (const auto gradient = committedGradientConfig()) {
         auto copy = gradient->copy();
@@ -178,7 +178,7 @@ void GVBezierShape::flipHorizontally() {
     KLBezierPathRef flipped = bezierPath_->copy();
     flipped->transformUsingAffineTransform(QTransform(-1, 0, 0, 1, 2 * b.x() + b.width(), 0));
     flipped->clearCache();
-    setKLPath(flipped);
+    commitOwnedPath(flipped);
 }
 
 void GVBezierShape::flipVertically() {
@@ -187,7 +187,7 @@ void GVBezierShape::flipVertically() {
     KLBezierPathRef flipped = bezierPath_->copy();
     flipped->transformUsingAffineTransform(QTransform(1, 0, 0, -1, 0, 2 * b.y() + b.height()));
     flipped->clearCache();
-    setKLPath(flipped);
+    commitOwnedPath(flipped);
 }
 
 void GVBezierShape::closePath() {

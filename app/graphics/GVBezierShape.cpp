@@ -146,11 +146,38 @@ void GVBezierShape::setKLPath(const KLBezierPathRef &path) {
 }
 
 void GVBezierShape::setKLPathIgnoringIdentity(const KLBezierPathRef &path) {
+    storeCommittedPath(path, false);
+}
+
+bool GVBezierShape::readyToTakeOver(const KLBezierPathRef &path, long holders) const {
+    return path && path != bezierPath_ && path.use_count() == holders &&
+           path->lineWidth() == storedStrokeWidth() && path->takeCopiedForm();
+}
+
+void GVBezierShape::commitOwnedPath(const KLBezierPathRef &path) {
+    if (path && path == bezierPath_) return;
+    // Held by the caller's one reference and the argument's.
+    storeCommittedPath(path, readyToTakeOver(path, 1));
+}
+
+void GVBezierShape::resetTransactionPathToCommitted() {
+    if (directBezierPath_ && directBezierPath_ != bezierPath_ && directBezierPath_.use_count() == 1)
+        directBezierPath_->assignCopyOf(*bezierPath_, false);
+    else
+        directBezierPath_ = bezierPath_->copy();
+}
+
+void GVBezierShape::storeCommittedPath(const KLBezierPathRef &path, bool adopt) {
     const KLBezierPathRef old = bezierPath_;
     registerUndo([old](GVGraphic &g) { static_cast<GVBezierShape &>(g).setKLPathIgnoringIdentity(old); });
     didChange();
     const uint64_t oldCount = old ? old->elementCount() : 0;
-    bezierPath_ = path ? path->copy() : nullptr;
+    if (adopt) {
+        // Already what a copy would be: the same segments, attributes and caches, no length samples.
+        bezierPath_ = path;
+    } else {
+        bezierPath_ = path ? path->copy() : nullptr;
+    }
     if (bezierPath_) bezierPath_->setLineWidth(storedStrokeWidth());
     setBounds(pathBounds(bezierPath_));
     didChange();
@@ -165,7 +192,9 @@ void GVBezierShape::setBezierPath(const cg::Path &path) {
 void GVBezierShape::commitDirectPath() {
     if (!directBezierPath_) return;
     const KLBezierPathRef direct = directBezierPath_;
-    setKLPath(direct);
+    // Held here and as the transaction path only: the committed path takes it over instead of a copy
+    // (the transaction path is dropped right after).
+    if (direct != bezierPath_) storeCommittedPath(direct, readyToTakeOver(direct, 2));
     directBezierPath_.reset();
 }
 

@@ -253,6 +253,19 @@ private:
     // Runs an edit of the transaction path inside a transaction of its own (one undo step).
     void reworkInTransaction(const std::function<void(KLBezierPath &)> &edit);
     void setKLPathIgnoringIdentity(const KLBezierPathRef &path);
+    // As setKLPathIgnoringIdentity; with `adopt` the path itself becomes the committed path instead of
+    // a copy of it (for a path readyToTakeOver said yes to).
+    void storeCommittedPath(const KLBezierPathRef &path, bool adopt);
+    // Whether the path, held `holders` times in all, can become the committed path as it is: nobody
+    // else holds it, its width is the stored one and it could take the form of its own copy (which
+    // it then has: KLBezierPath::takeCopiedForm).
+    bool readyToTakeOver(const KLBezierPathRef &path, long holders) const;
+    // Stores the path as the committed one (one undo step), taking it over when only the caller
+    // holds it, otherwise a copy.
+    void commitOwnedPath(const KLBezierPathRef &path);
+    // The transaction path made a fresh copy of the committed path without caches (the caller changes
+    // its points next), in the records of the transaction path when nothing else holds it.
+    void resetTransactionPathToCommitted();
     // The committed path's bounds (the zero rectangle without a path).
     QRectF pathBoundsOfCommitted() const;
 

@@ -169,8 +169,14 @@ std::vector<GVGraphicPtr> GVShapeAttributeProcessor::processShapes(std::vector<G
         const double target = KLClampAngle(graphic->angle() + running);
         if (cumulative) running = KLClampAngle(running + readAngle());
         if (bakesRotationIntoPoints(*graphic)) {
-            graphic->commitChangeTransaction();
-            graphic->beginChangeTransaction();
+            // The turn starts from the committed values. A bezier shape's transaction that changed
+            // nothing commits nothing (its path and values stay as they are), so it turns in the one
+            // already open; the other kinds commit theirs first, as their commits may settle more
+            // (a text's layout).
+            if (graphic->className() != QStringLiteral("BezierShape")) {
+                graphic->commitChangeTransaction();
+                graphic->beginChangeTransaction();
+            }
             graphic->rotateToAngle(target);
         } else {
             graphic->setAngle(target);

@@ -344,7 +344,8 @@ bool GVImageAccumulator::drawCGParallelInContextWithBlock(const BandBlock &block
         first = size_t(top);
         count = size_t(bottom) - first + 1;
     }
-    ns::dispatchApply(count, [&](size_t n) {
+    // The bands are already drawn at once: each fills on its own thread.
+    ns::dispatchApplyForPainting(count, [&](size_t n) {
         const size_t i = first + n;
         cg::BitmapContextRef band = cg::BitmapContext::create(layout, buffer.memory.get());
         if (!band) return;

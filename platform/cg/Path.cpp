@@ -164,6 +164,12 @@ QPainterPath Path::toQPainterPath() const {
 QPainterPath Path::toQPainterPath(FillRule rule) const {
     QPainterPath qp;
     qp.setFillRule(qtRule(rule));
+    // Room for every element at once (a curve takes three, a close may add a line), so that a long
+    // path is not copied as it grows.
+    size_t room = 1;
+    for (const PathElement &e : elements_)
+        room += e.type == PathElementType::CurveTo ? 3 : e.type == PathElementType::Close ? 2 : 1;
+    qp.reserve(int(std::min<size_t>(room, size_t(std::numeric_limits<int>::max()))));
     for (const PathElement &e : elements_) {
         switch (e.type) {
         case PathElementType::MoveTo:

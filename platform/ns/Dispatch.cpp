@@ -75,14 +75,12 @@ void waitForBackgroundBlocks() {
     backgroundPool()->waitForDone();
 }
 
-void dispatchApply(size_t count, const std::function<void(size_t)> &body) {
-    if (count == 0) return;
-    if (count == 1) {
-        body(0);
-        return;
-    }
-    // Workers take indices from a shared counter; the caller works too, so a pool that is busy
-    // (or a nested call from a pool thread) still makes progress.
+namespace {
+
+// Workers take indices from a shared counter. `helpers` threads of the pool are asked for (at most);
+// the calling thread works too when `callerWorks` is set or when the pool had no thread to give.
+void applyOnPool(QThreadPool *pool, size_t count, const std::function<void(size_t)> &body, size_t helpers,
+                 bool callerWorks, bool onlyFreeThreads) {
     struct Shared {
         std::atomic<size_t> next{0};
         std::atomic<size_t> done{0};
@@ -101,15 +99,51 @@ void dispatchApply(size_t count, const std::function<void(size_t)> &body) {
             shared->finished.notify_all();
         }
     };
-    const size_t helpers =
-        std::min<size_t>(count - 1, size_t(std::max(1, backgroundPool()->maxThreadCount())));
+    size_t started = 0;
     for (size_t h = 0; h < helpers; ++h) {
         // A helper that starts after all indices were taken does nothing and never touches `body`.
-        backgroundPool()->start(work);
+        if (!onlyFreeThreads) {
+            pool->start(work);
+        } else if (!pool->tryStart(work)) {
+            break;
+        }
+        ++started;
     }
-    work();
+    if (callerWorks || started == 0) work();
     std::unique_lock lock(shared->mutex);
     shared->finished.wait(lock, [&] { return shared->done.load() == count; });
+}
+
+} // namespace
+
+void dispatchApply(size_t count, const std::function<void(size_t)> &body) {
+    if (count == 0) return;
+    if (count == 1) {
+        body(0);
+        return;
+    }
+    // The caller works too, so a pool that is busy (or a nested call from a pool thread) still makes
+    // progress.
+    const size_t helpers =
+        std::min<size_t>(count - 1, size_t(std::max(1, backgroundPool()->maxThreadCount())));
+    applyOnPool(backgroundPool(), count, body, helpers, true, false);
+}
+
+void dispatchApplyForPainting(size_t count, const std::function<void(size_t)> &body) {
+    if (count == 0) return;
+    if (count == 1) {
+        body(0);
+        return;
+    }
+    // Qt's raster engine spreads the spans of a large fill over this pool unless the painting thread
+    // is one of its own; painting already spread over the pool then fills on the thread that paints.
+    // A caller from outside the pool waits rather than paint (its fills would queue behind the bodies
+    // and hold the last body up), unless the pool has no thread free, when it does all the work.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const bool inPool = pool->contains(QThread::currentThread());
+    const size_t helpers =
+        std::min<size_t>(inPool ? count - 1 : count, size_t(std::max(1, pool->maxThreadCount())));
+    applyOnPool(pool, count, body, helpers, inPool, true);
 }
 
 namespace {

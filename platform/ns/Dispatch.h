@@ -43,6 +43,14 @@ void waitForBackgroundBlocks();
 // thread takes part in the work.
 void dispatchApply(size_t count, const std::function<void(size_t)> &body);
 
+// As dispatchApply, for bodies that paint with QPainter: they run on the pool Qt's raster engine
+// counts as its own (QThreadPool::globalInstance()), so that each body fills its spans on its own
+// thread instead of handing every large batch of spans to other threads and waiting for them, which
+// only adds wake-ups while the bodies already run at once. The calling thread takes part when it
+// belongs to that pool or when the pool has no thread free; otherwise it waits. Pixels are the same
+// either way: the spans of a fill are independent.
+void dispatchApplyForPainting(size_t count, const std::function<void(size_t)> &body);
+
 // A serial queue: blocks run one at a time, in order, on a pool thread. `isCurrent()` tells whether
 // the calling code runs on this queue.
 class SerialQueue {

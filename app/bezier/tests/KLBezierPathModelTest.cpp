@@ -242,28 +242,34 @@ TEST(KLBezierPathModel, ACopyHasTheSegmentsThatAppendingToAnEmptyPathGives) {
     struct Case {
         const char *name;
         std::vector<KLBezierSegment> segments;
+        bool keepsEveryRecord; // the copy drops and merges nothing
     };
     const std::vector<Case> cases = {
         {"curves and a close",
          {segmentOf(KLBezierMoveTo, {1, 2}), segmentOf(KLBezierCurveTo, {9, 3}, {3, 7}, {6, -4}),
-          segmentOf(KLBezierLineTo, {4, 8}), segmentOf(KLBezierClose, {0, 0})}},
+          segmentOf(KLBezierLineTo, {4, 8}), segmentOf(KLBezierClose, {0, 0})},
+         true},
         {"two moves in a row",
          {segmentOf(KLBezierMoveTo, {1, 1}), segmentOf(KLBezierMoveTo, {5, 5}),
-          segmentOf(KLBezierLineTo, {9, 1})}},
+          segmentOf(KLBezierLineTo, {9, 1})},
+         false},
         {"a line before any move",
          {segmentOf(KLBezierLineTo, {3, 3}), segmentOf(KLBezierMoveTo, {1, 1}),
-          segmentOf(KLBezierLineTo, {2, 7})}},
+          segmentOf(KLBezierLineTo, {2, 7})},
+         false},
         {"two closes and a second run",
          {segmentOf(KLBezierMoveTo, {0, 0}), segmentOf(KLBezierLineTo, {4, 0}),
           segmentOf(KLBezierClose, {7, 7}), segmentOf(KLBezierClose, {8, 8}),
           segmentOf(KLBezierMoveTo, {10, 10}), segmentOf(KLBezierCurveTo, {12, 10}, {10, 12}, {12, 12}),
-          segmentOf(KLBezierClose, {})}},
+          segmentOf(KLBezierClose, {})},
+         false},
         {"a close first",
-         {segmentOf(KLBezierClose, {}), segmentOf(KLBezierMoveTo, {2, 2}),
-          segmentOf(KLBezierLineTo, {3, 2})}},
+         {segmentOf(KLBezierClose, {}), segmentOf(KLBezierMoveTo, {2, 2}), segmentOf(KLBezierLineTo, {3, 2})},
+         false},
         {"starts that do not match",
          {segmentOf(KLBezierMoveTo, {0, 0}), segmentOf(KLBezierLineTo, {5, 0}),
-          segmentOf(KLBezierLineTo, {5, 5})}},
+          segmentOf(KLBezierLineTo, {5, 5})},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +294,55 @@ TEST(KLBezierPathModel, ACopyHasTheSegmentsThatAppendingToAnEmptyPathGives) {
         EXPECT_EQ(log.lines.mid(appendLog.size()), appendLog) << "the same complaints";
         EXPECT_EQ(copy->lineWidth(), 2.5);
         EXPECT_EQ(copy->nspath().elementCount(), int(copy->elementCount()));
+
+        // A copy into a path that already has records (fewer, as many, more) is the same copy.
+        for (const size_t held : {size_t(1), copy->elementCount(), copy->elementCount() + 3}) {
+            SCOPED_TRACE(held);
+            auto target = KLBezierPath::bezierPath();
+            target->moveToPoint({-7, -7});
+            for (size_t i = 1; i < held; ++i)
+                target->curveToPoint({double(i), 9}, {1, 2}, {3, 4});
+            target->setLineWidth(9);
+            target->lengthWithFidelity(0.5);
+            target->assignCopyOf(*source);
+            EXPECT_EQ(segmentRecords(*target), segmentRecords(*copy));
+            EXPECT_EQ(target->elementCount(), copy->elementCount());
+            EXPECT_EQ(target->lineWidth(), 2.5);
+            EXPECT_FALSE(target->lengthIsValid());
+            EXPECT_TRUE(target->brushPoints().empty());
+            EXPECT_EQ(target->nspath().elementCount(), int(target->elementCount()));
+            EXPECT_EQ(target->bounds(), copy->bounds());
+        }
+
+        // A list whose every record the copy keeps takes the copy's form in place; any other stays.
+        const std::vector<std::vector<double>> before = segmentRecords(*source);
+        const bool took = source->takeCopiedForm();
+        EXPECT_EQ(took, c.keepsEveryRecord);
+        EXPECT_EQ(segmentRecords(*source), took ? segmentRecords(*copy) : before);
     }
+}
+
+// A copy moved or mapped as a whole, or measured, takes its copy's form again (the head's start goes
+// back to the origin, the samples go) and keeps its platform path.
+TEST(KLBezierPathModel, AMovedOrMeasuredCopyTakesTheFormOfItsOwnCopy) {
+    auto p = closedTriangle();
+    p->moveToPoint({20, 20});
+    p->curveToPoint({30, 25}, {22, 30}, {28, 18});
+    p->translatePointsByPoint({0.1, -3});
+    p->transformUsingAffineTransform(QTransform().rotate(17).scale(1.5, -2));
+    p->lengthWithFidelity(0.5);
+    const cg::Path drawn = p->nspath();
+    const QRectF bounds = p->bounds();
+    const KLBezierPathRef copy = p->copy();
+    EXPECT_NE(segmentRecords(*copy), segmentRecords(*p));
+    ASSERT_TRUE(p->takeCopiedForm());
+    EXPECT_EQ(segmentRecords(*copy), segmentRecords(*p));
+    EXPECT_FALSE(p->lengthIsValid());
+    EXPECT_TRUE(p->brushPoints().empty());
+    for (const KLBezierSegment *s = p->fhead(); s; s = s->next)
+        EXPECT_EQ(s->distanceEnd, 0);
+    EXPECT_EQ(p->nspath(), drawn);
+    EXPECT_EQ(p->bounds(), bounds);
 }
 
 // The bounds are measured once and kept with the platform path: every change that drops or extends

@@ -1,5 +1,6 @@
 #include "GraphicsTestSupport.h"
 
+#include "foundation/GVGeometry.h"
 #include "graphics/GVBezierShape.h"
 #include "layers/GVDrawingContext.h"
 #include "ns/tests/TypedStreamTestSupport.h"
@@ -454,4 +455,50 @@ TEST(GVBezierShape, DrawingFollowsTheTransactionPath) {
     EXPECT_EQ(g.bounds(), QRectF(10, 0, 10, 10));
     g.rollbackTransaction();
     EXPECT_EQ(g.bounds(), QRectF(0, 0, 10, 10));
+}
+
+// A transaction's transforms always start from the committed path, in the transaction path's own
+// records when nothing else holds it; the commit takes that path over instead of copying it, unless
+// someone else holds it. The committed path is what the copying road gave, and undo brings back the
+// path before.
+TEST(GVBezierShapeTransforms, TransactionPathsAreReusedAndTakenOverOnlyWhenNobodyElseHoldsThem) {
+    AttachedGraphic<GVBezierShape> a;
+    KLBezierPathRef start = polyline({{0.5, 0.25}, {10.75, 0}, {20, 30.5}}, true);
+    start->curveToPoint({40, 40}, {25, 35}, {35, 45});
+    a.graphic->setKLPath(start);
+    const KLBezierPathRef original = a.graphic->committedPath()->copy();
+
+    KLBezierPathRef expected = original->copy();
+    expected->rotateAroundPoint(GVMidPointInRect(original->bounds()), 30);
+    expected->clearCache();
+    expected = expected->copy();
+
+    ASSERT_TRUE(recordsStep(a.undo(), [&] {
+        a.graphic->beginChangeTransaction();
+        a.graphic->moveBy(QPointF(3, 4), true);
+        const KLBezierPath *moved = a.graphic->transactionPath().get();
+        a.graphic->rotateToAngle(30);
+        EXPECT_EQ(a.graphic->transactionPath().get(), moved) << "the same records again";
+        a.graphic->commitChangeTransaction();
+        EXPECT_EQ(a.graphic->committedPath().get(), moved) << "taken over";
+    }));
+    EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*expected));
+    EXPECT_EQ(a.graphic->bounds(), expected->bounds());
+    a.undo().undo();
+    EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*original));
+
+    // Held elsewhere: a later transform makes a fresh path, and the commit stores a copy.
+    a.graphic->beginChangeTransaction();
+    a.graphic->moveBy(QPointF(5, 0), true);
+    const KLBezierPathRef held = a.graphic->transactionPath();
+    const QPointF heldFirst = held->locationForAnchorAtIndex(0);
+    a.graphic->moveBy(QPointF(7, 0), true);
+    EXPECT_NE(a.graphic->transactionPath(), held);
+    EXPECT_EQ(held->locationForAnchorAtIndex(0), heldFirst);
+    const KLBezierPathRef second = a.graphic->transactionPath();
+    a.graphic->commitChangeTransaction();
+    EXPECT_NE(a.graphic->committedPath(), second);
+    EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*second));
+    EXPECT_EQ(a.graphic->committedPath()->locationForAnchorAtIndex(0),
+              original->locationForAnchorAtIndex(0) + QPointF(7, 0));
 }

@@ -4,6 +4,7 @@
 #include "graphics/GVShapeGeometryProcessors.h"
 #include "ShapeLayerTestSupport.h"
 #include "ci/CIVector.h"
+#include "filters/GVGradientConfig.h"
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVShapeDistributeProcessor.h"
 #include "graphics/GVShapeProcessorRegistry.h"
@@ -100,6 +101,48 @@ TEST_F(GeometryProcessors, RotateTurnsABezierShapesPointsAndSetsARectanglesAngle
     EXPECT_NEAR(out[0]->bounds().width(), before.height(), 1e-6);
     EXPECT_NEAR(out[1]->angle(), 90, 1e-9);
     EXPECT_EQ(out[1]->bounds(), QRectF(0, 0, 40, 10));
+}
+
+// A bezier shape turns in the transaction the processor opened; the result is exactly what turning it
+// after an empty commit gives (path, bounds and gradient), cumulative angles included.
+TEST_F(GeometryProcessors, RotatingABezierShapeGivesWhatTurningAfterAnEmptyCommitGives) {
+    auto make = [](double x) {
+        auto bezier = std::make_shared<GVBezierShape>();
+        QPainterPath path;
+        path.moveTo(x, 0.3);
+        path.cubicTo(x + 30.7, -5, x + 42, 20.1, x + 10.5, 33);
+        path.lineTo(x - 4, 12);
+        path.closeSubpath();
+        bezier->setBezierPath(cg::Path::fromQPainterPath(path));
+        auto gradient = GVGradientConfig::gradientConfig();
+        gradient->addColor(cg::Color::rgb(1, 0, 0), 0);
+        gradient->addColor(cg::Color::rgb(0, 0, 1), 1);
+        bezier->setGradientConfig(gradient);
+        return bezier;
+    };
+    std::vector<GVGraphicPtr> shapes{make(0), make(50), make(100)};
+    GVShapeAttributeProcessor rotate;
+    rotate.setValueForKey(37.5, QStringLiteral("inputRotateAngle"));
+    rotate.setValueForKey(true, QStringLiteral("inputCumulative"));
+    const auto out = run(rotate, shapes);
+    ASSERT_EQ(out.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto expected = make(50.0 * double(i));
+        expected->beginChangeTransaction();
+        expected->commitChangeTransaction();
+        expected->beginChangeTransaction();
+        expected->rotateToAngle(37.5 * double(i + 1));
+        expected->commitChangeTransaction();
+        const auto turned = std::dynamic_pointer_cast<GVBezierShape>(out[i]);
+        ASSERT_TRUE(turned);
+        EXPECT_TRUE(turned->committedPath()->isEqualToPath(*expected->committedPath()));
+        EXPECT_EQ(turned->committedPath()->nspath(), expected->committedPath()->nspath());
+        EXPECT_EQ(turned->bounds(), expected->bounds());
+        ASSERT_TRUE(turned->gradientConfig() && expected->gradientConfig());
+        EXPECT_EQ(turned->gradientConfig()->startPoint(), expected->gradientConfig()->startPoint());
+        EXPECT_EQ(turned->gradientConfig()->endPoint(), expected->gradientConfig()->endPoint());
+    }
 }
 
 TEST_F(GeometryProcessors, ScaleGivesGrowingFactorsWhenCumulativeDownToTheSmallestFactor) {

@@ -4,6 +4,7 @@
 #include "ShapeLayerTestSupport.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
+#include "filters/GVGradientConfig.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVStarShape.h"
 #include "layers/GVGroupLayer.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QUuid>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -328,4 +330,73 @@ TEST(GVShapeLayer, ThePictureOverTheCanvasHoldsTheGraphics) {
     };
     EXPECT_EQ(alphaAt(20, 20), 255);
     EXPECT_EQ(alphaAt(100, 70), 0);
+}
+
+// The layer image is drawn in bands of 100 rows at once, each band filling on its own thread; the same
+// bands drawn one after the other on this thread (where large fills are spread over threads) give the
+// same bytes: shapes crossing band edges, strokes of several widths, joins, dashes and a gradient.
+TEST(GVShapeLayer, TheBandsDrawnAtOnceEqualTheBandsDrawnOneAfterTheOther) {
+    ShapeLayerFixture f;
+    f.document->size = QSizeF(400, 450);
+    f.layer->canvasDidResize();
+    std::vector<GVGraphicPtr> graphics;
+    for (int i = 0; i < 24; ++i) {
+        GVGraphicPtr graphic;
+        const double x = 15.3 * i, y = 17.7 * i;
+        if (i % 3 == 0) {
+            graphic = starAt(QPointF(60 + x, 50 + y), 40 + 3 * i);
+        } else {
+            auto oval = std::make_shared<GVCircle>();
+            oval->setBounds(QRectF(x, y * 0.8, 60 + 4 * i, 120 + 9 * i));
+            oval->setFillColor(cg::Color::rgb(0.9, 0.2 + 0.03 * i, 0.1, 0.7));
+            graphic = oval;
+        }
+        graphic->setDrawsStroke(true);
+        graphic->setStrokeColor(cg::Color::rgb(0.1, 0.1, 0.4));
+        graphic->setStrokeWidth(1 + i % 7);
+        graphic->setLineJoinStyle(i % 3);
+        if (i % 4 == 1) graphic->setStrokeStyle(1);
+        if (i % 5 == 2) {
+            auto gradient = GVGradientConfig::gradientConfig();
+            gradient->addColor(cg::Color::rgb(1, 0, 0), 0);
+            gradient->addColor(cg::Color::rgb(0, 0, 1, 0.5), 1);
+            graphic->setGradientConfig(gradient);
+        }
+        graphics.push_back(graphic);
+    }
+    f.layer->setGraphicsIgnoringUndo(graphics);
+    ASSERT_TRUE(f.layer->CIImage());
+    const auto banded = f.layer->drawContext();
+    ASSERT_TRUE(banded);
+    const QRectF extent(0, 0, 400, 450);
+    ASSERT_EQ(banded->extent(), extent);
+
+    auto oneByOne = GVImageAccumulator::initWithExtent(extent, banded->format(), banded->colorSpace(),
+                                                       banded->contextOptions(), false);
+    ASSERT_TRUE(oneByOne);
+    ASSERT_TRUE(oneByOne->drawCGInContextWithBlock([&](const cg::BitmapContextRef &context) {
+        for (double top = 0; top < extent.height(); top += 100) {
+            context->saveGState();
+            context->clipToRect(QRectF(0, top, extent.width(), 100));
+            f.layer->drawRect(extent, *context);
+            context->restoreGState();
+        }
+    }));
+
+    const cg::ImageRef a = banded->CGImageFullCopyFromRect(extent);
+    const cg::ImageRef b = oneByOne->CGImageFullCopyFromRect(extent);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->width(), b->width());
+    ASSERT_EQ(a->height(), b->height());
+    ASSERT_EQ(a->bitsPerPixel(), b->bitsPerPixel());
+    const size_t rowBytes = a->width() * a->bitsPerPixel() / 8;
+    size_t rowsDiffering = 0, paintedBytes = 0;
+    for (size_t row = 0; row < a->height(); ++row) {
+        const uint8_t *p = a->constScanLine(row), *q = b->constScanLine(row);
+        if (std::memcmp(p, q, rowBytes) != 0) ++rowsDiffering;
+        for (size_t i = 0; i < rowBytes; ++i)
+            paintedBytes += p[i] != 0;
+    }
+    EXPECT_EQ(rowsDiffering, 0u);
+    EXPECT_GT(paintedBytes, 100000u);
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <vector>
@@ -58,6 +59,48 @@ TEST(Dispatch, ApplyVisitsEveryIndexOnce) {
     std::atomic<int> total{0};
     ns::dispatchApply(8, [&](size_t) { ns::dispatchApply(50, [&](size_t) { total++; }); });
     EXPECT_EQ(total.load(), 400);
+}
+
+// The painting loop runs its bodies on the pool Qt's raster engine counts as its own; a caller from
+// outside waits while the pool has threads, a nested call from inside takes part; every index runs
+// once either way, and with the pool's threads all taken the caller does the work itself.
+TEST(Dispatch, PaintingApplyRunsOnQtsPoolAndVisitsEveryIndexOnce) {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    std::vector<std::atomic<int>> hits(500);
+    std::atomic<int> outside{0};
+    ns::dispatchApplyForPainting(hits.size(), [&](size_t i) {
+        hits[i]++;
+        if (!pool->contains(QThread::currentThread())) outside++;
+    });
+    for (auto &h : hits)
+        EXPECT_EQ(h.load(), 1);
+    EXPECT_EQ(outside.load(), 0);
+
+    std::atomic<int> total{0};
+    ns::dispatchApplyForPainting(6,
+                                 [&](size_t) { ns::dispatchApplyForPainting(40, [&](size_t) { total++; }); });
+    EXPECT_EQ(total.load(), 240);
+
+    // Every thread of the pool busy until the loop has run: the caller runs it.
+    const int threads = pool->maxThreadCount();
+    std::atomic<bool> release{false};
+    std::atomic<int> holding{0};
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            holding++;
+            while (!release.load())
+                QThread::msleep(1);
+            holding--;
+        });
+    spinUntil([&] { return holding.load() == threads; });
+    EXPECT_EQ(holding.load(), threads);
+    std::atomic<int> ranHere{0};
+    ns::dispatchApplyForPainting(20, [&](size_t) {
+        if (!pool->contains(QThread::currentThread())) ranHere++;
+    });
+    release = true;
+    pool->waitForDone();
+    EXPECT_EQ(ranHere.load(), 20);
 }
 
 TEST(Dispatch, SerialQueueRunsInOrderAndKnowsItself) {
