@@ -10,6 +10,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentScriptingServices.h"
 #include "document/GVImageHelpers.h"
+#include "document/GVShapeGraphicsPasteboard.h"
 #include "foundation/GVImageConversions.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVPixelScan.h"
@@ -141,6 +142,14 @@ std::shared_ptr<GVLayer> GVDocumentScripting::addLayerWithImagePath(GVDocument &
         auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
         pasteboard->declareTypes({QStringLiteral("public.file-url")});
         pasteboard->setString(QUrl::fromLocalFile(path).toString(), QStringLiteral("public.file-url"));
+        // A PDF goes into the current shape layer as it is, not placed by the anchor.
+        if (current && current->isShape() && path.endsWith(QLatin1String(".pdf"))) {
+            const auto &shapes = GVInstalledShapeGraphicsPasteboard();
+            const bool pasted = shapes.pastePDFFiles && shapes.pastePDFFiles(*current, *pasteboard);
+            pasteboard->releaseGlobally();
+            if (!pasted) GVLog(QStringLiteral("Could not open the image at '%1'").arg(path));
+            return pasted ? current : nullptr;
+        }
         auto parent = current ? current->parentGroup() : nullptr;
         if (!parent) parent = document.baseGroup();
         const size_t index = current && current->parentGroup() == parent ? current->indexInGroup() + 1
