@@ -82,6 +82,34 @@ void BM_PlainTextEditAppend10000Lines(benchmark::State &state) {
 }
 BENCHMARK(BM_PlainTextEditAppend10000Lines)->Unit(benchmark::kMillisecond);
 
+// The same with the console window and the text edit shown (laid out and scrolled as a person sees
+// them).
+void BM_ConsoleAppend10000EntriesShown(benchmark::State &state) {
+    for (auto _ : state) {
+        auto console = std::make_unique<KJSConsoleController>();
+        console->window()->show();
+        for (int i = 0; i < kLines; ++i)
+            console->appendToConsole(line(i));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(console->entryViewControllers().size());
+    }
+}
+BENCHMARK(BM_ConsoleAppend10000EntriesShown)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextEditAppend10000LinesShown(benchmark::State &state) {
+    for (auto _ : state) {
+        QPlainTextEdit edit;
+        edit.setReadOnly(true);
+        edit.resize(560, 380);
+        edit.show();
+        for (int i = 0; i < kLines; ++i)
+            edit.appendPlainText(line(i));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(edit.blockCount());
+    }
+}
+BENCHMARK(BM_PlainTextEditAppend10000LinesShown)->Unit(benchmark::kMillisecond);
+
 // The answering copy: the application with its scripting entry, scripts allowed.
 int serve(int argc, char **argv) {
     QTemporaryDir home;
