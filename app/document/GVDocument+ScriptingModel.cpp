@@ -14,6 +14,7 @@
 #include "foundation/GVImageConversions.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVPixelScan.h"
+#include "foundation/KLAlert.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLPixelTrim.h"
 #include "layers/GVBitmapLayer.h"
@@ -506,6 +507,33 @@ bool GVDocumentScripting::testEdgesAreOpaque(GVDocument &document) {
     return context && GVCGContextEdgesAreOpaque(context);
 }
 
+cg::ColorSpaceRef GVDocumentScripting::testAdobeRGBColorSpace() {
+    static const auto *space =
+        new cg::ColorSpaceRef(cg::ColorSpace::createWithName(cg::ColorSpaceName::AdobeRGB1998));
+    return *space;
+}
+
+cg::ColorSpaceRef GVDocumentScripting::testSRGBColorSpace() {
+    static const auto *space =
+        new cg::ColorSpaceRef(cg::ColorSpace::createWithName(cg::ColorSpaceName::SRGB));
+    return *space;
+}
+
+cg::ColorSpaceRef GVDocumentScripting::testWonkyColorSpace() {
+    static auto *kept = new cg::ColorSpaceRef;
+    if (*kept) return *kept;
+    const QByteArray data =
+        S().resourceData ? S().resourceData(QStringLiteral("profiles/testWonkyProfile.icc")) : QByteArray();
+    if (!data.isEmpty()) *kept = cg::ColorSpace::createWithICCData(data);
+    if (!*kept) {
+        KLAlert alert;
+        alert.setMessageText(KLLocalizedString("Couldn't load file"));
+        alert.setInformativeText(KLLocalizedString("Sorry, but I couldn't load the icc data file"));
+        alert.runModal();
+    }
+    return *kept;
+}
+
 bool GVDocumentScripting::isBeingEditedFromPhotos(const GVDocument &document) {
     for (const QString &component : document.filePath().split(u'/', Qt::SkipEmptyParts))
         if (component.endsWith(QLatin1String(".photoslibrary"))) return true;
@@ -529,6 +557,15 @@ QVariantList layerList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
 ci::CIImagePtr maskImageAtPath(const QString &path) {
     const cg::ImageRef image = path.isEmpty() ? nullptr : GVCreateImageFromFilePath(path);
     return image ? ci::CIImage::imageWithCGImage(image) : nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A colour space as scripts hold it (the registered class "NSColorSpace").
+ns::Id colorSpaceObject(const cg::ColorSpaceRef &space) {
+    return space ? ns::Id::fromObject(std::const_pointer_cast<cg::ColorSpace>(space)) : ns::Id();
 }
 
 } // namespace
@@ -722,7 +759,12 @@ void GVDocumentScripting::registerScriptMethods() {
             .method("testGVMaskBoundsForBitmapContext",
                     [](const Self &self) { return self ? testMaskBounds(*self) : QRectF(); })
             .method("testGVCGContextEdgesAreOpaque",
-                    [](const Self &self) { return self && testEdgesAreOpaque(*self); });
+                    [](const Self &self) { return self && testEdgesAreOpaque(*self); })
+            .method("testAdobeRGBColorSpace",
+                    [](const Self &) { return colorSpaceObject(testAdobeRGBColorSpace()); })
+            .method("testSRGBColorSpace", [](const Self &) { return colorSpaceObject(testSRGBColorSpace()); })
+            .method("testWonkyColorSpace",
+                    [](const Self &) { return colorSpaceObject(testWonkyColorSpace()); });
         // The layer's methods that need its document.
         ns::ObjectRuntime::shared()
             .registerClass<GVLayer>(QStringLiteral("GVLayer"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cg/ColorSpace.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QRectF>
@@ -102,6 +104,12 @@ struct GVDocumentScripting {
     static qint64 testCountOfPixelsAboveHalfLight(GVDocument &document);
     static QRectF testMaskBounds(GVDocument &document);
     static bool testEdgesAreOpaque(GVDocument &document);
+    // The wide-gamut RGB space of 1998 and sRGB, each made once and kept; and the odd RGB space of the
+    // resource "profiles/testWonkyProfile.icc", kept once made. When that file cannot be read the
+    // alert "Couldn't load file" shows and the answer is none.
+    static cg::ColorSpaceRef testAdobeRGBColorSpace();
+    static cg::ColorSpaceRef testSRGBColorSpace();
+    static cg::ColorSpaceRef testWonkyColorSpace();
 
     // Whether a component of the file's path ends in ".photoslibrary".
     static bool isBeingEditedFromPhotos(const GVDocument &document);

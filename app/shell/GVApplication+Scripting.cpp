@@ -10,6 +10,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVDocumentScriptingCommands.h"
+#include "document/GVDocumentScriptingServices.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLDispatch.h"
