@@ -9,6 +9,7 @@
 #include "canvas/GVCanvas.h"
 #include "ci/CIColor.h"
 #include "ci/CIVector.h"
+#include "document/GVDocumentScripting.h"
 #include "graphics/GVShapeLayer.h"
 #include "graphics/GVShapeLayerScripting.h"
 #include "layers/GVBitmapLayer.h"
@@ -284,6 +285,11 @@ TEST_F(ProgramScripting, RangeAndRelativeReferencesNameAShapeLayersGraphics) {
         send("core", "getd",
              {{dash, reference(QStringLiteral("rectangles"), QStringLiteral("rang"), range, layer)}});
     EXPECT_EQ(indexesOf(reply.value(dash)), (QList<qint64>{0, 1}));
+    // Without ends: the whole collection.
+    const QVariant endless = QVariant::fromValue(ae::Descriptor{QStringLiteral("rang"), QVariantMap()});
+    reply = send("core", "getd",
+                 {{dash, reference(QStringLiteral("graphics"), QStringLiteral("rang"), endless, layer)}});
+    EXPECT_EQ(indexesOf(reply.value(dash)), (QList<qint64>{0, 1, 2}));
     // After R1: the rectangle R2 (index 1 of the rectangles), the graphic O (index 1 of the graphics);
     // before R1 nothing.
     const QVariant r1 = reference(QStringLiteral("rectangles"), QStringLiteral("indx"), 0, layer);
@@ -448,6 +454,20 @@ TEST_F(ProgramScriptMethods, APDFPlacedWhileAShapeLayerIsCurrentLandsInThatLayer
             .toBool());
     EXPECT_TRUE(shapes->graphics().empty());
     EXPECT_EQ(document->layers().size(), before);
+}
+
+TEST_F(ProgramScriptMethods, TheTestColourSpacesReachScriptsAndTheOddProfileIsTheCommittedOne) {
+    auto document = openUntitled(QSizeF(20, 20));
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(run(QStringLiteral("var d = orvia.orderedDocuments()[0];"
+                                   "d.testAdobeRGBColorSpace() != null && d.testSRGBColorSpace() != null && "
+                                   "d.testWonkyColorSpace() != null"))
+                    .toBool());
+    const cg::ColorSpaceRef odd = GVDocumentScripting::testWonkyColorSpace();
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->localizedName(), QStringLiteral("Orvia Wonky Test RGB"));
+    EXPECT_EQ(odd->model(), cg::ColorSpaceModel::RGB);
+    EXPECT_TRUE(odd->supportsOutput());
 }
 
 } // namespace

@@ -1034,6 +1034,12 @@ void GVApplication::installScriptingEntry(GVAppDelegate *delegate, ns::UserDefau
                       .arg(QLatin1String(binding.first)));
     }
 
+    // The documents' test hooks read the program's resources (the odd test profile).
+    GVDocumentScriptingServices::shared().resourceData = [](const QString &path) {
+        QFile file(QDir(GVResourcesFolder()).filePath(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
     // Properties and references: get and set.
     dictionary().bindHandler(manager, QStringLiteral("get"), [](ae::ScriptCommand &command) {
         GVScriptingReferences::handleGet(command, dictionary());

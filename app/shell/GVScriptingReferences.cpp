@@ -142,9 +142,16 @@ std::optional<Target> resolveGraphics(const Target &container, const QString &ke
         ae::Descriptor range;
         if (!ae::isDescriptor(selector, &range) || range.type != QLatin1String("rang")) return std::nullopt;
         const QVariantMap ends = range.value.toMap();
-        const auto indexes = GVShapeLayerScripting::indicesByRange(
-            *layer, key, graphicsReferenceIn(ends.value(QStringLiteral("star"))),
-            graphicsReferenceIn(ends.value(QStringLiteral("stop"))));
+        const auto start = graphicsReferenceIn(ends.value(QStringLiteral("star")));
+        const auto stop = graphicsReferenceIn(ends.value(QStringLiteral("stop")));
+        if (!start && !stop) {
+            // A range without ends is the whole collection (the layer leaves it to us).
+            const qint64 count = qint64(GVShapeLayerScripting::collection(*layer, key).size());
+            for (qint64 index = 0; index < count; ++index)
+                target.indexes.append(index);
+            return target;
+        }
+        const auto indexes = GVShapeLayerScripting::indicesByRange(*layer, key, start, stop);
         if (!indexes) return std::nullopt;
         target.indexes = *indexes;
         return target;
