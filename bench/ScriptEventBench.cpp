@@ -37,6 +37,21 @@ void BM_DoJavaScriptPrintRoundTrip(benchmark::State &state) {
 }
 BENCHMARK(BM_DoJavaScriptPrintRoundTrip)->Unit(benchmark::kMicrosecond);
 
+// The same road without a script: the sandopen event, which the main thread answers with nothing.
+// What do JavaScript costs beyond it is the script's run.
+void BM_EventWithoutScriptRoundTrip(benchmark::State &state) {
+    const ae::AppleEvent event{"Orva", "Sand", {}};
+    for (auto _ : state) {
+        QVariantMap reply;
+        ns::Error error;
+        if (!ae::EventManager::sendEvent(event, ae::OrviaServiceName, &error, 10000, &reply)) {
+            state.SkipWithError(error.localizedDescription().toUtf8().constData());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_EventWithoutScriptRoundTrip)->Unit(benchmark::kMicrosecond);
+
 void BM_PeerPingSameService(benchmark::State &state) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QDBusMessage ping =
