@@ -252,17 +252,13 @@ void GVDocumentScripting::automatorTrim(GVDocument &document, bool useTolerance,
     document.cropToRect(rect);
 }
 
-namespace {
-
-QVariant objectReference(const QString &key, const QString &form, const QVariant &selector,
-                         const QVariant &container) {
+QVariant GVDocumentScripting::objectReference(const QString &key, const QString &form,
+                                              const QVariant &selector, const QVariant &container) {
     QVariantMap fields{
         {QStringLiteral("key"), key}, {QStringLiteral("form"), form}, {QStringLiteral("seld"), selector}};
     fields.insert(QStringLiteral("from"), container.isValid() ? container : ae::nullDescriptor());
     return QVariant::fromValue(ae::Descriptor{QStringLiteral("obj "), fields});
 }
-
-} // namespace
 
 QVariant GVDocumentScripting::documentReference(const GVDocument &document) {
     return objectReference(QStringLiteral("documents"), QStringLiteral("ID  "), document.sessionUUID(), {});

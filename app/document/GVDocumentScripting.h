@@ -49,6 +49,10 @@ struct GVDocumentScripting {
     // The layer's reference for a reply: its position among the document's layers under "layers" of
     // the document; none when the document does not hold it.
     static QVariant layerReference(GVDocument &document, const std::shared_ptr<GVLayer> &layer);
+    // An object reference ('obj '): the element key, the form ('indx', 'name', 'ID  ', 'prop' ...), the
+    // selector and the container's reference (none: the application).
+    static QVariant objectReference(const QString &key, const QString &form, const QVariant &selector,
+                                    const QVariant &container);
     // The document's own reference: its session identifier under "documents".
     static QVariant documentReference(const GVDocument &document);
     // How a layer names itself: its index in its group under "scriptingLayers", inside the group's

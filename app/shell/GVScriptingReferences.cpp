@@ -200,14 +200,6 @@ std::optional<Target> resolve(const QVariant &value) {
     return target;
 }
 
-QVariant reference(const QString &key, const QString &form, const QVariant &selector, const QVariant &from) {
-    return QVariant::fromValue(
-        ae::Descriptor{QStringLiteral("obj "), QVariantMap{{QStringLiteral("key"), key},
-                                                           {QStringLiteral("form"), form},
-                                                           {QStringLiteral("seld"), selector},
-                                                           {QStringLiteral("from"), from}}});
-}
-
 // A value of a script method as it travels back: layers and documents as their references, lists
 // element by element, numbers, texts and booleans as they are.
 QVariant replyValue(const ns::Id &value) {
@@ -236,7 +228,8 @@ QVariant replyOfTarget(const Target &target) {
         const QVariant layer = GVDocumentScripting::objectReferenceForLayer(target.layer);
         QVariantList list;
         for (const qint64 index : target.indexes)
-            list.append(reference(target.key, QStringLiteral("indx"), index, layer));
+            list.append(
+                GVDocumentScripting::objectReference(target.key, QStringLiteral("indx"), index, layer));
         return target.single && list.size() == 1 ? list.front() : QVariant(list);
     }
     default:
