@@ -9,16 +9,23 @@
 #include "canvas/GVCanvas.h"
 #include "ci/CIColor.h"
 #include "ci/CIVector.h"
+#include "document/GVDocumentScripting.h"
+#include "graphics/GVShapeLayer.h"
+#include "graphics/GVShapeLayerScripting.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerFilterInterface.h"
 #include "layers/GVLayerScripting.h"
+#include "ns/ObjectRuntime.h"
 #include "ns/UndoManager.h"
 #include "ns/tests/LogTestSupport.h"
 #include "window/GVToolPaletteController.h"
 
 #include <QFile>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <unistd.h>
@@ -179,6 +186,134 @@ TEST_F(ProgramScripting, CallFilterPresetWithAnUnknownNameShowsItsAlert) {
 
 namespace {
 
+// References as other programs build them: a property of a container, an element of a collection.
+QVariant reference(const QString &key, const QString &form, const QVariant &selector,
+                   const QVariant &from = {}) {
+    return QVariant::fromValue(
+        ae::Descriptor{QStringLiteral("obj "),
+                       QVariantMap{{QStringLiteral("key"), key},
+                                   {QStringLiteral("form"), form},
+                                   {QStringLiteral("seld"), selector},
+                                   {QStringLiteral("from"), from.isValid() ? from : ae::nullDescriptor()}}});
+}
+QVariant property(const QString &code, const QVariant &from) {
+    return reference(QString(), QStringLiteral("prop"), code, from);
+}
+QVariantMap fieldsOf(const QVariant &value) {
+    ae::Descriptor descriptor;
+    return ae::isDescriptor(value, &descriptor) ? descriptor.value.toMap() : QVariantMap();
+}
+
+TEST_F(ProgramScripting, GetAndSetReadAndWriteTheDocumentsWidthHeightAndCurrentLayer) {
+    auto document = openUntitled(QSizeF(300, 200));
+    ASSERT_TRUE(document);
+    const QVariant doc = reference(QStringLiteral("documents"), QStringLiteral("indx"), 0);
+    const QString dash = ae::DirectObjectKeyword;
+    EXPECT_EQ(send("core", "getd", {{dash, property("Wdth", doc)}}).value(dash).toDouble(), 300);
+    EXPECT_EQ(send("core", "getd", {{dash, property("Hght", doc)}}).value(dash).toDouble(), 200);
+
+    // Below 1 fails and changes nothing; otherwise the canvas takes the new width.
+    QVariantMap reply = send("core", "setd", {{dash, property("Wdth", doc)}, {"data", 0.5}});
+    EXPECT_EQ(reply.value(ae::ErrorNumberKeyword).toInt(), -10000);
+    EXPECT_EQ(document->canvasSize(), QSizeF(300, 200));
+    reply = send("core", "setd", {{dash, property("Wdth", doc)}, {"data", 250}});
+    EXPECT_FALSE(reply.contains(ae::ErrorNumberKeyword))
+        << reply.value(ae::ErrorStringKeyword).toString().toStdString();
+    EXPECT_EQ(document->canvasSize(), QSizeF(250, 200));
+
+    // The current layer travels as its reference, and a reference sets it.
+    const auto first = document->currentLayer();
+    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
+    spinEvents(10);
+    ASSERT_NE(document->currentLayer(), first);
+    const QVariant current = send("core", "getd", {{dash, property("CLyr", doc)}}).value(dash);
+    EXPECT_EQ(fieldsOf(current).value("seld").toLongLong(), qint64(document->currentLayer()->indexInGroup()));
+    EXPECT_EQ(fieldsOf(current).value("key").toString(), QStringLiteral("scriptingLayers"));
+    const QVariant bottom = reference(QStringLiteral("scriptingLayers"), QStringLiteral("indx"),
+                                      qint64(first->indexInGroup()), doc);
+    reply = send("core", "setd", {{dash, property("CLyr", doc)}, {"data", bottom}});
+    EXPECT_FALSE(reply.contains(ae::ErrorNumberKeyword))
+        << reply.value(ae::ErrorStringKeyword).toString().toStdString();
+    spinEvents(10);
+    EXPECT_EQ(document->currentLayer(), first);
+
+    // A layer's bounds can be read, not written; a property no class has names nothing.
+    reply = send("core", "getd", {{dash, property("pbnd", bottom)}});
+    EXPECT_EQ(reply.value(dash).toList().size(), 4);
+    reply = send("core", "setd", {{dash, property("pbnd", bottom)}, {"data", QVariantList{0, 0, 1, 1}}});
+    EXPECT_EQ(reply.value(ae::ErrorNumberKeyword).toInt(), -10006);
+    reply = send("core", "getd", {{dash, property("Zzzz", doc)}});
+    EXPECT_EQ(reply.value(ae::ErrorNumberKeyword).toInt(), -1728);
+    reply =
+        send("core", "getd",
+             {{dash, property("Wdth", reference(QStringLiteral("documents"), QStringLiteral("indx"), 7))}});
+    EXPECT_EQ(reply.value(ae::ErrorNumberKeyword).toInt(), -1728) << "no eighth document";
+}
+
+TEST_F(ProgramScripting, RangeAndRelativeReferencesNameAShapeLayersGraphics) {
+    auto document = openUntitled(QSizeF(100, 100));
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
+    spinEvents(10);
+    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    ASSERT_TRUE(shapes);
+    // [R1, O, R2] from the front: each addition goes in front.
+    ASSERT_TRUE(GVShapeLayerScripting::addGraphicOfClass(*shapes, "Rectangle", QRectF(20, 20, 10, 10)));
+    ASSERT_TRUE(GVShapeLayerScripting::addGraphicOfClass(*shapes, "Circle", QRectF(5, 5, 10, 10)));
+    ASSERT_TRUE(GVShapeLayerScripting::addGraphicOfClass(*shapes, "Rectangle", QRectF(0, 0, 10, 10)));
+    const QString dash = ae::DirectObjectKeyword;
+    const QVariant doc = reference(QStringLiteral("documents"), QStringLiteral("indx"), 0);
+    const QVariant layer = reference(QStringLiteral("scriptingLayers"), QStringLiteral("indx"),
+                                     qint64(shapes->indexInGroup()), doc);
+    const QVariant container = QVariant::fromValue(ae::Descriptor{QStringLiteral("ccnt"), QString()});
+    const auto indexesOf = [&](const QVariant &answer) {
+        QList<qint64> indexes;
+        for (const QVariant &item : answer.toList()) {
+            EXPECT_TRUE(fieldsOf(fieldsOf(item).value("from")).value("seld") ==
+                        layer.value<ae::Descriptor>().value.toMap().value("seld"));
+            indexes.append(fieldsOf(item).value("seld").toLongLong());
+        }
+        return indexes;
+    };
+    // The rectangles from the first to the second: 0 and 1 of the rectangles, the oval skipped.
+    const QVariant range = QVariant::fromValue(ae::Descriptor{
+        QStringLiteral("rang"),
+        QVariantMap{
+            {"star", reference(QStringLiteral("rectangles"), QStringLiteral("indx"), 0, container)},
+            {"stop", reference(QStringLiteral("rectangles"), QStringLiteral("indx"), 1, container)}}});
+    QVariantMap reply =
+        send("core", "getd",
+             {{dash, reference(QStringLiteral("rectangles"), QStringLiteral("rang"), range, layer)}});
+    EXPECT_EQ(indexesOf(reply.value(dash)), (QList<qint64>{0, 1}));
+    // Without ends: the whole collection.
+    const QVariant endless = QVariant::fromValue(ae::Descriptor{QStringLiteral("rang"), QVariantMap()});
+    reply = send("core", "getd",
+                 {{dash, reference(QStringLiteral("graphics"), QStringLiteral("rang"), endless, layer)}});
+    EXPECT_EQ(indexesOf(reply.value(dash)), (QList<qint64>{0, 1, 2}));
+    // After R1: the rectangle R2 (index 1 of the rectangles), the graphic O (index 1 of the graphics);
+    // before R1 nothing.
+    const QVariant r1 = reference(QStringLiteral("rectangles"), QStringLiteral("indx"), 0, layer);
+    reply = send("core", "getd",
+                 {{dash, reference(QStringLiteral("rectangles"), QStringLiteral("rele"), "next", r1)}});
+    EXPECT_EQ(indexesOf(reply.value(dash)), (QList<qint64>{1}));
+    EXPECT_EQ(fieldsOf(reply.value(dash).toList().value(0)).value("key").toString(),
+              QStringLiteral("rectangles"));
+    reply = send("core", "getd",
+                 {{dash, reference(QStringLiteral("graphics"), QStringLiteral("rele"), "next", r1)}});
+    EXPECT_EQ(indexesOf(reply.value(dash)), (QList<qint64>{1}));
+    reply = send("core", "getd",
+                 {{dash, reference(QStringLiteral("graphics"), QStringLiteral("rele"), "prev", r1)}});
+    EXPECT_TRUE(reply.value(dash).toList().isEmpty());
+    EXPECT_FALSE(reply.contains(ae::ErrorNumberKeyword));
+    // One graphic by index is one reference; past the collection names nothing.
+    reply = send("core", "getd",
+                 {{dash, reference(QStringLiteral("circles"), QStringLiteral("indx"), 0, layer)}});
+    EXPECT_EQ(fieldsOf(reply.value(dash)).value("key").toString(), QStringLiteral("circles"));
+    reply = send("core", "getd",
+                 {{dash, reference(QStringLiteral("circles"), QStringLiteral("indx"), 1, layer)}});
+    EXPECT_EQ(reply.value(ae::ErrorNumberKeyword).toInt(), -1728);
+}
+
 // Scripts through the application runtime, as the tool scripts of orviacli call documents and layers.
 class ProgramScriptMethods : public ProgramScripting {
 protected:
@@ -269,6 +404,70 @@ TEST_F(ProgramScriptMethods, AVectorFileIsPlacedThroughThePasteboardAndOneUndoRe
     spinEvents(20);
     document->undoManager()->undo();
     EXPECT_EQ(document->layers().size(), before) << "one undo removes the placed layer";
+}
+
+TEST_F(ProgramScriptMethods, APDFPlacedWhileAShapeLayerIsCurrentLandsInThatLayerUnmoved) {
+    auto document = openUntitled(QSizeF(400, 300));
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
+    spinEvents(10);
+    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    ASSERT_TRUE(shapes);
+    // A one-page PDF of 72 × 36 points, all blue.
+    const QString pdf = dir.filePath("mark.pdf");
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF());
+        writer.setPageSize(QPageSize(QSizeF(72, 36), QPageSize::Point));
+        QPainter painter(&writer);
+        painter.fillRect(QRectF(0, 0, 72, 36), Qt::blue);
+    }
+    const size_t before = document->layers().size();
+    EXPECT_EQ(run(QStringLiteral("var d = orvia.orderedDocuments()[0];"
+                                 "d.addLayerWithImagePath_usingAnchor_('%1', 'bottom right').layerName()")
+                      .arg(pdf))
+                  .toString(),
+              shapes->layerName())
+        << "the answer is the current shape layer";
+    EXPECT_EQ(document->layers().size(), before) << "no layer of its own";
+    ASSERT_EQ(shapes->graphics().size(), 1u);
+    const GVGraphicPtr image = shapes->graphics().front();
+    EXPECT_TRUE(image->isImage());
+    // At the canvas's corner, not at the anchor.
+    EXPECT_NEAR(image->bounds().x(), 0, 1e-9);
+    EXPECT_NEAR(image->bounds().y(), 0, 1e-9);
+    EXPECT_NEAR(image->bounds().width(), 72, 1);
+    EXPECT_NEAR(image->bounds().height(), 36, 1);
+    spinEvents(20);
+    document->undoManager()->undo();
+    EXPECT_TRUE(shapes->graphics().empty()) << "one undo takes the placed page away";
+
+    // A file that is no PDF at all places nothing and answers nothing.
+    const QString broken = dir.filePath("broken.pdf");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a pdf");
+    file.close();
+    EXPECT_TRUE(
+        run(QStringLiteral("orvia.orderedDocuments()[0].addLayerWithImagePath_('%1') == null").arg(broken))
+            .toBool());
+    EXPECT_TRUE(shapes->graphics().empty());
+    EXPECT_EQ(document->layers().size(), before);
+}
+
+TEST_F(ProgramScriptMethods, TheTestColourSpacesReachScriptsAndTheOddProfileIsTheCommittedOne) {
+    auto document = openUntitled(QSizeF(20, 20));
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(run(QStringLiteral("var d = orvia.orderedDocuments()[0];"
+                                   "d.testAdobeRGBColorSpace() != null && d.testSRGBColorSpace() != null && "
+                                   "d.testWonkyColorSpace() != null"))
+                    .toBool());
+    const cg::ColorSpaceRef odd = GVDocumentScripting::testWonkyColorSpace();
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->localizedName(), QStringLiteral("Orvia Wonky Test RGB"));
+    EXPECT_EQ(odd->model(), cg::ColorSpaceModel::RGB);
+    EXPECT_TRUE(odd->supportsOutput());
 }
 
 } // namespace

@@ -26,6 +26,9 @@ inline int benchRunWithPrivateBus(int argc, char **argv, const std::function<int
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // What the copy prints (every console line is echoed) is not read here: into a pipe nobody empties
+    // it would stop the copy once the pipe is full.
+    server.setStandardOutputFile(QProcess::nullDevice());
     server.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--serve")});
     const int status = benchRunWithPrivateHome<QApplication>(
         argc, argv,

@@ -37,6 +37,21 @@ void BM_DoJavaScriptPrintRoundTrip(benchmark::State &state) {
 }
 BENCHMARK(BM_DoJavaScriptPrintRoundTrip)->Unit(benchmark::kMicrosecond);
 
+// The same road without a script: the sandopen event, which the main thread answers with nothing.
+// What do JavaScript costs beyond it is the script's run.
+void BM_EventWithoutScriptRoundTrip(benchmark::State &state) {
+    const ae::AppleEvent event{"Orva", "Sand", {}};
+    for (auto _ : state) {
+        QVariantMap reply;
+        ns::Error error;
+        if (!ae::EventManager::sendEvent(event, ae::OrviaServiceName, &error, 10000, &reply)) {
+            state.SkipWithError(error.localizedDescription().toUtf8().constData());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_EventWithoutScriptRoundTrip)->Unit(benchmark::kMicrosecond);
+
 void BM_PeerPingSameService(benchmark::State &state) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QDBusMessage ping =
@@ -81,6 +96,34 @@ void BM_PlainTextEditAppend10000Lines(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_PlainTextEditAppend10000Lines)->Unit(benchmark::kMillisecond);
+
+// The same with the console window and the text edit shown (laid out and scrolled as a person sees
+// them).
+void BM_ConsoleAppend10000EntriesShown(benchmark::State &state) {
+    for (auto _ : state) {
+        auto console = std::make_unique<KJSConsoleController>();
+        console->window()->show();
+        for (int i = 0; i < kLines; ++i)
+            console->appendToConsole(line(i));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(console->entryViewControllers().size());
+    }
+}
+BENCHMARK(BM_ConsoleAppend10000EntriesShown)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextEditAppend10000LinesShown(benchmark::State &state) {
+    for (auto _ : state) {
+        QPlainTextEdit edit;
+        edit.setReadOnly(true);
+        edit.resize(560, 380);
+        edit.show();
+        for (int i = 0; i < kLines; ++i)
+            edit.appendPlainText(line(i));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(edit.blockCount());
+    }
+}
+BENCHMARK(BM_PlainTextEditAppend10000LinesShown)->Unit(benchmark::kMillisecond);
 
 // The answering copy: the application with its scripting entry, scripts allowed.
 int serve(int argc, char **argv) {

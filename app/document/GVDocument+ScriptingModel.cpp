@@ -10,9 +10,11 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentScriptingServices.h"
 #include "document/GVImageHelpers.h"
+#include "document/GVShapeGraphicsPasteboard.h"
 #include "foundation/GVImageConversions.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVPixelScan.h"
+#include "foundation/KLAlert.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLPixelTrim.h"
 #include "layers/GVBitmapLayer.h"
@@ -141,6 +143,14 @@ std::shared_ptr<GVLayer> GVDocumentScripting::addLayerWithImagePath(GVDocument &
         auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
         pasteboard->declareTypes({QStringLiteral("public.file-url")});
         pasteboard->setString(QUrl::fromLocalFile(path).toString(), QStringLiteral("public.file-url"));
+        // A PDF goes into the current shape layer as it is, not placed by the anchor.
+        if (current && current->isShape() && path.endsWith(QLatin1String(".pdf"))) {
+            const auto &shapes = GVInstalledShapeGraphicsPasteboard();
+            const bool pasted = shapes.pastePDFFiles && shapes.pastePDFFiles(*current, *pasteboard);
+            pasteboard->releaseGlobally();
+            if (!pasted) GVLog(QStringLiteral("Could not open the image at '%1'").arg(path));
+            return pasted ? current : nullptr;
+        }
         auto parent = current ? current->parentGroup() : nullptr;
         if (!parent) parent = document.baseGroup();
         const size_t index = current && current->parentGroup() == parent ? current->indexInGroup() + 1
@@ -242,17 +252,13 @@ void GVDocumentScripting::automatorTrim(GVDocument &document, bool useTolerance,
     document.cropToRect(rect);
 }
 
-namespace {
-
-QVariant objectReference(const QString &key, const QString &form, const QVariant &selector,
-                         const QVariant &container) {
+QVariant GVDocumentScripting::objectReference(const QString &key, const QString &form,
+                                              const QVariant &selector, const QVariant &container) {
     QVariantMap fields{
         {QStringLiteral("key"), key}, {QStringLiteral("form"), form}, {QStringLiteral("seld"), selector}};
     fields.insert(QStringLiteral("from"), container.isValid() ? container : ae::nullDescriptor());
     return QVariant::fromValue(ae::Descriptor{QStringLiteral("obj "), fields});
 }
-
-} // namespace
 
 QVariant GVDocumentScripting::documentReference(const GVDocument &document) {
     return objectReference(QStringLiteral("documents"), QStringLiteral("ID  "), document.sessionUUID(), {});
@@ -497,6 +503,33 @@ bool GVDocumentScripting::testEdgesAreOpaque(GVDocument &document) {
     return context && GVCGContextEdgesAreOpaque(context);
 }
 
+cg::ColorSpaceRef GVDocumentScripting::testAdobeRGBColorSpace() {
+    static const auto *space =
+        new cg::ColorSpaceRef(cg::ColorSpace::createWithName(cg::ColorSpaceName::AdobeRGB1998));
+    return *space;
+}
+
+cg::ColorSpaceRef GVDocumentScripting::testSRGBColorSpace() {
+    static const auto *space =
+        new cg::ColorSpaceRef(cg::ColorSpace::createWithName(cg::ColorSpaceName::SRGB));
+    return *space;
+}
+
+cg::ColorSpaceRef GVDocumentScripting::testWonkyColorSpace() {
+    static auto *kept = new cg::ColorSpaceRef;
+    if (*kept) return *kept;
+    const QByteArray data =
+        S().resourceData ? S().resourceData(QStringLiteral("profiles/testWonkyProfile.icc")) : QByteArray();
+    if (!data.isEmpty()) *kept = cg::ColorSpace::createWithICCData(data);
+    if (!*kept) {
+        KLAlert alert;
+        alert.setMessageText(KLLocalizedString("Couldn't load file"));
+        alert.setInformativeText(KLLocalizedString("Sorry, but I couldn't load the icc data file"));
+        alert.runModal();
+    }
+    return *kept;
+}
+
 bool GVDocumentScripting::isBeingEditedFromPhotos(const GVDocument &document) {
     for (const QString &component : document.filePath().split(u'/', Qt::SkipEmptyParts))
         if (component.endsWith(QLatin1String(".photoslibrary"))) return true;
@@ -520,6 +553,15 @@ QVariantList layerList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
 ci::CIImagePtr maskImageAtPath(const QString &path) {
     const cg::ImageRef image = path.isEmpty() ? nullptr : GVCreateImageFromFilePath(path);
     return image ? ci::CIImage::imageWithCGImage(image) : nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A colour space as scripts hold it (the registered class "NSColorSpace").
+ns::Id colorSpaceObject(const cg::ColorSpaceRef &space) {
+    return space ? ns::Id::fromObject(std::const_pointer_cast<cg::ColorSpace>(space)) : ns::Id();
 }
 
 } // namespace
@@ -713,7 +755,12 @@ void GVDocumentScripting::registerScriptMethods() {
             .method("testGVMaskBoundsForBitmapContext",
                     [](const Self &self) { return self ? testMaskBounds(*self) : QRectF(); })
             .method("testGVCGContextEdgesAreOpaque",
-                    [](const Self &self) { return self && testEdgesAreOpaque(*self); });
+                    [](const Self &self) { return self && testEdgesAreOpaque(*self); })
+            .method("testAdobeRGBColorSpace",
+                    [](const Self &) { return colorSpaceObject(testAdobeRGBColorSpace()); })
+            .method("testSRGBColorSpace", [](const Self &) { return colorSpaceObject(testSRGBColorSpace()); })
+            .method("testWonkyColorSpace",
+                    [](const Self &) { return colorSpaceObject(testWonkyColorSpace()); });
         // The layer's methods that need its document.
         ns::ObjectRuntime::shared()
             .registerClass<GVLayer>(QStringLiteral("GVLayer"))

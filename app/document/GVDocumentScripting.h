@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cg/ColorSpace.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QRectF>
@@ -47,6 +49,10 @@ struct GVDocumentScripting {
     // The layer's reference for a reply: its position among the document's layers under "layers" of
     // the document; none when the document does not hold it.
     static QVariant layerReference(GVDocument &document, const std::shared_ptr<GVLayer> &layer);
+    // An object reference ('obj '): the element key, the form ('indx', 'name', 'ID  ', 'prop' ...), the
+    // selector and the container's reference (none: the application).
+    static QVariant objectReference(const QString &key, const QString &form, const QVariant &selector,
+                                    const QVariant &container);
     // The document's own reference: its session identifier under "documents".
     static QVariant documentReference(const GVDocument &document);
     // How a layer names itself: its index in its group under "scriptingLayers", inside the group's
@@ -102,6 +108,12 @@ struct GVDocumentScripting {
     static qint64 testCountOfPixelsAboveHalfLight(GVDocument &document);
     static QRectF testMaskBounds(GVDocument &document);
     static bool testEdgesAreOpaque(GVDocument &document);
+    // The wide-gamut RGB space of 1998 and sRGB, each made once and kept; and the odd RGB space of the
+    // resource "profiles/testWonkyProfile.icc", kept once made. When that file cannot be read the
+    // alert "Couldn't load file" shows and the answer is none.
+    static cg::ColorSpaceRef testAdobeRGBColorSpace();
+    static cg::ColorSpaceRef testSRGBColorSpace();
+    static cg::ColorSpaceRef testWonkyColorSpace();
 
     // Whether a component of the file's path ends in ".photoslibrary".
     static bool isBeingEditedFromPhotos(const GVDocument &document);

@@ -67,5 +67,10 @@ struct GVDocumentScriptingServices {
     // result) with the document's canvas as responder; its title, or a null text when none matched.
     std::function<QString(GVDocument &document, const QString &name)> runCommandBarEntry;
 
+    // ---- The program ----
+    // The contents of a file of the program's resources folder (a path below it); empty when it
+    // cannot be read.
+    std::function<QByteArray(const QString &path)> resourceData;
+
     static GVDocumentScriptingServices &shared();
 };

@@ -15,6 +15,9 @@ struct GVShapeGraphicsPasteboard {
     std::function<bool(GVLayer &layer, ns::Pasteboard &pasteboard)> copy;
     // Inserts the pasteboard's graphics into the shape layer; false when it held none.
     std::function<bool(GVLayer &layer, const ns::Pasteboard &pasteboard)> paste;
+    // Places the PDF files the pasteboard's file URLs name into the shape layer as images; false when
+    // none was placed.
+    std::function<bool(GVLayer &layer, const ns::Pasteboard &pasteboard)> pastePDFFiles;
 };
 void GVSetShapeGraphicsPasteboard(GVShapeGraphicsPasteboard operations);
 const GVShapeGraphicsPasteboard &GVInstalledShapeGraphicsPasteboard();

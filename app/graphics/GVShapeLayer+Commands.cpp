@@ -7,18 +7,23 @@
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
 #include "graphics/GVBezierShape.h"
+#include "graphics/GVShapeImage.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "layers/GVLayerInsertionServices.h"
 #include "ns/Error.h"
 #include "ns/Event.h"
 #include "ns/Pasteboard.h"
 #include "ns/PropertyList.h"
 #include "ns/UserDefaults.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -458,6 +463,39 @@ bool GVShapeLayer::pasteGraphicsFromPasteboard(const ns::Pasteboard &pasteboard)
             insertGraphic(*it, 0);
             selectGraphic(*it);
         }
+    }
+    nameStep(*this, "Paste");
+    return true;
+}
+
+bool GVShapeLayer::pastePDFFilesFromPasteboard(const ns::Pasteboard &pasteboard) {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return false;
+    const QMimeData *data = pasteboard.mimeData();
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    const auto &render = GVLayerInsertion().imageFromPDFData;
+    const bool white =
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("whitePDFBackground"));
+    std::vector<GVGraphicPtr> placed;
+    for (const QUrl &url : urls) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (!path.endsWith(QLatin1String(".pdf"))) continue;
+        QFile file(path);
+        const cg::ImageRef image =
+            file.open(QIODevice::ReadOnly) && render ? render(file.readAll(), white) : cg::ImageRef();
+        if (!image) {
+            GVLog(QStringLiteral("Could not make an image out of %1").arg(path));
+            continue;
+        }
+        auto graphic = std::make_shared<GVShapeImage>();
+        graphic->setBounds(QRectF(0, 0, image->width(), image->height()));
+        graphic->setImage(image);
+        placed.push_back(graphic);
+    }
+    if (placed.empty()) return false;
+    clearSelection();
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        insertGraphic(*it, 0);
+        selectGraphic(*it);
     }
     nameStep(*this, "Paste");
     return true;

@@ -518,5 +518,9 @@ void GVRegisterShapeLayer() {
                                   [](GVLayer &layer, const ns::Pasteboard &pasteboard) {
                                       auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
                                       return shapes && shapes->pasteGraphicsFromPasteboard(pasteboard);
+                                  },
+                                  [](GVLayer &layer, const ns::Pasteboard &pasteboard) {
+                                      auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
+                                      return shapes && shapes->pastePDFFilesFromPasteboard(pasteboard);
                                   }});
 }

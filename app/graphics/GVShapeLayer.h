@@ -526,6 +526,10 @@ public:
     // The pasteboard's graphics inserted at the front and selected, centred on the canvas when they lie
     // wholly outside it; one step "Paste". Answers whether the pasteboard held shape graphics.
     bool pasteGraphicsFromPasteboard(const ns::Pasteboard &pasteboard);
+    // The PDF files named by the pasteboard's file URLs, each as an image of its first page (72 dots
+    // per inch, on white with "whitePDFBackground") at the canvas's top-left corner, at the front and
+    // selected; one step "Paste". Answers whether one was placed (a file that gives no image is logged).
+    bool pastePDFFilesFromPasteboard(const ns::Pasteboard &pasteboard);
     void pasteAction() override;
     // ---- Aligning and sizing the selection (GVShapeLayer+Align.cpp) ----
     // Each needs two selected graphics, asks a locked layer first and is one named undo step. Edges:

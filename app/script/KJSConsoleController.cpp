@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -318,7 +319,7 @@ void KJSConsoleController::appendOnMainThread(const QString &text, unsigned type
     window();
     entries_.push_back(std::make_unique<KJSConsoleEntryViewController>(type, text));
     model_->appended();
-    outputTableView_->scrollToBottom();
+    if (outputTableView_->isVisible()) scrollToBottomSoon();
     if (type == KJSConsoleEntryViewController::Error) {
         QWidget *w = window();
         w->show();
@@ -441,6 +442,23 @@ void KJSConsoleController::parseAndSetDefaultsValue(const QString &line) {
         appendToConsole(tr("Unknown defaults command: '%1'. Use only 'write' or 'read'").arg(command),
                         KJSConsoleEntryViewController::Error);
     }
+}
+
+void KJSConsoleController::scrollToBottomSoon() {
+    // Scrolling lays every row out at once: once per pass of the event loop, not once per entry (which
+    // made a long output quadratic), and a hidden list only when it is shown.
+    if (scrollScheduled_ || !outputTableView_) return;
+    scrollScheduled_ = true;
+    QTimer::singleShot(0, outputTableView_, [this] {
+        scrollScheduled_ = false;
+        if (outputTableView_ && outputTableView_->isVisible()) outputTableView_->scrollToBottom();
+    });
+}
+
+bool KJSConsoleController::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Show && outputTableView_ && watched == outputTableView_->window())
+        scrollToBottomSoon();
+    return ns::WindowController::eventFilter(watched, event);
 }
 
 void KJSConsoleController::popOutWindow() {

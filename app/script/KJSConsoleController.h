@@ -96,9 +96,12 @@ public:
 protected:
     QWidget *loadWindow() override;
     void awakeFromNib() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void appendOnMainThread(const QString &text, unsigned type, bool echo);
+    // The list scrolls to its last entry after the current pass of the event loop, if it is shown.
+    void scrollToBottomSoon();
     void parseAndSetDefaultsValue(const QString &line);
 
     QPointer<QListView> outputTableView_;
@@ -111,6 +114,7 @@ private:
     std::weak_ptr<KJSRuntime> lastRuntime_;
     std::vector<std::unique_ptr<KJSConsoleEntryViewController>> entries_;
     std::atomic<bool> capturing_{false};
+    bool scrollScheduled_ = false;
     int stdEOOutputPipe_[2] = {-1, -1};
     int stdEOReadHandle_ = -1;
     int savedStdout_ = -1;

@@ -10,6 +10,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVDocumentScriptingCommands.h"
+#include "document/GVDocumentScriptingServices.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLDispatch.h"
@@ -26,6 +27,7 @@
 #include "shell/GVAppDelegate.h"
 #include "shell/GVJavaScriptScriptingResult.h"
 #include "shell/GVPreferenceRule.h"
+#include "shell/GVScriptingReferences.h"
 #include "shell/GVShellInfo.h"
 
 #include <QApplication>
@@ -35,7 +37,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMutex>
+#include <QPointer>
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -521,6 +526,29 @@ QString describedScript(const QString &path) {
     return path.isEmpty() ? QStringLiteral("(script text)") : path;
 }
 
+// The application runtime's collection is a synchronous walk of the whole heap, some milliseconds: on
+// the main thread it runs once scripts have been quiet for a quarter second, so a burst of events or
+// console lines pays for one collection instead of one each (the engine still collects on its own
+// when scripts allocate). Elsewhere it runs at once.
+void collectGarbageWhenQuiet(const KJSRuntime::Ptr &runtime) {
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        runtime->garbageCollect();
+        return;
+    }
+    static std::weak_ptr<KJSRuntime> pending;
+    static QPointer<QTimer> timer;
+    pending = runtime;
+    if (!timer) {
+        timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        timer->setInterval(250);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (const KJSRuntime::Ptr collected = pending.lock()) collected->garbageCollect();
+        });
+    }
+    timer->start();
+}
+
 // Evaluates with the time limit of "scriptTimeLimit", counted as a running script; a C++ exception
 // on the way is logged with the script's file (never its source) and gives nil.
 ns::Id evaluateCounted(GVApplication *app, ns::UserDefaults &defaults, const KJSRuntime::Ptr &runtime,
@@ -535,7 +563,7 @@ ns::Id evaluateCounted(GVApplication *app, ns::UserDefaults &defaults, const KJS
         GVLog(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(exception.what())));
         result = {};
     }
-    runtime->garbageCollect();
+    collectGarbageWhenQuiet(runtime);
     return result;
 }
 
@@ -907,18 +935,7 @@ std::shared_ptr<GVDocument> documentOfEvent(const ae::AppleEvent &event) {
             if (auto front = app->currentDocument()) return front;
         return documents.empty() ? nullptr : documents.front();
     }
-    const QVariantMap fields = reference.value.toMap();
-    const QString form = fields.value(QStringLiteral("form")).toString();
-    const QVariant selector = fields.value(QStringLiteral("seld"));
-    if (form == QLatin1String("indx")) {
-        const qint64 index = selector.toLongLong();
-        return index >= 0 && index < qint64(documents.size()) ? documents[size_t(index)] : nullptr;
-    }
-    for (const auto &document : documents) {
-        if (form == QLatin1String("name") && document->displayName() == selector.toString()) return document;
-        if (form == QLatin1String("ID  ") && document->sessionUUID() == selector.toString()) return document;
-    }
-    return nullptr;
+    return GVScriptingReferences::documentOfReference(reference.value.toMap());
 }
 
 QVariantList documentList(const std::vector<std::shared_ptr<GVDocument>> &documents) {
@@ -1016,6 +1033,20 @@ void GVApplication::installScriptingEntry(GVAppDelegate *delegate, ns::UserDefau
             GVLog(QStringLiteral("The scripting dictionary has no command '%1'")
                       .arg(QLatin1String(binding.first)));
     }
+
+    // The documents' test hooks read the program's resources (the odd test profile).
+    GVDocumentScriptingServices::shared().resourceData = [](const QString &path) {
+        QFile file(QDir(GVResourcesFolder()).filePath(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // Properties and references: get and set.
+    dictionary().bindHandler(manager, QStringLiteral("get"), [](ae::ScriptCommand &command) {
+        GVScriptingReferences::handleGet(command, dictionary());
+    });
+    dictionary().bindHandler(manager, QStringLiteral("set"), [](ae::ScriptCommand &command) {
+        GVScriptingReferences::handleSet(command, dictionary());
+    });
 
     // The document commands, on the document the event names.
     for (const GVDocumentScriptCommand &entry : GVDocumentScriptCommands()) {

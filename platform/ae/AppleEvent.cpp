@@ -12,6 +12,7 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QHash>
 #include <unistd.h>
 
 namespace ae {
@@ -182,13 +183,7 @@ public:
 
 public slots:
     bool HandleEvent(const QString &eventClass, const QString &eventID, const QVariantMap &parameters) {
-        uint uid = uint(-1);
-        if (calledFromDBus()) {
-            const QDBusReply<uint> reply = connection().interface()->serviceUid(message().service());
-            if (reply.isValid()) uid = reply.value();
-        } else {
-            uid = getuid();
-        }
+        const uint uid = calledFromDBus() ? callerUid() : getuid();
         return manager_->dispatch({eventClass, eventID, normalizedValue(parameters).toMap()}, uid);
     }
 
@@ -199,9 +194,7 @@ public slots:
         uint uid = getuid();
         EventReply::Sender sender;
         if (calledFromDBus()) {
-            uid = uint(-1);
-            const QDBusReply<uint> reply = connection().interface()->serviceUid(message().service());
-            if (reply.isValid()) uid = reply.value();
+            uid = callerUid();
             setDelayedReply(true);
             const QDBusMessage call = message();
             QDBusConnection bus = connection();
@@ -222,7 +215,24 @@ public slots:
     }
 
 private:
+    // The user id of the calling connection, asked of the bus once per connection: a unique name is
+    // never given to another connection while the bus runs, and a connection keeps its user. Asking
+    // for every event cost a second round trip through the bus. uint(-1) when the bus cannot tell
+    // (never remembered).
+    uint callerUid() {
+        const QString sender = message().service();
+        if (const auto known = callerUids_.constFind(sender); known != callerUids_.constEnd()) return *known;
+        const QDBusReply<uint> reply = connection().interface()->serviceUid(sender);
+        if (!reply.isValid()) return uint(-1);
+        // Only unique names (":1.42") are remembered; a well-known name may change hands.
+        if (!sender.startsWith(u':')) return reply.value();
+        if (callerUids_.size() >= 1024) callerUids_.clear();
+        callerUids_.insert(sender, reply.value());
+        return reply.value();
+    }
+
     EventManager *manager_;
+    QHash<QString, uint> callerUids_;
 };
 
 quint32 fourCharCode(const QString &text) {

@@ -46,7 +46,7 @@ void setVideoSignal(cmsHPROFILE profile, int primaries, int transfer) {
     cmsWriteTag(profile, cmsSigcicpTag, &signal);
 }
 
-enum class Curve { SRGB, Linear, Gamma18, Gamma22, PQ };
+enum class Curve { SRGB, Linear, Gamma18, Gamma22, Gamma563, PQ };
 
 cmsToneCurve *buildCurve(Curve curve) {
     switch (curve) {
@@ -61,6 +61,9 @@ cmsToneCurve *buildCurve(Curve curve) {
         return cmsBuildGamma(nullptr, 1.8);
     case Curve::Gamma22:
         return cmsBuildGamma(nullptr, 2.2);
+    case Curve::Gamma563:
+        // 563 / 256, the exponent of the 1998 wide-gamut RGB standard.
+        return cmsBuildGamma(nullptr, 563.0 / 256.0);
     case Curve::PQ: {
         // SMPTE ST 2084 EOTF, 1.0 = 10000 cd/m².
         constexpr int n = 4096;
@@ -83,6 +86,7 @@ struct Primaries {
 constexpr Primaries kRec709{0.640, 0.330, 0.300, 0.600, 0.150, 0.060};
 constexpr Primaries kP3{0.680, 0.320, 0.265, 0.690, 0.150, 0.060};
 constexpr Primaries kRec2020{0.708, 0.292, 0.170, 0.797, 0.131, 0.046};
+constexpr Primaries kAdobeRGB1998{0.640, 0.330, 0.210, 0.710, 0.150, 0.060};
 // The phosphors of the classic generic RGB monitor space.
 constexpr Primaries kGenericPhosphors{0.630, 0.340, 0.295, 0.605, 0.155, 0.077};
 
@@ -202,6 +206,7 @@ NamedSpace buildNamed(const QString &name) {
         setVideoSignal(profile, p3 ? 12 : 9, 16);
         return {profile, false, false, true};
     }
+    if (name == N::AdobeRGB1998) return {buildRGB(kAdobeRGB1998, Curve::Gamma563, "Adobe RGB (1998)")};
     if (name == N::GenericRGB) return {buildRGB(kGenericPhosphors, Curve::Gamma18, "Generic RGB Profile")};
     if (name == N::GenericRGBLinear || name == N::ExtendedGenericRGBLinear)
         return {buildRGB(kGenericPhosphors, Curve::Linear, "Generic RGB Linear Profile"),

@@ -26,6 +26,7 @@ inline const QString ExtendedDisplayP3 = QStringLiteral("kCGColorSpaceExtendedDi
 inline const QString ExtendedLinearDisplayP3 = QStringLiteral("kCGColorSpaceExtendedLinearDisplayP3");
 inline const QString DisplayP3_PQ = QStringLiteral("kCGColorSpaceDisplayP3_PQ");
 inline const QString ITUR_2100_PQ = QStringLiteral("kCGColorSpaceITUR_2100_PQ");
+inline const QString AdobeRGB1998 = QStringLiteral("kCGColorSpaceAdobeRGB1998");
 inline const QString GenericRGB = QStringLiteral("kCGColorSpaceGenericRGB");
 inline const QString GenericRGBLinear = QStringLiteral("kCGColorSpaceGenericRGBLinear");
 inline const QString ExtendedGenericRGBLinear = QStringLiteral("kCGColorSpaceExtendedGenericRGBLinear");

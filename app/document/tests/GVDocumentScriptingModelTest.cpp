@@ -5,7 +5,9 @@
 
 #include "document/GVDocument.h"
 #include "document/GVDocumentScripting.h"
+#include "document/GVDocumentScriptingServices.h"
 #include "filters/GVBlendMode.h"
+#include "foundation/KLAlert.h"
 #include "foundation/tests/ConsoleTestSupport.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerScripting.h"
@@ -161,6 +163,46 @@ TEST(GVDocumentScriptingPhotos, OnlyAPhotosLibraryComponentCounts) {
     document->setFilePath(QStringLiteral("/home/u/photoslibrary/a.orvia"));
     EXPECT_FALSE(GVDocumentScripting::isBeingEditedFromPhotos(*document));
     document->close();
+}
+
+TEST(GVDocumentScriptingColourSpaces, TheTestSpacesAreMadeOnceAndAMissingProfileIsTold) {
+    const cg::ColorSpaceRef wide = GVDocumentScripting::testAdobeRGBColorSpace();
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->localizedName(), QStringLiteral("Adobe RGB (1998)"));
+    EXPECT_EQ(wide->model(), cg::ColorSpaceModel::RGB);
+    EXPECT_EQ(GVDocumentScripting::testAdobeRGBColorSpace(), wide) << "kept";
+    EXPECT_FALSE(wide->hasSameProfile(*cg::ColorSpace::sRGB()));
+    const cg::ColorSpaceRef srgb = GVDocumentScripting::testSRGBColorSpace();
+    ASSERT_TRUE(srgb);
+    EXPECT_TRUE(srgb->hasSameProfile(*cg::ColorSpace::sRGB()));
+    EXPECT_EQ(GVDocumentScripting::testSRGBColorSpace(), srgb);
+
+    // Without the resource: the alert, and none; once readable, the profile's space, kept.
+    GVDocumentScriptingServices &services = GVDocumentScriptingServices::shared();
+    const auto previousData = services.resourceData;
+    QStringList alerts;
+    auto previous = KLAlert::setAutomaticResponder([&](const KLAlert::Request &request) {
+        alerts << request.messageText + QLatin1Char('/') + request.informativeText;
+        return KLAlert::Response{};
+    });
+    QStringList asked;
+    services.resourceData = [&](const QString &path) {
+        asked << path;
+        return QByteArray();
+    };
+    EXPECT_FALSE(GVDocumentScripting::testWonkyColorSpace());
+    EXPECT_EQ(alerts, QStringList{"Couldn't load file/Sorry, but I couldn't load the icc data file"});
+    EXPECT_EQ(asked, QStringList{"profiles/testWonkyProfile.icc"});
+    const QByteArray profile = cg::ColorSpace::displayP3()->iccData();
+    services.resourceData = [&](const QString &) { return profile; };
+    const cg::ColorSpaceRef odd = GVDocumentScripting::testWonkyColorSpace();
+    ASSERT_TRUE(odd);
+    EXPECT_TRUE(odd->hasSameProfile(*cg::ColorSpace::displayP3()));
+    services.resourceData = {};
+    EXPECT_EQ(GVDocumentScripting::testWonkyColorSpace(), odd) << "kept once made";
+    EXPECT_EQ(alerts.size(), 1);
+    services.resourceData = previousData;
+    KLAlert::setAutomaticResponder(std::move(previous));
 }
 
 } // namespace

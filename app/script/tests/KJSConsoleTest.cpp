@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdio>
 
@@ -193,6 +194,26 @@ TEST_F(KJSConsoleTest, AnErrorEntryBringsTheHiddenWindowToTheFront) {
     EXPECT_FALSE(console->window()->isVisible());
     console->appendToConsole(QStringLiteral("bad"), KJSConsoleEntryViewController::Error);
     EXPECT_TRUE(console->window()->isVisible());
+}
+
+TEST_F(KJSConsoleTest, TheListShowsItsLastEntryWhenShownAndAsEntriesArrive) {
+    QListView *list = console->outputTableView();
+    const auto atEnd = [list] {
+        QCoreApplication::processEvents();
+        const QScrollBar *bar = list->verticalScrollBar();
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
+    };
+    // Filled while hidden: shown, it ends at the last entry.
+    for (int i = 0; i < 200; ++i)
+        console->appendToConsole(QStringLiteral("line %1").arg(i), KJSConsoleEntryViewController::Notice);
+    console->popOutWindow();
+    EXPECT_TRUE(waitFor(atEnd));
+    // Scrolled away by the person, then more output: back at the end.
+    list->verticalScrollBar()->setValue(0);
+    for (int i = 0; i < 20; ++i)
+        console->appendToConsole(QStringLiteral("more %1").arg(i), KJSConsoleEntryViewController::Notice);
+    EXPECT_TRUE(waitFor(atEnd));
+    EXPECT_EQ(console->outputTableView()->model()->rowCount(), 220);
 }
 
 TEST_F(KJSConsoleTest, CopyPutsOneLinePerEntryOnTheClipboard) {

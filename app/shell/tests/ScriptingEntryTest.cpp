@@ -4,6 +4,7 @@
 
 #include "ae/AppleEvent.h"
 #include "ae/ScriptingDictionary.h"
+#include "cg/Color.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "foundation/KLAlert.h"
@@ -12,12 +13,14 @@
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 #include "script/KJSRegistration.h"
+#include "script/KJSRuntime.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
 #include "shell/GVHandOver.h"
 #include "shell/GVJavaScriptScriptingResult.h"
 #include "shell/GVShellInfo.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -710,6 +713,24 @@ TEST_F(ScriptRunTest, WithAnInputMainIsCalledAndAThrowLeavesTheCountAtZero) {
     alerts.clear();
     EXPECT_EQ(app->scriptRun(QStringLiteral("1 + 1")).value().toDouble(), 2);
     EXPECT_FALSE(alerts.contains("Already executing JavaScript"));
+}
+
+// The collection after a script comes once scripts are quiet: an object only a script held goes.
+TEST_F(ScriptRunTest, WhatAScriptLeftBehindIsCollectedOnceScriptsAreQuiet) {
+    auto color = std::make_shared<cg::Color>(cg::Color::rgb(1, 0, 0));
+    const std::weak_ptr<cg::Color> weak = color;
+    const KJSRuntime::Ptr runtime = app->kljsRuntime();
+    ASSERT_TRUE(runtime);
+    runtime->setObjectForKeyedSubscript(ns::Id::fromObject(color), QStringLiteral("leftBehind"));
+    color.reset();
+    EXPECT_EQ(app->scriptRun(QStringLiteral("var seen = leftBehind != null; leftBehind = null; seen"))
+                  .value()
+                  .toBool(),
+              true);
+    QDeadlineTimer deadline(10000);
+    while (!weak.expired() && !deadline.hasExpired())
+        QTest::qWait(20);
+    EXPECT_TRUE(weak.expired()) << "still held after the scripts went quiet";
 }
 
 TEST_F(ScriptRunTest, TheExceptionLogNamesTheFileNotTheSource) {

@@ -1,5 +1,6 @@
 // The script console: the command bar's "JavaScript Console" opens it over a photo; a typed line is
-// evaluated and its result, printed text and the help of the slash commands show in the list.
+// evaluated and its result, printed text and the help of the slash commands show in the list; a long
+// output scrolls the list to its last line.
 #include "Journey.h"
 
 namespace {
@@ -30,6 +31,18 @@ TEST_F(ConsoleJourney, CommandBarOpensTheConsoleWhereTypedLinesAreEvaluated) {
     const QString text = alertText();
     EXPECT_TRUE(mentions(text, QStringLiteral("42"))) << text.toStdString();
     EXPECT_TRUE(mentions(text, QStringLiteral("hello there"))) << text.toStdString();
+
+    // A long output: the list follows it to its last line.
+    session().type(QStringLiteral("for (var i = 1; i <= 40; i++) print('printed line ' + i)"));
+    session().key(QStringLiteral("Return"));
+    E2ESession::waitUntil([] { return false; }, 600);
+    session().screenshot(QStringLiteral("long-output"));
+    const QString end = alertText();
+    // The reader may take the column of words apart from the column of numbers.
+    EXPECT_TRUE(mentions(end, QStringLiteral("printed"))) << end.toStdString();
+    EXPECT_TRUE(mentions(end, QStringLiteral("40"))) << end.toStdString();
+    EXPECT_FALSE(mentions(end, QStringLiteral("hello")))
+        << "scrolled past the first lines: " << end.toStdString();
 }
 
 } // namespace

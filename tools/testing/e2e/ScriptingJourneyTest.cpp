@@ -2,7 +2,8 @@
 // D-Bus client) flips the open photo, which the window shows; Ctrl+Z takes the flip back. Document
 // commands select the left half, fill it white and add a false-colour filter that turns the white
 // magenta; Ctrl+Z takes the filter and then the fill back. Without the permission preference the
-// program asks first, and Deny leaves the photo alone.
+// program asks first, and Deny leaves the photo alone. Another program reads the canvas width and halves
+// it with get and set events; Ctrl+Z brings the whole photo back.
 #include "Journey.h"
 
 #include <QFile>
@@ -32,6 +33,23 @@ protected:
                                      "com.kestrelloom.Orvia.Events.HandleEventWithReply", "Orvd", eventID,
                                      parameters},
                                     status);
+    }
+
+    // A get or set event: gdbus's printed answer.
+    QString sendCore(const QString &eventID, const QString &parameters, int *status = nullptr) {
+        return session().runInWorld(QStringLiteral("gdbus"),
+                                    {"call", "--session", "--dest", "com.kestrelloom.Orvia", "--object-path",
+                                     "/com/kestrelloom/Orvia", "--method",
+                                     "com.kestrelloom.Orvia.Events.HandleEventWithReply", "core", eventID,
+                                     parameters},
+                                    status);
+    }
+    // The reference of a property of the front document, as gdbus writes it.
+    static QString documentProperty(const QString &code) {
+        return QStringLiteral("('obj ', <{'key': <''>, 'form': <'prop'>, 'seld': <'%1'>, 'from': <('obj ', "
+                              "<{'key': <'documents'>, 'form': <'indx'>, 'seld': <0>, 'from': <('null', "
+                              "<''>)>}>)>}>)")
+            .arg(code);
     }
 
     // How much of the picture on screen shows the colour (pixels within a tolerance).
@@ -139,6 +157,36 @@ TEST_F(ScriptingJourney, CommandsFillASelectionAndAddAFilterAndUndoTakesThemBack
     EXPECT_TRUE(waitForPixels(title, white, 40000, true, QStringLiteral("fill-still-there")));
     session().key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(waitForPhoto(title, 5, 4.0 / 3.0, 0.1, QStringLiteral("fill-undone")));
+}
+
+TEST_F(ScriptingJourney, AnotherProgramReadsAndSetsTheCanvasWidthAndUndoTakesItBack) {
+    const QString photo = writeCameraJpeg(QStringLiteral("pier.jpg"), QSize(1600, 1200), 2);
+    ASSERT_TRUE(launchWithPhoto(photo, 2, 4.0 / 3.0, 0.1));
+    const QString title = titleOf(photo);
+    const QString width = documentProperty(QStringLiteral("Wdth"));
+
+    int status = -1;
+    QString answer = sendCore("getd", QStringLiteral("{'----': <%1>}").arg(width), &status);
+    EXPECT_EQ(status, 0) << answer.toStdString();
+    EXPECT_EQ(answer, QStringLiteral("({'----': <1600.0>},)"));
+    // Half the width: the canvas keeps the photo's left half where it was.
+    answer = sendCore("setd", QStringLiteral("{'----': <%1>, 'data': <800.0>}").arg(width), &status);
+    EXPECT_EQ(status, 0) << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral("errn"))) << answer.toStdString();
+    EXPECT_EQ(sendCore("getd", QStringLiteral("{'----': <%1>}").arg(width)),
+              QStringLiteral("({'----': <800.0>},)"));
+    session().screenshot(QStringLiteral("half-width-by-event"));
+    // Below one pixel is refused and changes nothing.
+    answer = sendCore("setd", QStringLiteral("{'----': <%1>, 'data': <0.5>}").arg(width));
+    EXPECT_TRUE(answer.contains(QStringLiteral("'errn': <-10000>"))) << answer.toStdString();
+
+    // The change is an ordinary step of the document: Ctrl+Z in its window brings the whole photo back.
+    const X11Display::Window window = session().windowTitled(title);
+    ASSERT_TRUE(session().activate(window));
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForPhoto(title, 2, 4.0 / 3.0, 0.1, QStringLiteral("width-undone")));
+    EXPECT_EQ(sendCore("getd", QStringLiteral("{'----': <%1>}").arg(width)),
+              QStringLiteral("({'----': <1600.0>},)"));
 }
 
 TEST_F(ScriptingJourney, WithoutPermissionTheProgramAsksAndDenyChangesNothing) {
