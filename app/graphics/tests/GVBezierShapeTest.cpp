@@ -434,12 +434,12 @@ TEST(GVBezierShapeTransforms, EveryImmediateOperationIsOneUndoStep) {
              g.commitChangeTransaction();
          }},
     };
-    for (const auto &[name, operation] : operations) {
-        SCOPED_TRACE(name);
+    for (const auto &entry : operations) {
+        SCOPED_TRACE(entry.first);
         AttachedGraphic<GVBezierShape> a;
         KLBezierPathRef path = polyline({{0.3, 0.3}, {10.2, 0.4}, {20.7, 10.1}});
         a.graphic->setKLPath(path);
-        ASSERT_TRUE(recordsStep(a.undo(), [&] { operation(*a.graphic); }));
+        ASSERT_TRUE(recordsStep(a.undo(), [&] { entry.second(*a.graphic); }));
         EXPECT_FALSE(a.graphic->committedPath()->isEqualToPath(*path));
         a.undo().undo();
         EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*path));
