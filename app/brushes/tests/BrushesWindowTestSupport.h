@@ -89,7 +89,7 @@ struct Fixture {
         controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
         controller->showWindow();
         window = controller->window();
-        QTest::qWaitForWindowExposed(window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         canvas = window->findChild<GVCanvas *>();
         palette = controller->paletteController();
         for (int turn = 0; turn < 20; ++turn)

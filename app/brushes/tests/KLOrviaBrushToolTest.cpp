@@ -88,7 +88,7 @@ struct Fixture {
         controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
         controller->showWindow();
         window = controller->window();
-        QTest::qWaitForWindowExposed(window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
         canvas = window->findChild<GVCanvas *>();
         palette = controller->paletteController();
@@ -443,6 +443,7 @@ TEST(KLOrviaBrushTool, TheDiagnosticWidgetMakesNoLayerWithoutADocumentOrAPath) {
     path.moveTo(QPointF(1, 1));
     path.lineTo(QPointF(20, 5));
     // No document is open in the program's document list.
-    if (GVDocumentController::gvshared().documents().empty())
+    if (GVDocumentController::gvshared().documents().empty()) {
         EXPECT_FALSE(KLDebugBrushWidget::addPathToNewShapeLayer(path));
+    }
 }

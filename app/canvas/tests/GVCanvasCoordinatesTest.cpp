@@ -147,10 +147,11 @@ TEST(GVCanvasCoordinates, TheUsableRectIsTheViewportBesideRulersAndScrollBars) {
                 EXPECT_EQ(delta, QPointF(0, 0));
                 QWidget *viewport = w.scrollView->viewport();
                 EXPECT_EQ(w.canvas->visibleRect().size(), QSizeF(viewport->size()));
-                if (style == GVCanvasScrollView::ScrollerStyle::Legacy)
+                if (style == GVCanvasScrollView::ScrollerStyle::Legacy) {
                     EXPECT_FALSE(viewport->geometry().intersects(
                         QRect(w.scrollView->verticalScrollBar()->mapTo(w.scrollView, QPoint(0, 0)),
                               w.scrollView->verticalScrollBar()->size())));
+                }
                 const QPointF middle = w.canvas->widgetPointFromViewPoint(
                     w.canvas->translateCanvasPointToView(w.document->canvasBounds().center()));
                 EXPECT_NEAR(middle.x(), viewport->width() / 2.0, 1.0);

@@ -203,7 +203,9 @@ TEST(GenerativeServiceKey, AnOldPreferenceMovesIntoTheStoreOrIntoMemoryAndTheUse
     EXPECT_EQ(stored, "old-key");
     EXPECT_FALSE(defaults.objectForKey("nanoBananaAPIKey").isValid());
     QFile file(folder.filePath("prefs.ini"));
-    if (file.open(QIODevice::ReadOnly)) EXPECT_FALSE(file.readAll().contains("old-key"));
+    if (file.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(file.readAll().contains("old-key"));
+    }
 
     // No secret service: kept in memory for the session, out of the preferences, told once.
     KLGenerativeServiceKey::store() = {[](QString *error) {

@@ -79,7 +79,7 @@ TEST(GVCropPalette, BuiltInPresetsCentreTheLargestRectangleOfTheirRatio) {
         SCOPED_TRACE(c.name);
         CropPaletteWindow w(c.canvas);
         ASSERT_TRUE(w.cropPalette);
-        AccessoryWindow::holding(c.shift ? KLEventAdditions::ShiftKeyBit : 0,
+        AccessoryWindow::holding(c.shift ? quint32(KLEventAdditions::ShiftKeyBit) : 0,
                                  [&] { w.cropPalette->cropPresetWithTag(c.tag); });
         EXPECT_EQ(w.crop->cropFrame(), c.expected);
         EXPECT_TRUE(w.crop->keepAspectRatio());

@@ -605,12 +605,12 @@ TEST_F(SelectionToolsEndToEnd, MetaDuringAPixelMoveTurnsSnappingOff) {
     // Meta pressed during the move: the drag lands where the mouse is, not on the canvas's edge.
     const QPoint a = widgetPoint(canvas, QPointF(300, 80)), b = widgetPoint(canvas, QPointF(337, 80));
     const Qt::KeyboardModifiers held = Qt::MetaModifier | Qt::ControlModifier;
-    QTimer::singleShot(20, canvas, [=] {
+    QTimer::singleShot(20, canvas, [=, this] {
         QTest::keyPress(canvas, Qt::Key_Meta, held);
         QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, held, (a + b) / 2);
         QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, held, b);
     });
-    QTimer::singleShot(200, canvas, [=] { QTest::mouseRelease(canvas, Qt::LeftButton, held, b); });
+    QTimer::singleShot(200, canvas, [=, this] { QTest::mouseRelease(canvas, Qt::LeftButton, held, b); });
     QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, a);
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
     QTest::keyRelease(canvas, Qt::Key_Meta);
