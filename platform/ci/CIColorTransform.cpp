@@ -1,5 +1,7 @@
 #include "ci/CIColorTransform.h"
 
+#include "ci/CIPixelIO.h"
+
 #include <lcms2.h>
 
 #include <QHash>
@@ -201,6 +203,32 @@ struct CIColorTransform::MatrixShaper {
     float matrix[3][3];
     // Every curve is the identity: the transform is the matrix alone.
     bool matrixOnly = false;
+    // decode[c] of each 8-bit code c / 255, as CILoadPixels scales it.
+    float decode8[3][256];
+    // For premultiplied translucent pixels: decode[c] of each code over each alpha, as loading and
+    // unpremultiplying compute it, at [(c * 256 + alpha) * 256 + code]; made on first use.
+    mutable std::once_flag byAlphaOnce;
+    mutable std::vector<float> decodeByAlpha;
+    const float *premultipliedTable() const {
+        std::call_once(byAlphaOnce, [this] {
+            decodeByAlpha.resize(size_t(3) * 256 * 256);
+            for (int c = 0; c < 3; ++c)
+                for (int alpha = 0; alpha < 256; ++alpha) {
+                    const float a = float(alpha) * (1.0f / 255.0f);
+                    const float inv = a != 0 ? 1.0f / a : 0.0f;
+                    for (int v = 0; v < 256; ++v)
+                        decodeByAlpha[(size_t(c) * 256 + size_t(alpha)) * 256 + size_t(v)] =
+                            decode[c](float(v) * (1.0f / 255.0f) * inv);
+                }
+        });
+        return decodeByAlpha.data();
+    }
+    // One unpremultiplied pixel through the curves and the matrix, as apply() computes it (with
+    // identity curves the expression is the matrix alone, so both roads agree there too).
+    void encodeInto(float r, float g, float b, float *out) const {
+        for (int c = 0; c < 3; ++c)
+            out[c] = encode[c](matrix[c][0] * r + matrix[c][1] * g + matrix[c][2] * b);
+    }
 };
 
 namespace {
@@ -221,6 +249,9 @@ std::shared_ptr<const CIColorTransform::MatrixShaper> makeMatrixShaper(cmsHPROFI
         shaper->decode[c].init(forward);
         shaper->encode[c].init(reversed);
     }
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            shaper->decode8[c][v] = shaper->decode[c](float(v) * (1.0f / 255.0f));
     shaper->matrixOnly = true;
     for (int c = 0; c < 3; ++c)
         shaper->matrixOnly = shaper->matrixOnly && shaper->decode[c].identity && shaper->encode[c].identity;
@@ -325,11 +356,8 @@ void CIColorTransform::apply(float *rgba, int count) const {
             }
             return;
         }
-        for (int i = 0; i < count; ++i, rgba += 4) {
-            const float r = s.decode[0](rgba[0]), g = s.decode[1](rgba[1]), b = s.decode[2](rgba[2]);
-            for (int c = 0; c < 3; ++c)
-                rgba[c] = s.encode[c](s.matrix[c][0] * r + s.matrix[c][1] * g + s.matrix[c][2] * b);
-        }
+        for (int i = 0; i < count; ++i, rgba += 4)
+            s.encodeInto(s.decode[0](rgba[0]), s.decode[1](rgba[1]), s.decode[2](rgba[2]), rgba);
         return;
     }
     if (!lcms_) return;
@@ -358,6 +386,34 @@ void CIColorTransform::apply(float *rgba, int count) const {
                 p[i * 4 + 2] = out[i * 3 + 2];
             }
         }
+    }
+}
+
+void CIColorTransform::loadRGBA8(const uint8_t *src, float *dst, int count, bool premultiplied) const {
+    if (!shaper_) {
+        CILoadPixels(src, CIFormat::RGBA8, dst, count);
+        if (premultiplied) CIUnpremultiply(dst, count);
+        apply(dst, count);
+        CIPremultiply(dst, count);
+        return;
+    }
+    const MatrixShaper &s = *shaper_;
+    const float *byAlpha = nullptr;
+    for (int i = 0; i < count; ++i, src += 4, dst += 4) {
+        const float a = src[3] * (1.0f / 255.0f);
+        if (src[3] == 255 || !premultiplied) {
+            // Alpha 1 or straight colour: the colour decodes as its code alone.
+            s.encodeInto(s.decode8[0][src[0]], s.decode8[1][src[1]], s.decode8[2][src[2]], dst);
+        } else {
+            if (!byAlpha) byAlpha = s.premultipliedTable();
+            const size_t row = size_t(src[3]) * 256;
+            s.encodeInto(byAlpha[row + src[0]], byAlpha[65536 + row + src[1]], byAlpha[131072 + row + src[2]],
+                         dst);
+        }
+        dst[0] *= a;
+        dst[1] *= a;
+        dst[2] *= a;
+        dst[3] = a;
     }
 }
 

@@ -21,6 +21,13 @@ public:
     ~CIColorTransform();
 
     void apply(float *rgba, int count) const;
+    // Reads `count` 8-bit RGBA pixels (colour premultiplied or not) into premultiplied floats of the
+    // destination space: the very values of CILoadPixels, unpremultiplying, apply() and
+    // premultiplying, in one pass. Between two tone-curve-and-matrix spaces the curves of opaque
+    // pixels come from tables of the 256 codes of each channel, made with the same curve evaluation.
+    void loadRGBA8(const uint8_t *rgba8, float *rgba, int count, bool premultiplied) const;
+    // True when loadRGBA8 converts by table (cheap enough for single pixels).
+    bool loadsRGBA8ByTable() const { return shaper_ != nullptr; }
     // True, with the row-major 3 × 3 matrix, when the transform is a matrix alone (between linear
     // RGB spaces), so that callers can fuse it into their own loops.
     bool matrixOnly(float matrix[9]) const;

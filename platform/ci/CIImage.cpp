@@ -101,6 +101,10 @@ public:
                     loadSRGB8PixelAsLinear(src, dst);
                 continue;
             }
+            if (format_ == CIFormat::RGBA8 && transform) {
+                transform->loadRGBA8(src, dst, r.width(), premultiplied_);
+                continue;
+            }
             CILoadPixels(src, format_, dst, r.width());
             if (transform) {
                 if (hasAlpha && premultiplied_) CIUnpremultiply(dst, r.width());
@@ -134,8 +138,8 @@ private:
 
 // Reads single pixels of an 8-bit bitmap straight from its memory, with the values its bitmap node
 // renders (working-space premultiplied floats), so that a transform sampling a small part of a large
-// bitmap converts only the pixels it reads. Only for the layouts converted without a colour transform
-// or by the sRGB-to-linear curve alone.
+// bitmap converts only the pixels it reads. Only for the layouts converted without a colour transform,
+// by the sRGB-to-linear curve alone or by the tables of a tone-curve-and-matrix transform.
 class BitmapPixelReader {
 public:
     static std::optional<BitmapPixelReader> make(const CIImage::BitmapView &view,
@@ -143,8 +147,8 @@ public:
         if (!view.memory || view.format != CIFormat::RGBA8) return std::nullopt;
         auto transform = CIColorTransform::transform(view.colorSpace, working);
         const bool curve = transform && view.premultiplied && transform->isSRGBToLinear();
-        if (transform && !curve) return std::nullopt;
-        return BitmapPixelReader(view, curve);
+        if (transform && !curve && !transform->loadsRGBA8ByTable()) return std::nullopt;
+        return BitmapPixelReader(view, curve, curve ? nullptr : std::move(transform));
     }
     const QRect &valid() const { return view_.valid; }
     // The pixel (x, y) of the image's space, which lies inside valid().
@@ -156,14 +160,21 @@ public:
             loadSRGB8PixelAsLinear(src, dst);
             return;
         }
+        if (transform_) {
+            transform_->loadRGBA8(src, dst, 1, view_.premultiplied);
+            return;
+        }
         CILoadPixels(src, CIFormat::RGBA8, dst, 1);
         if (!view_.premultiplied) CIPremultiply(dst, 1);
     }
 
 private:
-    BitmapPixelReader(const CIImage::BitmapView &view, bool curve) : view_(view), curve_(curve) {}
+    BitmapPixelReader(const CIImage::BitmapView &view, bool curve,
+                      std::shared_ptr<const CIColorTransform> transform)
+        : view_(view), curve_(curve), transform_(std::move(transform)) {}
     CIImage::BitmapView view_;
     bool curve_;
+    std::shared_ptr<const CIColorTransform> transform_;
 };
 
 // The deepest reduction kept (1 / 256).

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 using namespace ci;
@@ -930,4 +931,111 @@ TEST(CIImage, AShrinkingMergingTransformSamplesTheAveragedCopy) {
     const std::vector<float> px = renderf(context, small, QRectF(0, 0, 50, 39));
     for (size_t i = 3; i < px.size(); i += 4)
         ASSERT_NEAR(px[i], 1.0f, 1e-5) << "pixel " << i / 4 << " of " << e.width();
+}
+
+namespace {
+
+// Pixels covering every code of each channel (opaque), every alpha with colours up to it, and
+// random pixels, premultiplied or not.
+std::vector<uint8_t> eightBitTestPixels(bool premultiplied) {
+    std::vector<uint8_t> px;
+    for (int v = 0; v < 256; ++v)
+        px.insert(px.end(), {uint8_t(v), uint8_t(255 - v), uint8_t((v * 37) & 255), 255});
+    for (int a = 0; a < 256; ++a)
+        for (int k = 0; k < 4; ++k) {
+            const int top = premultiplied ? a : 255;
+            px.insert(px.end(),
+                      {uint8_t(top * k / 3), uint8_t(top - top * k / 3), uint8_t(top / 2), uint8_t(a)});
+        }
+    std::mt19937 random(11);
+    for (int i = 0; i < 4096; ++i) {
+        const uint32_t r = random();
+        const uint8_t a = (i % 3 == 0) ? 255 : uint8_t(r >> 24);
+        const auto c = [&](int shift) {
+            const uint8_t v = uint8_t(r >> shift);
+            return premultiplied ? uint8_t(v * a / 255) : v;
+        };
+        px.insert(px.end(), {c(0), c(8), c(16), a});
+    }
+    return px;
+}
+
+// The general road: load, unpremultiply, convert, premultiply.
+std::vector<float> generalRoad(const CIColorTransform &t, const std::vector<uint8_t> &px,
+                               bool premultiplied) {
+    const int n = int(px.size() / 4);
+    std::vector<float> out(px.size());
+    CILoadPixels(px.data(), CIFormat::RGBA8, out.data(), n);
+    if (premultiplied) CIUnpremultiply(out.data(), n);
+    t.apply(out.data(), n);
+    CIPremultiply(out.data(), n);
+    return out;
+}
+
+struct EightBitCase {
+    const char *name;
+    cg::ColorSpaceRef from, to;
+};
+
+std::vector<EightBitCase> eightBitCases() {
+    const auto linear = cg::ColorSpace::extendedLinearSRGB();
+    return {{"Display P3 to linear", cg::ColorSpace::displayP3(), linear},
+            {"generic RGB to linear", cg::ColorSpace::genericRGB(), linear},
+            {"linear generic RGB to linear", cg::ColorSpace::genericRGBLinear(), linear},
+            {"linear to Display P3", linear, cg::ColorSpace::displayP3()},
+            {"sRGB to linear", cg::ColorSpace::sRGB(), linear},
+            {"grey to linear", cg::ColorSpace::genericGrayGamma22(), linear}};
+}
+
+} // namespace
+
+TEST(CIColorTransform, EightBitLoadingGivesTheGeneralRoadsValuesBitForBit) {
+    for (const EightBitCase &c : eightBitCases()) {
+        SCOPED_TRACE(c.name);
+        auto t = CIColorTransform::transform(c.from, c.to);
+        ASSERT_TRUE(t);
+        for (bool premultiplied : {true, false}) {
+            SCOPED_TRACE(premultiplied ? "premultiplied" : "straight");
+            const std::vector<uint8_t> px = eightBitTestPixels(premultiplied);
+            const std::vector<float> expected = generalRoad(*t, px, premultiplied);
+            std::vector<float> got(px.size(), -7.0f);
+            t->loadRGBA8(px.data(), got.data(), int(px.size() / 4), premultiplied);
+            for (size_t i = 0; i < got.size(); ++i) {
+                uint32_t a, b;
+                std::memcpy(&a, &expected[i], 4);
+                std::memcpy(&b, &got[i], 4);
+                ASSERT_EQ(a, b) << "pixel " << i / 4 << " component " << i % 4 << " of " << int(px[i / 4 * 4])
+                                << " " << int(px[i / 4 * 4 + 1]) << " " << int(px[i / 4 * 4 + 2]) << " "
+                                << int(px[i / 4 * 4 + 3]) << ": " << expected[i] << " vs " << got[i];
+            }
+        }
+    }
+    // The curve-and-matrix pairs convert by table.
+    EXPECT_TRUE(CIColorTransform::transform(cg::ColorSpace::displayP3(), cg::ColorSpace::extendedLinearSRGB())
+                    ->loadsRGBA8ByTable());
+}
+
+TEST(CIImage, AnEightBitBitmapInAnotherSpaceRendersTheGeneralRoadsValues) {
+    // A Display P3 bitmap drawn whole and sampled through a transform (single pixels straight from
+    // its memory) gives the values of the general road.
+    const auto p3 = cg::ColorSpace::displayP3();
+    const auto linear = cg::ColorSpace::extendedLinearSRGB();
+    auto t = CIColorTransform::transform(p3, linear);
+    ASSERT_TRUE(t);
+    std::vector<uint8_t> px = eightBitTestPixels(true);
+    const int w = 64, h = int(px.size() / 4) / w;
+    px.resize(size_t(w) * size_t(h) * 4);
+    QByteArray data(reinterpret_cast<const char *>(px.data()), qsizetype(px.size()));
+    auto image = CIImage::imageWithData(data, size_t(w) * 4, w, h, CIFormat::RGBA8, true, p3);
+    // Rows are stored top first; the image's row y is memory row h - 1 - y.
+    std::vector<float> road = generalRoad(*t, px, true);
+    const QRectF all(0, 0, w, h);
+    std::vector<float> out(px.size());
+    CIContext::context()->render(image, out.data(), ptrdiff_t(w) * 16, all, CIFormat::RGBAf, linear);
+    EXPECT_EQ(0, std::memcmp(out.data(), road.data(), out.size() * 4));
+    auto moved = image->imageByApplyingTransform(QTransform::fromTranslate(3, 2));
+    std::vector<float> shifted(px.size());
+    CIContext::context()->render(moved, shifted.data(), ptrdiff_t(w) * 16, all.translated(3, 2),
+                                 CIFormat::RGBAf, linear);
+    EXPECT_EQ(0, std::memcmp(shifted.data(), road.data(), shifted.size() * 4));
 }
