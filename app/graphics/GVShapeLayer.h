@@ -313,7 +313,7 @@ public:
     void startEditingGraphic(const GVGraphicPtr &graphic, const ns::Event &event);
     // Ends in-place editing. The only graphic of a layer still named "Text", a text area, names the
     // layer after its first line when that line holds more than white space.
-    void endEditing();
+    void endEditing() override;
 
     // The first graphic holding the point, the selected ones first when asked, then front to back;
     // hidden graphics count.

@@ -11,24 +11,24 @@ namespace {
 
 constexpr int maskBlendMode = 508;
 
-// The floating pixels' colour at a canvas point inside their frame.
-std::optional<QColor> floatingColor(const GVBitmapLayer &layer, const cg::ImageRef &image,
-                                    QPointF canvasPoint) {
-    if (!image) return QColor(0, 0, 0, 0);
+// The floating pixels' colour at a canvas point inside their frame, in their own space.
+std::optional<cg::Color> floatingColor(const GVBitmapLayer &layer, const cg::ImageRef &image,
+                                       QPointF canvasPoint) {
+    if (!image) return cg::Color::rgb(0, 0, 0, 0);
     cg::BitmapContextRef context =
         layer.newContextOfSize(QSizeF(double(image->width()), double(image->height())));
     if (!context) return std::nullopt;
     GVCGContextCopyImage(context, image);
     const QPointF p = canvasPoint - layer.floatImageFrame().topLeft();
-    return GVColorForPointInBitmapContext(context, p.x(), p.y()).toQColor();
+    return GVColorForPointInBitmapContext(context, p.x(), p.y());
 }
 
 } // namespace
 
 bool GVBitmapLayer::hitTestCanvasPoint(QPointF canvasPoint) {
     if (floatImage() && floatImageFrame().contains(canvasPoint)) {
-        const std::optional<QColor> color = floatingColor(*this, floatImage()->CGImage(), canvasPoint);
-        return color && color->alphaF() > 0;
+        const std::optional<cg::Color> color = floatingColor(*this, floatImage()->CGImage(), canvasPoint);
+        return color && color->toQColor().alphaF() > 0;
     }
     const QPointF q = translateCanvasPointToLayerPoint(canvasPoint);
     if (!bounds().contains(q)) return false;
@@ -69,14 +69,20 @@ bool GVBitmapLayer::hitTestCanvasPoint(QPointF canvasPoint) {
 }
 
 std::optional<QColor> GVBitmapLayer::colorAtCanvasPoint(QPointF canvasPoint) {
+    const std::optional<cg::Color> color = pixelColorAtCanvasPoint(canvasPoint);
+    if (!color) return std::nullopt;
+    return color->toQColor();
+}
+
+std::optional<cg::Color> GVBitmapLayer::pixelColorAtCanvasPoint(QPointF canvasPoint) {
     if (floatImage() && floatImageFrame().contains(canvasPoint))
         return floatingColor(*this, floatImage()->CGImage(), canvasPoint);
     const QPointF q = translateCanvasPointToLayerPoint(canvasPoint);
-    if (!bounds().contains(q)) return QColor(0, 0, 0, 0);
+    if (!bounds().contains(q)) return cg::Color::rgb(0, 0, 0, 0);
     GVImageAccumulator::Ptr main = drawableAccumulator();
-    if (!main) return QColor(0, 0, 0, 0);
-    QColor color(0, 0, 0, 0);
+    if (!main) return cg::Color::rgb(0, 0, 0, 0);
+    cg::Color color = cg::Color::rgb(0, 0, 0, 0);
     main->readWriteLock(
-        [&] { color = GVColorForPointInBitmapContext(main->drawableContext(), q.x(), q.y()).toQColor(); });
+        [&] { color = GVColorForPointInBitmapContext(main->drawableContext(), q.x(), q.y()); });
     return color;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cg/BitmapContext.h"
+#include "cg/Color.h"
 #include "cg/ColorSpace.h"
 #include "cg/Image.h"
 #include "ci/CIContext.h"
@@ -544,6 +545,9 @@ public:
     // ==== Hit testing and colour sampling (GVBitmapLayer+HitTest.cpp) ====
     bool hitTestCanvasPoint(QPointF canvasPoint) override;
     std::optional<QColor> colorAtCanvasPoint(QPointF canvasPoint) override;
+    // The same pixel in the space the pixels are stored in, without the trip through sRGB (which is
+    // not exact when the document has its own profile); none when no context could be made.
+    std::optional<cg::Color> pixelColorAtCanvasPoint(QPointF canvasPoint);
 
     // ==== Copy and merge (GVBitmapLayer+Copy.cpp) ====
     // Copies to the general pasteboard.

@@ -185,7 +185,7 @@ public:
     // is fitted to the first line of the empty text.
     void didFinishCreationDrag(int dragSteps, GVLayerCanvasServices *canvas);
     // The transaction box becomes a square of the typing font's line height centred on the click.
-    void makeDefaultSize();
+    void makeDefaultSize() override;
     virtual ns::ParagraphStyle modifyParagraphStyleForCreation(ns::ParagraphStyle style) const;
     // Makes the editor when none exists (over the canvas widget when the canvas is one).
     GVTextView *makeEditor(GVLayerCanvasServices *canvas);

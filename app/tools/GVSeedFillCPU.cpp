@@ -16,6 +16,7 @@
 #include "filters/GVSeedToMaskFilter.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
+#include "foundation/KLColorAdditions.h"
 #include "foundation/KLSystemInformation.h"
 #include "layers/GVBitmapLayer.h"
 #include "ns/Dispatch.h"
@@ -446,9 +447,11 @@ ci::CIImagePtr GVSeedFillCPU::outputImageNonContiguous() {
     setTolerance(t);
     const QPointF canvasPoint = layer->translateLayerPointToCanvasPoint(
         QPointF(std::trunc(startLocationInSourceLayer().x()), std::trunc(startLocationInSourceLayer().y())));
-    const QColor color = layer->colorAtCanvasPoint(canvasPoint).value_or(QColor(0, 0, 0, 0));
-    const ci::CIColor ciColor(color.redF(), color.greenF(), color.blueF(), color.alphaF(),
-                              layer->colorSpace());
+    // The start pixel in the layer's own space, matched into the document's space (the same one): the
+    // filter compares it with the layer's pixels there. Going through sRGB numbers first would shift
+    // them whenever the document has its own profile, and tolerance 0 would then choose nothing.
+    const cg::Color color = layer->pixelColorAtCanvasPoint(canvasPoint).value_or(cg::Color::rgb(0, 0, 0, 0));
+    const ci::CIColor ciColor = klCIColorWithColorSpace(color, layer->colorSpace());
     ci::CIImagePtr input = layer->CIImageFromUndoContext();
     if (!input) return ci::CIImage::emptyImage();
 

@@ -204,7 +204,10 @@ TEST(GVTextPalette, TheDefaultSizeFollowsTheDocumentAndIsDroppedWhenItCloses) {
         f.palette->updateFontSizeForCurrentDocument();
         EXPECT_EQ(f.palette->fontSizeField()->stringValue(), "40");
         EXPECT_EQ(GVTextPaletteViewController::rememberedDocumentSizeCount(), before + 1);
-        EXPECT_FALSE(ns::UserDefaults::standardUserDefaults().objectForKey("lastFontFamilySize").isValid());
+        // The document's size is not written as the user's size. (The program's registered 24 may be
+        // there when another test registered the launch table; only a written value counts.)
+        EXPECT_FALSE(
+            ns::UserDefaults::standardUserDefaults().persistentDomain().contains("lastFontFamilySize"));
         // A selected text shows its own size instead.
         auto a = f.addText(inDejaVu("x", 17));
         f.select({a});

@@ -2,6 +2,9 @@
 
 #include "FillTestSupport.h"
 
+#include "ns/UserDefaults.h"
+#include "shell/GVDefaults.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
@@ -196,6 +199,44 @@ TEST(GVSeedFillCPU, NonContiguousChoosesMatchingPixelsAnywhere) {
     fill->setNonContiguous(true);
     EXPECT_EQ(run(*fill, doc), expected(map, 'r'));
     EXPECT_EQ(fill->changeBounds(), QRectF(0, 0, 3, 3));
+}
+
+TEST(GVSeedFillCPU, NonContiguousMatchesExactlyInADocumentWithTheProgramsDefaultProfile) {
+    // The program registers its own sRGB profile file as the default RGB profile, so its documents
+    // are in that profile's space rather than the built-in sRGB. The start colour must be compared in
+    // that space: read through sRGB numbers it drifts by more than tolerance 0 allows.
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    const QString key = QStringLiteral("DefaultRGBProfilePath");
+    const QVariant saved = defaults.persistentDomain().value(key);
+    defaults.setObject(GVRegisteredDefaultsTable().value(key), key);
+    struct Restore {
+        ns::UserDefaults &defaults;
+        QString key;
+        QVariant saved;
+        ~Restore() {
+            saved.isValid() ? void(defaults.setObject(saved, key)) : defaults.removeObjectForKey(key);
+        }
+    } restore{defaults, key, saved};
+
+    const std::vector<const char *> map = {
+        "r#gb",
+        "#r.g",
+        "bd#r",
+    };
+    FillDocument doc(Pixels::fromMap(map));
+    ASSERT_TRUE(doc.layer->colorSpace());
+    ASSERT_FALSE(cg::ColorSpace::equal(doc.layer->colorSpace(), cg::ColorSpace::sRGB()))
+        << "the document should be in the profile's space";
+    const struct {
+        QPointF start;
+        char mark;
+    } cases[] = {{{0, 2}, 'r'}, {{2, 2}, 'g'}, {{3, 2}, 'b'}, {{1, 2}, '#'}, {{2, 1}, '.'}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(1, c.mark));
+        auto fill = seedFill(doc, c.start, 0);
+        fill->setNonContiguous(true);
+        EXPECT_EQ(run(*fill, doc), expected(map, c.mark));
+    }
 }
 
 TEST(GVSeedFillCPU, OutputFollowsTheLayersPlaceOnTheCanvas) {
