@@ -30,9 +30,17 @@ QString removeHash(const QString &text) {
     return text.startsWith(u'#') ? text.mid(1) : text;
 }
 
-// Two (or more, for values out of range) lower-case hexadecimal digits.
+// Two lower-case hexadecimal digits of a byte.
 QString hexByte(long long value) {
     return QString::number(value, 16).rightJustified(2, u'0');
+}
+
+// A component as the byte two hexadecimal digits can hold: beyond 0…1 (extended-range colours, or
+// values read from a damaged file) it is clamped, and a value that is not a number counts as 0.
+long long componentByte(double component, bool rounded) {
+    if (!(component > 0)) return 0;
+    if (component >= 1) return 255;
+    return (long long)(rounded ? std::nearbyint(component * 255) : component * 255);
 }
 
 uint32_t byteOf(double component) {
@@ -134,7 +142,7 @@ QString hexValue(const cg::Color &color) {
     if (c.numberOfComponents() < 4) return QStringLiteral("000000");
     QString out;
     for (int i = 0; i < 3; ++i)
-        out += hexByte((long long)(c.components()[i] * 255));
+        out += hexByte(componentByte(c.components()[i], false));
     return out;
 }
 
@@ -145,8 +153,8 @@ QString hexValueUsingProfile(const cg::Color &color, const cg::ColorSpaceRef &pr
     if (c.numberOfComponents() < 4) return withAlpha ? QStringLiteral("00000000") : QStringLiteral("000000");
     QString out;
     for (int i = 0; i < 3; ++i)
-        out += hexByte((long long)std::nearbyint(c.components()[i] * 255));
-    if (withAlpha) out += hexByte((long long)std::nearbyint(c.alpha() * 255));
+        out += hexByte(componentByte(c.components()[i], true));
+    if (withAlpha) out += hexByte(componentByte(c.alpha(), true));
     return out;
 }
 

@@ -407,11 +407,14 @@ TEST(GVRawImportController, TheColourProfileOfTheImport) {
         ASSERT_TRUE(document);
         EXPECT_TRUE(cg::ColorSpace::equal(document->colorSpace(), cg::ColorSpace::displayP3()));
         // Settings bring the profile back; the reset goes to the file's own.
+        // (The reset builds the pop-up's items anew: the item seen before is gone, its title stays.)
         const QVariantMap settings = c->currentSettingsAsPropertyList();
+        const QString p3Title = p3->title();
         c->reset();
         EXPECT_FALSE(c->selectedProfile());
         c->resetSettingsTo(settings);
-        EXPECT_EQ(colours->selectedItem()->title(), p3->title());
+        ASSERT_TRUE(colours->selectedItem());
+        EXPECT_EQ(colours->selectedItem()->title(), p3Title);
     }
     qputenv("XDG_DATA_HOME", savedHome);
     qputenv("XDG_DATA_DIRS", savedDirs);

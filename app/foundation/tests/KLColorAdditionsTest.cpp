@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 void expectComponents(const cg::Color &c, std::vector<double> expected, const QString &what,
@@ -73,6 +75,11 @@ TEST(KLColorAdditions, HexWritersTruncateOrRound) {
     const cg::Color p3Red = cg::Color::rgb(1, 0, 0, 1, cg::ColorSpace::displayP3());
     EXPECT_EQ(hexValueUsingProfile(p3Red, cg::ColorSpace::displayP3()), "ff0000");
     EXPECT_NE(hexValueUsingProfile(cg::Color::rgb(1, 0, 0), cg::ColorSpace::displayP3()), "ff0000");
+    // Components beyond 0…1 (extended range, or huge and not-a-number values from a damaged file) give
+    // the nearest byte, two digits each.
+    const cg::Color wild = cg::Color::rgb(4.25e28, -3, std::nan(""), 1e300, cg::ColorSpace::sRGB());
+    EXPECT_EQ(hexValueUsingProfile(wild, nullptr, true), "ff0000ff");
+    EXPECT_EQ(hexValue(cg::Color::rgb(1.5, -0.5, 0.25, 1, cg::ColorSpace::sRGB())), "ff003f");
 }
 
 TEST(KLColorAdditions, PickerNames) {

@@ -266,7 +266,7 @@ TEST(CIRAWFilter, NoiseReductionSmoothsANoisyPatch) {
     QTemporaryDir folder;
     RAWTestFile noisy;
     noisy.scene = [](int x, int y) {
-        const unsigned h = unsigned(x * 73856093) ^ unsigned(y * 19349663);
+        const unsigned h = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u;
         const double v = 0.3 + 0.08 * (double(h % 1000) / 1000.0 - 0.5);
         return std::array<double, 3>{v, v, v};
     };
