@@ -67,17 +67,22 @@ std::shared_ptr<KLPSD> KLPSD::create() {
     return psd;
 }
 
+// The layers decode on several threads at once and each asks for these spaces: the first one made
+// is kept under the lock, so that no thread replaces (and frees) a space another one is converting with.
 cg::ColorSpaceRef KLPSD::colorSpace() {
+    std::lock_guard lock(spacesMutex_);
     if (!colorSpace_) colorSpace_ = cg::ColorSpace::genericRGB();
     return colorSpace_;
 }
 
 cg::ColorSpaceRef KLPSD::sourceCMYKColorSpace() {
+    std::lock_guard lock(spacesMutex_);
     if (!sourceCMYKColorSpace_) sourceCMYKColorSpace_ = cg::ColorSpace::deviceCMYK();
     return sourceCMYKColorSpace_;
 }
 
 cg::ColorSpaceRef KLPSD::sourceGrayscaleColorSpace() {
+    std::lock_guard lock(spacesMutex_);
     if (!sourceGrayscaleColorSpace_)
         sourceGrayscaleColorSpace_ = cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericGray);
     return sourceGrayscaleColorSpace_;

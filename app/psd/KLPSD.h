@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <memory>
+#include <mutex>
 
 class KLPSDLayer;
 class KLPSDStream;
@@ -85,7 +86,10 @@ public:
     const cg::ImageRef &savingCompositeImageRef() const { return savingCompositeImageRef_; }
     void setSavingCompositeImageRef(const cg::ImageRef &image) override { savingCompositeImageRef_ = image; }
     cg::ColorSpaceRef colorSpace() override;
-    void setColorSpace(const cg::ColorSpaceRef &space) override { colorSpace_ = space; }
+    void setColorSpace(const cg::ColorSpaceRef &space) override {
+        std::lock_guard lock(spacesMutex_);
+        colorSpace_ = space;
+    }
     cg::ColorSpaceRef sourceCMYKColorSpace();
     cg::ColorSpaceRef sourceGrayscaleColorSpace();
 
@@ -108,6 +112,7 @@ private:
     QByteArray colormapData_, iccProfile_, slices_;
     std::shared_ptr<KLPSDLayer> compositeLayer_;
     cg::ImageRef savingCompositeImageRef_;
+    std::mutex spacesMutex_;
     cg::ColorSpaceRef colorSpace_, sourceCMYKColorSpace_, sourceGrayscaleColorSpace_;
     bool compressLayerData_ = true;
     float dpi_ = 72;
