@@ -58,7 +58,7 @@ for target in "${targets[@]}"; do
     for pid in "${pids[@]}"; do wait "$pid" || rc=$?; done
     # A process stopped by the time guard went through fewer inputs than the repeatable set: say so.
     for ((j = 0; j < jobs; j++)); do
-      done_runs=$(grep -aoE 'stat::number_of_executed_units: [0-9]+' "$logs/fuzz-$j.log" | awk '{ print $2 }')
+      done_runs=$(grep -aoE 'stat::number_of_executed_units: [0-9]+' "$logs/fuzz-$j.log" | awk '{ n = $2 } END { print n }')
       if [ -n "$done_runs" ] && [ "$done_runs" -lt "$runs" ]; then
         echo "fuzz_$target: process $j stopped at the time guard after $done_runs of its $runs inputs"
       fi

@@ -83,6 +83,11 @@ QSizeF GVNearByIntSize(QSizeF s) {
     return QSizeF(nearest(s.width()), nearest(s.height()));
 }
 
+bool GVStrokeWidthRoundsUpOdd(double width) {
+    const double whole = std::ceil(double(float(width)));
+    return std::isfinite(whole) && std::fmod(whole, 2.0) == 1.0;
+}
+
 QPointF GVNearByHalfIntPoint(QPointF p) {
     auto half = [](double v) {
         const double n = nearest(v);

@@ -34,6 +34,9 @@ QPointF GVNearByHalfIntPoint(QPointF p);
 QPointF GVDrawFriendlyPoint(QPointF p);
 // Each component by current rounding (ties to even), passed through a 64-bit integer.
 QPointF KLBankersRoundPoint(QPointF p);
+// Whether a stroke this wide, rounded up in single precision, is an odd whole number of pixels (its
+// edges then fall on pixel centres). False for widths that are not finite or too large to be odd.
+bool GVStrokeWidthRoundsUpOdd(double width);
 // low when low > high; otherwise min(high, max(x, low)).
 double KLClampLHX(double low, double high, double x);
 

@@ -36,7 +36,7 @@ GVGraphicPtr GVBoxedShape::copy() const {
 QRectF GVBoxedShape::outlineBox() const {
     QRectF box = bounds();
     const double width = strokeWidth();
-    if (width > 0 && drawsStroke() && int(std::ceil(float(width))) % 2 == 1 && !isConvertingShapeToBezier())
+    if (width > 0 && drawsStroke() && GVStrokeWidthRoundsUpOdd(width) && !isConvertingShapeToBezier())
         box.adjust(-0.5, -0.5, 0.5, 0.5);
     return box;
 }
@@ -151,7 +151,7 @@ void GVRectangle::writeCodeToString(QString &out) const {
     out += QStringLiteral("\n// rectangle\n");
     QRectF b = bounds();
     const double width = strokeWidth();
-    if (width > 0 && int(std::ceil(float(width))) % 2 == 1) b.adjust(-0.5, -0.5, 0.5, 0.5);
+    if (width > 0 && GVStrokeWidthRoundsUpOdd(width)) b.adjust(-0.5, -0.5, 0.5, 0.5);
     if (hasCornerRadius()) {
         out += QString::asprintf(
             "NSBezierPath *rPath%d = [NSBezierPath bezierPathWithRoundedRect:NSMakeRect(%f, %f, "

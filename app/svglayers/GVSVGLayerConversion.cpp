@@ -542,7 +542,7 @@ void GVSVGLayerConversion::placeOutlinesOnTheFilesGeometry(const std::vector<GVG
         if (!graphic->drawsStroke() || !(graphic->strokeWidth() > 0)) continue;
         const bool oval = dynamic_cast<GVCircle *>(graphic.get()) != nullptr;
         const bool rectangle = dynamic_cast<GVRectangle *>(graphic.get()) != nullptr &&
-                               int(std::ceil(float(graphic->strokeWidth()))) % 2 == 1;
+                               GVStrokeWidthRoundsUpOdd(graphic->strokeWidth());
         const QRectF b = graphic->bounds();
         if ((oval || rectangle) && b.width() > 1 && b.height() > 1)
             graphic->setBounds(b.adjusted(0.5, 0.5, -0.5, -0.5));

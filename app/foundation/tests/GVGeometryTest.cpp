@@ -141,3 +141,25 @@ TEST(GVGeometry, DebugStringsTruncate) {
     EXPECT_EQ(GVStringMakeRect(QRectF(1.9, -2.7, 3, 4.5)), "NSMakeRect(1, -2, 3, 4)");
     EXPECT_EQ(GVStringMakeSize(QSizeF(-0.5, 7.99)), "NSMakeSize(0, 7)");
 }
+
+TEST(GVGeometry, StrokeWidthRoundsUpOddOnlyForFiniteOddWholeNumbers) {
+    const struct {
+        double width;
+        bool odd;
+    } cases[] = {
+        {1.0, true},
+        {0.2, true},
+        {2.0, false},
+        {2.5, true},
+        {3.0, true},
+        {0.0, false},
+        {-1.0, false},
+        {1e10, false},
+        {8.02862e18, false},
+        {1e300, false},
+        {std::numeric_limits<double>::infinity(), false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GVStrokeWidthRoundsUpOdd(c.width), c.odd) << c.width;
+}
