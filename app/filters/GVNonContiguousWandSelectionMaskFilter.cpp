@@ -19,7 +19,15 @@ ci::CIImagePtr GVNonContiguousWandSelectionMaskFilter::outputImage() const {
     const GVKernelRef kernel = kKernel.fetch();
     if (!image || !kernel) return nullptr;
     const ci::CIColor c = colorValue(ci::kCIInputColorKey);
-    return kernel->applyWithExtent(image->extent(), {image},
+    // The pixels are compared in the colour's own space (the layer's, for the wand), channel by channel
+    // as the contiguous fill compares them. The render hands kernels working-space (linear) values; a
+    // colour of the layer's space compared with those missed every pixel that is not black, white or a
+    // primary at tolerance 0, and measured other tolerances on another scale. A colour without a space
+    // is taken as working-space numbers.
+    const ci::CIImagePtr compared =
+        c.colorSpace() ? image->imageByColorMatchingWorkingSpaceToColorSpace(c.colorSpace()) : image;
+    if (!compared) return nullptr;
+    return kernel->applyWithExtent(image->extent(), {compared},
                                    {c.red(), c.green(), c.blue(), c.alpha(), kernelTolerance()});
 }
 

@@ -245,3 +245,37 @@ TEST(GVSeedFillCPU, OutputFollowsTheLayersPlaceOnTheCanvas) {
     auto fill = seedFill(doc, QPointF(0, 0), 0);
     EXPECT_EQ(fill->outputImage()->extent(), QRectF(10, 5, 4, 4));
 }
+
+TEST(GVSeedFillCPU, NonContiguousComparesInTheLayersOwnLevelsLikeTheContiguousFill) {
+    // Greys, not only black, white and primaries: the layer's levels are compared with the start
+    // colour's levels, channel by channel, within the tolerance, as the contiguous fill does.
+    const int levels[] = {0, 1, 60, 118, 120, 128, 136, 138, 200, 254, 255};
+    const int n = int(std::size(levels));
+    FillDocument doc(Pixels::make(n, 2, [&](int x, int y) {
+        const int v = levels[x];
+        return y == 0 ? QColor(v, v, v) : QColor(v, 255 - v, v);
+    }));
+    const struct {
+        int start, tolerance;
+        std::vector<int> chosen; // the columns of row 0 chosen
+    } cases[] = {
+        {1, 0, {1}},    {5, 0, {5}}, {8, 0, {8}},       {9, 0, {9}},
+        {10, 0, {10}},  {0, 0, {0}}, {5, 8, {4, 5, 6}}, {5, 10, {3, 4, 5, 6, 7}},
+        {1, 1, {0, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << levels[c.start] << " tolerance " << c.tolerance);
+        auto fill = seedFill(doc, QPointF(c.start + 0.5, 0.5), c.tolerance);
+        fill->setNonContiguous(true);
+        const std::vector<bool> all = run(*fill, doc);
+        std::vector<int> chosen;
+        for (int x = 0; x < n; ++x)
+            if (all[size_t(x)]) chosen.push_back(x);
+        EXPECT_EQ(chosen, c.chosen);
+        for (int x = 0; x < n; ++x) { // row 1: (v, 255 − v, v), chosen when both differences are within
+            const int s = levels[c.start], v = levels[x];
+            EXPECT_EQ(all[size_t(n + x)], std::max(std::abs(v - s), std::abs(255 - v - s)) <= c.tolerance)
+                << x;
+        }
+    }
+}
