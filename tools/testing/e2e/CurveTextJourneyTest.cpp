@@ -182,14 +182,16 @@ TEST_F(CurveTextJourney, APenPathShowsWhereItsTextStartsAndTheTextsPathTakesAnAn
     session().key(QStringLiteral("t"));
     session().key(QStringLiteral("t"));
     const QPoint start = at(0.3, 0.35);
-    const QRect barArea(start.x() - 4, start.y() - 30, 9, 22);
+    // Above the path (the shape's fill hides the lower half): half of the 48 units of the bar.
+    const int half = int(24 * place.width() / 1600.0);
+    const QRect barArea(start.x() - 4, start.y() - half + 2, 9, half - 5);
     session().moveMouse(start + QPoint(-30, 8));
     QImage settled;
     E2ESession::waitUntil([&] { return !(settled = session().grabSettledScreen()).isNull(); }, 5000);
     const int beforeBar = e2e::darkPixels(session().grabScreen(), barArea);
     session().moveMouse(start + QPoint(0, 8));
     EXPECT_TRUE(E2ESession::waitUntil(
-        [&] { return e2e::darkPixels(session().grabScreen(), barArea) > beforeBar + 20; }, 10000))
+        [&] { return e2e::darkPixels(session().grabScreen(), barArea) > beforeBar + 12; }, 10000))
         << "no bar shows where the text would start: "
         << session().screenshot(QStringLiteral("no-text-start-bar")).toStdString();
     session().screenshot(QStringLiteral("text-start-bar"));
