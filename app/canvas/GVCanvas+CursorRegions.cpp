@@ -43,6 +43,16 @@ void GVCanvas::addCanvasCursorRegion(const QPainterPath &path, const ns::CursorP
     region.exitBlock = std::move(exit);
 }
 
+void GVCanvas::addCanvasCursorPathWithContains(const QPainterPath &path, const ns::CursorPtr &cursor,
+                                               std::function<bool(QPointF)> contains) {
+    CursorRegion &region = addCanvasCursorPath(path, cursor, nullptr);
+    if (contains)
+        region.containsPointBlock = [contains = std::move(contains)](GVLayerCanvasServices &,
+                                                                     const QVariantMap &, QPointF point) {
+            return contains(point);
+        };
+}
+
 const std::vector<GVCanvas::CursorRegion> &GVCanvas::cursorRegions() const {
     GVCanvasInteraction &state = interaction();
     if (state.cursorRegionsStale && !state.suppressCursorRects && !inMouseDown_)

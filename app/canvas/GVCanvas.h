@@ -651,9 +651,9 @@ public:
     // "com.kestrelloom.Orvia.rulersVisible" attribute.
     void toggleRuler() override;
     void restoreRulersVisibilityFromFile();
-    void beginEchoingMoveToRulers(const QRectF &canvasRect);
-    void continueEchoingMoveToRulers(const QRectF &canvasRect);
-    void stopEchoingMoveToRulers();
+    void beginEchoingMoveToRulers(const QRectF &canvasRect) override;
+    void continueEchoingMoveToRulers(const QRectF &canvasRect) override;
+    void stopEchoingMoveToRulers() override;
 
     // ---- Interaction: hover, gestures and the wheel (GVCanvas+Hover.cpp) ----
     void mouseMoved(const GVEventPtr &event);
@@ -693,6 +693,8 @@ public:
     void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;
     void addCanvasCursorRegion(const QPainterPath &path, const ns::CursorPtr &cursor, CursorRectBlock click,
                                CursorRectBlock enter, CursorRectBlock exit) override;
+    void addCanvasCursorPathWithContains(const QPainterPath &path, const ns::CursorPtr &cursor,
+                                         std::function<bool(QPointF)> contains) override;
     // A region with a click block under the press runs its block (only the first); true when one ran.
     bool executeCursorRectForEvent(const GVEventPtr &event);
     // Rebuilds the regions now (or, while a press runs, once it is over).

@@ -1,7 +1,8 @@
 // The bezier shape's editing decoration on the canvas overlay (view coordinates, canvas points times
 // the zoom): the outline with the pen's extension segment, the anchors (selected or focused ones
 // emphasised with their handles), the extension's handles, the close marker on the first anchor and
-// the add-anchor preview; and the drawing bounds the layer invalidates and caches the shape with.
+// the layer's previews (where a click adds an anchor, where a path text starts); and the drawing
+// bounds the layer invalidates and caches the shape with.
 
 #include "graphics/GVBezierShape.h"
 
@@ -9,6 +10,7 @@
 #include "document/GVActionContext.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/KLGlobalColors.h"
+#include "ns/UserDefaults.h"
 
 #include <QPainterPath>
 #include <cmath>
@@ -100,9 +102,35 @@ void GVBezierShape::drawSurfaceInCanvas(cg::Context &context, bool drawRect, boo
             }
         }
         if (manipulatingHandlesDrawHandler_) manipulatingHandlesDrawHandler_(context, *this);
-        if (highlightType_ == 1 && layer())
-            layer()->drawHandleAtPoint(context, GVDrawFriendlyPoint(highlightLocation_ * s), false, 1, 0, 0);
+        drawHighlightPreview(context, layer(), s);
     }
+    context.restoreGState();
+}
+
+double GVBezierShape::textStartMarkLength() {
+    const QVariant size =
+        ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("lastFontFamilySize"));
+    const double fontSize = size.isValid() ? size.toDouble() : 24.0;
+    return std::max(2 * (std::isfinite(fontSize) ? fontSize : 0.0), 20.0);
+}
+
+void GVBezierShape::drawHighlightPreview(cg::Context &context, GVGraphicLayer *layer, double zoom) const {
+    if (highlightType_ == 1 && layer)
+        layer->drawHandleAtPoint(context, GVDrawFriendlyPoint(highlightLocation_ * zoom), false, 1, 0, 0);
+    if (highlightType_ != 2) return;
+    const KLBezierPathRef path = klPathNoCopy();
+    if (!path || path->elementCount() == 0) return;
+    // The bar stands across the path at the point nearest the remembered place, turned to the path.
+    QPointF onPath;
+    const double distance = path->distanceOnPathClosestToPoint(highlightLocation_, 1.0, &onPath);
+    double angle = 0;
+    const QPointF at = path->locationAlongPathAtDistance(std::isfinite(distance) ? distance : 0, 1.0, &angle);
+    const double h = textStartMarkLength() * zoom;
+    context.saveGState();
+    context.translateCTM(at.x() * zoom, at.y() * zoom);
+    context.rotateCTM(angle * M_PI / 180);
+    context.setFillColor(cg::Color::rgb(0, 0, 0));
+    context.fillRect(QRectF(-1, -h / 2, 2, h));
     context.restoreGState();
 }
 

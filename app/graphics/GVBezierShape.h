@@ -206,6 +206,13 @@ public:
     uint8_t highlightType() const { return highlightType_; }
     uint64_t highlightSegmentIndex() const { return highlightSegmentIndex_; }
     void setHighlightLocation(QPointF location, uint64_t segmentIndex, uint8_t type);
+    // The layer's preview on the overlay (view units, canvas points times the zoom): type 1 a handle
+    // where a click adds an anchor, type 2 a bar across the path where a path text would start, as
+    // long as twice the text palette's last font size and at least 20 canvas units. A text on this
+    // path draws it with its own layer.
+    void drawHighlightPreview(cg::Context &context, GVGraphicLayer *layer, double zoom) const;
+    // The length of the text-start bar in canvas units.
+    static double textStartMarkLength();
 
     // ---- Transaction transforms (the caller opens and commits the transaction) ----
     using GVGraphic::moveBy;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class GVBezierShape;
 class GVDocumentInterface;
 class GVGradientConfig;
 class GVGraphic;
@@ -296,6 +297,9 @@ public:
     virtual bool isLocked() const { return false; }
     // Text graphics answer these (the text editing on the canvas); the base is no text.
     virtual bool isTextArea() const { return false; }
+    // The path a text on a path runs along (its own bezier shape, which the pen's add-anchor preview
+    // and click work on); none for every other graphic.
+    virtual std::shared_ptr<GVBezierShape> textPathShape() const { return nullptr; }
     // The text's plain characters; empty for graphics that hold no text.
     virtual QString textString() const { return QString(); }
     // The whole text with its attributes, in a form only the graphic reads back (none for graphics

@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kPenTool = 31;
+constexpr int kPathTextTool = 42;
 constexpr int kAnchorSelectTool = 34;
 constexpr quint64 kDragOrUp =
     ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
@@ -280,6 +281,7 @@ void GVShapeLayer::selectNextAnchor(bool extend) {
 void GVShapeLayer::mouseMoved(const ns::Event &event, GVLayerCanvasServices &canvas) {
     if (const auto path = extendedPath()) path->penMouseMoved(event, canvas);
     searchForAddAnchorPreviewWithEvent(event, canvas);
+    searchForPathTextConversionPreviewWithEvent(event, canvas);
 }
 
 void GVShapeLayer::flagsChanged(const ns::Event &event, GVLayerCanvasServices &canvas) {
@@ -288,32 +290,53 @@ void GVShapeLayer::flagsChanged(const ns::Event &event, GVLayerCanvasServices &c
         canvas.setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(path->drawingBounds(), 9));
     }
     const bool onlyShift = KLEventAdditions::onlyShiftKeyDown();
-    if (const auto shape = addAnchorPreviewShape_.lock(); shape && !onlyShift) {
-        setAddAnchorPreview(*shape, QPointF(), 0, 0, canvas);
-        addAnchorPreviewShape_.reset();
-    }
+    if (previewShape_.lock() && !onlyShift) clearPreview(canvas);
     // The event of a modifier change has no place of its own: the canvas answers the pointer's.
     if (onlyShift) searchForAddAnchorPreviewWithEvent(event, canvas);
 }
 
-void GVShapeLayer::setAddAnchorPreview(GVBezierShape &shape, QPointF location, int64_t segment, uint8_t type,
-                                       GVLayerCanvasServices &canvas) {
-    if (shape.highlightType() == type && shape.highlightLocation() == location &&
+void GVShapeLayer::setPreview(GVBezierShape &shape, QPointF location, int64_t segment, uint8_t type,
+                              GVLayerCanvasServices &canvas) {
+    const uint8_t old = shape.highlightType();
+    if (old == type && shape.highlightLocation() == location &&
         shape.highlightSegmentIndex() == uint64_t(std::max<int64_t>(segment, 0)))
         return;
     shape.setHighlightLocation(location, uint64_t(std::max<int64_t>(segment, 0)), type);
-    // The preview's knob is drawn on the overlay with the shape's own.
-    canvas.setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(shape.drawingBounds(), 9));
+    // The preview is drawn on the overlay with the shape's own knobs; the text-start bar stands off the
+    // path by half its length.
+    const double margin =
+        old == 2 || type == 2 ? std::max(9.0, GVBezierShape::textStartMarkLength() / 2 + 2) : 9;
+    canvas.setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(shape.drawingBounds(), margin));
+}
+
+void GVShapeLayer::showPreview(const std::shared_ptr<GVBezierShape> &shape, QPointF location, int64_t segment,
+                               uint8_t type, GVLayerCanvasServices &canvas) {
+    // One preview at a time: another shape's goes.
+    if (const auto previous = previewShape_.lock(); previous && previous != shape) clearPreview(canvas);
+    previewShape_ = shape;
+    setPreview(*shape, location, segment, type, canvas);
+}
+
+void GVShapeLayer::clearPreview(GVLayerCanvasServices &canvas) {
+    if (const auto shape = previewShape_.lock()) setPreview(*shape, QPointF(), 0, 0, canvas);
+    previewShape_.reset();
+}
+
+std::shared_ptr<GVBezierShape> GVShapeLayer::selectedShapeForPreview(bool pathOfText) const {
+    const GVGraphicPtr selected = selectedGraphic();
+    if (!selected || selected->isLocked()) return nullptr;
+    if (selected->graphicType() == 6) return std::dynamic_pointer_cast<GVBezierShape>(selected);
+    if (pathOfText && selected->graphicType() == 42) return selected->textPathShape();
+    return nullptr;
 }
 
 void GVShapeLayer::searchForAddAnchorPreviewWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) {
     if (!KLEventAdditions::onlyShiftKeyDown() || canvas.selectedToolTag() != kPenTool || extendedPath())
         return;
-    const auto shape = std::dynamic_pointer_cast<GVBezierShape>(selectedGraphic());
-    if (!shape || shape->graphicType() != 6) return;
-    const KLBezierPathRef path = shape->klPathNoCopy();
+    // A bezier shape, or the path of a text on a path.
+    const auto shape = selectedShapeForPreview(true);
+    const KLBezierPathRef path = shape ? shape->klPathNoCopy() : nullptr;
     if (!path) return;
-    addAnchorPreviewShape_ = shape;
     const double zoom = canvasZoom() > 0 ? canvasZoom() : 1.0;
     const double tolerance = 16 * canvas.retinaScale() / zoom;
     const double fidelity = std::min(1 / zoom, 1.0);
@@ -328,20 +351,58 @@ void GVShapeLayer::searchForAddAnchorPreviewWithEvent(const ns::Event &event, GV
             std::abs(anchor.x() - found.x()) <= 7 / zoom && std::abs(anchor.y() - found.y()) <= 7 / zoom;
     }
     if (segment >= 0 && !onAnchor)
-        setAddAnchorPreview(*shape, found, segment, 1, canvas);
+        showPreview(shape, found, segment, 1, canvas);
     else
-        setAddAnchorPreview(*shape, QPointF(), 0, 0, canvas);
+        showPreview(shape, QPointF(), 0, 0, canvas);
+}
+
+void GVShapeLayer::searchForPathTextConversionPreviewWithEvent(const ns::Event &event,
+                                                               GVLayerCanvasServices &canvas) {
+    if (canvas.selectedToolTag() != kPathTextTool) return;
+    const auto shape = selectedShapeForPreview(false);
+    const KLBezierPathRef path = shape ? shape->klPathNoCopy() : nullptr;
+    if (!path) {
+        // The selection changed under a shown bar: it goes.
+        if (const auto previous = previewShape_.lock(); previous && previous->highlightType() == 2)
+            clearPreview(canvas);
+        return;
+    }
+    const double zoom = canvasZoom() > 0 ? canvasZoom() : 1.0;
+    const double tolerance = 16 * canvas.retinaScale() / zoom;
+    int64_t segment = -1;
+    const QPointF found =
+        path->locationOnPathClosestToPoint(canvas.canvasPointForEvent(event), 1.0, tolerance, &segment);
+    if (segment >= 0)
+        showPreview(shape, found, segment, 2, canvas);
+    else
+        showPreview(shape, QPointF(), 0, 0, canvas);
 }
 
 bool GVShapeLayer::insertAnchorAtAddAnchorPreview(GVLayerCanvasServices &canvas) {
-    if (!addAnchorPreviewShape_.lock()) return false;
-    const auto shape = std::dynamic_pointer_cast<GVBezierShape>(selectedGraphic());
-    if (!shape || shape->highlightType() != 1) return false;
+    const auto shape = previewShape_.lock();
+    if (!shape || shape->highlightType() != 1 || shape != selectedShapeForPreview(true)) return false;
     const double zoom = canvasZoom() > 0 ? canvasZoom() : 1.0;
     if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
+    // A text on the path is drawn again after the anchor goes in and after its undo and redo (its path
+    // shape tells nobody of its changes).
+    const GVGraphicPtr text = shape != selectedGraphic() ? selectedGraphic() : nullptr;
+    if (text) redrawAtUndoAndRedo(*text);
     shape->insertAnchorAtPoint(shape->highlightLocation(), int64_t(shape->highlightSegmentIndex()),
                                16 * canvas.retinaScale() / zoom);
+    if (text) {
+        redrawAtUndoAndRedo(*text);
+        text->didChange();
+    }
     // The place is an anchor now: a second click there adds no second one.
-    setAddAnchorPreview(*shape, QPointF(), 0, 0, canvas);
+    clearPreview(canvas);
     return true;
+}
+
+void GVShapeLayer::redrawAtUndoAndRedo(GVGraphic &graphic) {
+    // Registered on both sides of a change, so one of the pair runs after the change is undone and
+    // one after it is redone; each registers itself again for the way back.
+    graphic.registerUndo([](GVGraphic &g) {
+        g.didChange();
+        redrawAtUndoAndRedo(g);
+    });
 }

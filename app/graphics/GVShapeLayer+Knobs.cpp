@@ -12,10 +12,13 @@
 #include "foundation/NSCursorAdditions.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "ns/Cursor.h"
 #include "ns/Event.h"
 #include "ns/UndoManager.h"
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +27,9 @@ namespace {
 constexpr int kZoomTool = 11;
 constexpr int kMoveTool = 16;
 constexpr int kAnchorSelectTool = 34;
+constexpr int kTextToolTag = 20;
+constexpr int kCircleTextToolTag = 39;
+constexpr int kPathTextToolTag = 42;
 
 constexpr quint64 kDragOrUp =
     ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
@@ -213,6 +219,7 @@ void GVShapeLayer::runKnobRegion(const KnobRegion &region, QPointF start, quint6
 
 void GVShapeLayer::resetCursorRectsInCanvas(GVLayerCanvasServices &canvas) {
     GVLayer::resetCursorRectsInCanvas(canvas);
+    addTextCursorRegions(canvas);
     std::weak_ptr<GVLayer> weak = weak_from_this();
     for (const KnobRegion &region : knobRegions(canvas)) {
         const KnobRegion kept = region;
@@ -237,6 +244,39 @@ void GVShapeLayer::resetCursorRectsInCanvas(GVLayerCanvasServices &canvas) {
             area, region.cursor, std::move(click),
             [hover](GVLayerCanvasServices &, const QVariantMap &) { hover(true); },
             [hover](GVLayerCanvasServices &, const QVariantMap &) { hover(false); });
+    }
+}
+
+void GVShapeLayer::addTextCursorRegions(GVLayerCanvasServices &canvas) const {
+    const int tool = canvas.selectedToolTag();
+    if ((tool != kTextToolTag && tool != kCircleTextToolTag && tool != kPathTextToolTag) ||
+        shapesAreBeingProcessed())
+        return;
+    static const ns::CursorPtr iBeam = std::make_shared<ns::Cursor>(QCursor(Qt::IBeamCursor));
+    for (const GVGraphicPtr &graphic : graphics_) {
+        if (!graphic->isTextArea() || graphic->hidden()) continue;
+        const QRectF box = graphic->bounds();
+        if (!(box.width() > 0 && box.height() > 0)) continue;
+        // Text along a curve: over its glyphs and its path, as its own hit test says.
+        if (graphic->graphicType() == 42 || graphic->graphicType() == 39) {
+            QPainterPath area;
+            area.addRect(graphic->drawingBounds());
+            std::weak_ptr<GVGraphic> weak = graphic;
+            canvas.addCanvasCursorPathWithContains(area, iBeam, [weak](QPointF point) {
+                const GVGraphicPtr text = weak.lock();
+                return text && text->pointInGraphic(point);
+            });
+            continue;
+        }
+        // A turned box: over its turned outline.
+        QPainterPath area;
+        if (std::abs(graphic->angle()) <= 1e-6)
+            area.addRect(box);
+        else if (const std::optional<cg::Path> outline = graphic->bezierPath())
+            area = outline->toQPainterPath();
+        else
+            continue;
+        canvas.addCanvasCursorPathWithContains(area, iBeam, nullptr);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "graphics/GVFreehandBezierShape.h"
 #include "graphics/GVSimpleLineShape.h"
 #include "graphics/GVStarShape.h"
+#include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSnapShapeInterface.h"
@@ -145,6 +146,14 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
             return;
         }
         if (tool == kPathTextTool) {
+            // The shape showing where the text would start becomes the text, starting there.
+            const auto previewed = previewShape();
+            if (previewed && previewed->highlightType() == 2 && previewed == selectedGraphic()) {
+                const QPointF start = previewed->highlightLocation();
+                clearPreview(canvas);
+                convertShapeUnderPressToBezierText(previewed, start, canvas);
+                return;
+            }
             convertShapeUnderPressToBezierText(hit, location, canvas);
             return;
         }
@@ -317,6 +326,15 @@ bool GVShapeLayer::beginMovingGraphics(const std::vector<GVGraphicPtr> &graphics
     std::shared_ptr<GVSnapShapeInterface> snapShape = canvas.snapShape();
     const QPointF pressed = canvas.canvasPointForEvent(event);
     const quint64 mask = kDragOrUp | ns::Event::maskForType(ns::Event::FlagsChanged);
+    // A linked mask moves with the layer's graphics when all of them move.
+    const auto linkedMask = this->mask() && maskIsLinked() && graphics.size() == graphics_.size()
+                                ? std::dynamic_pointer_cast<GVBitmapLayer>(this->mask())
+                                : nullptr;
+    const QPointF maskOffset = linkedMask ? linkedMask->drawDelta() : QPointF();
+    QPointF lastDelta;
+    const bool rulers = canvas.rulersVisible();
+    if (rulers) canvas.beginEchoingMoveToRulers(span);
+    canvas.bubbleWindowWithCanvasLocationOverCursor(span.topLeft());
     bool moved = false;
     for (;;) {
         QPointF point;
@@ -342,9 +360,12 @@ bool GVShapeLayer::beginMovingGraphics(const std::vector<GVGraphicPtr> &graphics
         if (shift) point = GVSnapLine(pressed, point);
         QPointF delta = point - pressed;
         QRectF snapped;
+        QPointF shown = span.topLeft() + delta;
         if (!shift && !noSnap && snapShape &&
-            canvas.snapRect(*snapShape, QRectF(span.topLeft() + delta, span.size()), &snapped))
+            canvas.snapRect(*snapShape, QRectF(span.topLeft() + delta, span.size()), &snapped)) {
             delta = snapped.topLeft() - span.topLeft();
+            shown = snapped.topLeft();
+        }
         if (floorDelta) delta = QPointF(std::floor(delta.x()), std::floor(delta.y()));
         for (const GVGraphicPtr &graphic : graphics) {
             const QRectF before = graphic->drawingBounds().adjusted(-9, -9, 9, 9);
@@ -356,10 +377,32 @@ bool GVShapeLayer::beginMovingGraphics(const std::vector<GVGraphicPtr> &graphics
             canvas.setSurfaceNeedsDisplayInCanvasRect(before);
             canvas.setSurfaceNeedsDisplayInCanvasRect(after);
         }
+        if (linkedMask) {
+            // The steps move the mask unrecorded; the one step recorded is made at the end.
+            ns::UndoManager *undo = undoManager();
+            if (undo) undo->disableUndoRegistration();
+            linkedMask->setDrawDelta(maskOffset + delta);
+            if (undo) undo->enableUndoRegistration();
+        }
+        lastDelta = delta;
         updateSelectionRect();
+        const QRectF moving(span.topLeft() + delta, span.size());
+        if (rulers) canvas.continueEchoingMoveToRulers(moving);
+        if (graphics.size() == 1 && graphics.front()->isRadiusAndLocationShape())
+            shown = graphics.front()->location();
+        canvas.bubbleWindowWithCanvasLocationOverCursor(shown);
         moved = true;
     }
+    canvas.hideBubbleWindow();
+    if (rulers) canvas.stopEchoingMoveToRulers();
     if (snapShape) canvas.cleanupInCanvas(*snapShape);
+    if (linkedMask && moved) {
+        ns::UndoManager *undo = undoManager();
+        if (undo) undo->disableUndoRegistration();
+        linkedMask->setDrawDelta(maskOffset);
+        if (undo) undo->enableUndoRegistration();
+        linkedMask->setDrawDelta(maskOffset + lastDelta);
+    }
     if (moved) {
         for (const GVGraphicPtr &graphic : graphics)
             graphic->commitChangeTransaction();

@@ -294,11 +294,13 @@ void GVShapeLayer::observeSelections() {
                 return;
             }
         });
-    // Choosing another tool ends the pen's extension (its dangling segment goes).
+    // Choosing another tool ends the pen's extension (its dangling segment goes) and takes away the
+    // previous tool's preview.
     toolObserver_ = ns::NotificationCenter::defaultCenter().addObserverForName(
         QStringLiteral("GVToolDidChangeNotification"), nullptr, [this](const ns::Notification &) {
+            GVLayerCanvasServices *services = canvasServices();
+            if (services && previewShape_.lock()) clearPreview(*services);
             if (!creatingPath_) return;
-            const GVLayerCanvasServices *services = canvasServices();
             if (!services || services->selectedToolTag() != 31) endCreatingPath(true);
         });
 }

@@ -180,17 +180,25 @@ public:
                              GVLayerCanvasServices &canvas);
     static bool graphicsShouldSnap(const std::vector<GVGraphicPtr> &graphics);
     // The pen path being drawn or extended follows the pointer; modifier changes redraw it. With the
-    // pen and Shift alone held over the selected bezier shape, the place on its outline nearest the
-    // pointer shows where a click adds an anchor; any other modifiers take the preview away.
+    // pen and Shift alone held over the selected bezier shape (or text on a path), the place on its
+    // outline nearest the pointer shows where a click adds an anchor; with the path-text tool over a
+    // selected bezier shape, a bar shows where a click starts the text. Any modifiers but Shift alone
+    // take the preview away.
     void mouseMoved(const ns::Event &event, GVLayerCanvasServices &canvas) override;
     void flagsChanged(const ns::Event &event, GVLayerCanvasServices &canvas) override;
     // The add-anchor preview for the pointer of the event (a modifier change: where the pointer is
-    // now): only with the pen tool, Shift alone, a selected bezier shape and no path being extended;
-    // within 16 view points of the outline and not on one of its anchors (a click there is the pen's
-    // own), else the preview is cleared.
+    // now): only with the pen tool, Shift alone, a selected bezier shape or text on a path (on its
+    // path) and no path being extended; within 16 view points of the outline and not on one of its
+    // anchors (a click there is the pen's own), else the preview is cleared.
     void searchForAddAnchorPreviewWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
-    // The shape that carries the add-anchor preview; none once the preview was taken away.
-    std::shared_ptr<GVBezierShape> addAnchorPreviewShape() const { return addAnchorPreviewShape_.lock(); }
+    // The path-text preview: with the path-text tool and a selected bezier shape, the place on its
+    // outline within 16 view points of the pointer, where a click starts the text; else cleared.
+    void searchForPathTextConversionPreviewWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
+    // The shape that carries the preview (a text on a path: its path shape); none once the preview
+    // was taken away.
+    std::shared_ptr<GVBezierShape> previewShape() const { return previewShape_.lock(); }
+    // Takes the preview away.
+    void clearPreview(GVLayerCanvasServices &canvas);
 
     // ---- The pen path and anchors of bezier shapes (GVShapeLayer+Anchors.cpp) ----
     // The bezier shape the pen is drawing or extending; it receives the layer's clicks, moves and keys.
@@ -716,8 +724,18 @@ private:
     // A click while the selected bezier shape shows the add-anchor preview adds the anchor there (one
     // step) and answers yes.
     bool insertAnchorAtAddAnchorPreview(GVLayerCanvasServices &canvas);
-    void setAddAnchorPreview(GVBezierShape &shape, QPointF location, int64_t segment, uint8_t type,
-                             GVLayerCanvasServices &canvas);
+    void setPreview(GVBezierShape &shape, QPointF location, int64_t segment, uint8_t type,
+                    GVLayerCanvasServices &canvas);
+    void showPreview(const std::shared_ptr<GVBezierShape> &shape, QPointF location, int64_t segment,
+                     uint8_t type, GVLayerCanvasServices &canvas);
+    // The selected graphic when it is an unlocked bezier shape; with `pathOfText`, a selected text on
+    // a path gives its path shape.
+    std::shared_ptr<GVBezierShape> selectedShapeForPreview(bool pathOfText) const;
+    // Redraws the graphic whenever the step being recorded is undone or redone.
+    static void redrawAtUndoAndRedo(GVGraphic &graphic);
+    // With a text tool, the I-beam over every text graphic: its box, a turned box's outline, a text
+    // along a curve where its own hit test answers.
+    void addTextCursorRegions(GVLayerCanvasServices &canvas) const;
     void removeWithoutUndo(size_t index);
     // Drags a rubber band from the point to the mouse-up, selecting with the block at each new band
     // and adding the kept graphics back; the band is taken off the overlay at the end.
@@ -741,7 +759,7 @@ private:
     std::vector<GVGraphicPtr> selectedGraphics_;
     GVGraphicPtr creatingGraphic_;
     std::shared_ptr<GVBezierShape> creatingPath_;
-    std::weak_ptr<GVBezierShape> addAnchorPreviewShape_;
+    std::weak_ptr<GVBezierShape> previewShape_;
     ns::ObserverToken toolObserver_;
     GVGraphicPtr editingGraphic_;
     mutable QRectF graphicSelectionRect_;

@@ -80,6 +80,10 @@ public:
     // it besides the click block (each may be empty).
     virtual void addCanvasCursorRegion(const QPainterPath &, const ns::CursorPtr &, CursorRectBlock /*click*/,
                                        CursorRectBlock /*enter*/, CursorRectBlock /*exit*/) {}
+    // A cursor-only region by a path (canvas coordinates) whose hit test is the block's answer for a
+    // canvas point when one is given.
+    virtual void addCanvasCursorPathWithContains(const QPainterPath &, const ns::CursorPtr &,
+                                                 std::function<bool(QPointF)> /*contains*/) {}
     // Resizing by a knob of the eight-handle numbering, started from a click.
     virtual void beginResizingLayersWithHandle(int, const QVariantMap &) {}
     virtual void beginResizingSelectionWithHandle(int, const QVariantMap &) {}
@@ -190,6 +194,12 @@ public:
     // The text bubble over the pointer: shows the text, hides the bubble.
     virtual void bubbleWindowWithTextOverCursor(const QString &) {}
     virtual void hideBubbleWindow() {}
+    // Whether the rulers show; a drag of graphics echoes their extent on them (canvas coordinates)
+    // from its first to its last step.
+    virtual bool rulersVisible() const { return false; }
+    virtual void beginEchoingMoveToRulers(const QRectF &) {}
+    virtual void continueEchoingMoveToRulers(const QRectF &) {}
+    virtual void stopEchoingMoveToRulers() {}
     // The bubble over the pointer showing a canvas point in the document's user units and ruler unit.
     virtual void bubbleWindowWithCanvasLocationOverCursor(QPointF point) {
         bubbleWindowWithTextOverCursor(QStringLiteral("%1, %2").arg(point.x()).arg(point.y()));

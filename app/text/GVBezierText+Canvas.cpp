@@ -172,6 +172,8 @@ void GVBezierText::drawSurfaceInCanvas(cg::Context &context, bool, bool, const c
     ring.setLineWidth(rs);
     context.setStrokeColor(cg::Color::rgb(1, 1, 1).withAlpha(alpha));
     ring.stroke(context);
+    // Where the pen would add an anchor to the path, while Shift is held over it.
+    shape->drawHighlightPreview(context, layer(), zoom);
     context.restoreGState();
 }
 

@@ -28,6 +28,7 @@ public:
 
     // ---- The path ----
     std::shared_ptr<GVBezierShape> pathShape() const;
+    std::shared_ptr<GVBezierShape> textPathShape() const override { return pathShape(); }
     void setPathShape(const std::shared_ptr<GVBezierShape> &shape);
     // The path's length at fidelity 1 (0 without a path).
     double pathLength() const;
@@ -97,7 +98,8 @@ public:
     void beginMovingOffsetLocation(GVLayerCanvasServices &canvas);
     bool offersBoxKnobs() const override { return false; }
     std::vector<GVGraphicHandleRegion> handleRegions(const GVLayerCanvasServices &canvas) override;
-    // The red path while the text does not fit, the path shape's own overlay, the start-offset handle.
+    // The path (red while the text does not fit), the start-offset handle and the path shape's
+    // add-anchor preview.
     void drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
                              const cg::Color &highlightColor) override;
 

@@ -369,3 +369,41 @@ TEST(GVShapeLayerKnobs, TheCursorRegionsFollowTheToolAndTheSelection) {
     EXPECT_NEAR(a->angle(), 90, 1e-6);
     EXPECT_NEAR(b->angle(), 90, 1e-6);
 }
+
+TEST(GVShapeLayerKnobs, TheTextToolsShowTheIBeamOverTextGraphicsAndATurnedOneOverItsOutline) {
+    MouseFixture f;
+    auto text = std::make_shared<TestTextGraphic>();
+    text->setBounds(QRectF(100, 100, 80, 20));
+    auto flat = std::make_shared<TestTextGraphic>();
+    flat->setBounds(QRectF(10, 10, 40, 0));
+    const GVGraphicPtr rectangle = rectangleAt(QRectF(10, 60, 40, 20), cg::Color::rgb(1, 0, 0));
+    f.layer->setGraphicsIgnoringUndo({text, flat, rectangle});
+    const struct {
+        int tool;
+        size_t regions;
+    } tools[] = {{20, 1}, {39, 1}, {42, 1}, {16, 0}, {15, 0}};
+    for (const auto &t : tools) {
+        f.canvas->tool = t.tool;
+        f.canvas->pathRegions.clear();
+        f.layer->resetCursorRectsInCanvas(*f.canvas);
+        EXPECT_EQ(f.canvas->pathRegions.size(), t.regions)
+            << "tool " << t.tool << ": the text with a box only";
+    }
+    f.canvas->tool = 20;
+    f.canvas->pathRegions.clear();
+    f.layer->resetCursorRectsInCanvas(*f.canvas);
+    ASSERT_EQ(f.canvas->pathRegions.size(), 1u);
+    EXPECT_EQ(f.canvas->pathRegions.front().path.boundingRect(), QRectF(100, 100, 80, 20));
+    EXPECT_EQ(f.canvas->pathRegions.front().cursor->qcursor().shape(), Qt::IBeamCursor);
+
+    // Turned by 90° about its centre: the outline stands upright, the old box's ends are outside it.
+    text->beginChangeTransaction();
+    text->rotateToAngle(90);
+    text->commitChangeTransaction();
+    f.canvas->pathRegions.clear();
+    f.layer->resetCursorRectsInCanvas(*f.canvas);
+    ASSERT_EQ(f.canvas->pathRegions.size(), 1u);
+    const QPainterPath &outline = f.canvas->pathRegions.front().path;
+    EXPECT_TRUE(outline.contains(QPointF(140, 140)));
+    EXPECT_FALSE(outline.contains(QPointF(105, 110)));
+}

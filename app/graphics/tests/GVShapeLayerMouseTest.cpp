@@ -3,6 +3,7 @@
 // click keeps nothing, Escape drops the drag, and the move tool selects and moves graphics.
 
 #include "ShapeMouseTestSupport.h"
+#include "layers/GVBitmapLayer.h"
 #include "ns/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -179,4 +180,161 @@ TEST(GVShapeLayerMouse, TheShapeLayerTakesItsToolsAndRefusesTheBrushes) {
         EXPECT_TRUE(layer.canUseTool(tag)) << tag;
     for (int tag : {0, 15, 17, 26, 27, 28, 29, 32, 36, 45, 47})
         EXPECT_FALSE(layer.canUseTool(tag)) << tag;
+}
+
+namespace {
+
+// Two rectangles on the layer, the move tool chosen.
+struct MoveFixture : MouseFixture {
+    GVGraphicPtr a = rectangleAt(QRectF(10, 10, 20, 20), cg::Color::rgb(1, 0, 0));
+    GVGraphicPtr b = rectangleAt(QRectF(60, 10, 20, 20), cg::Color::rgb(0, 0, 1));
+    MoveFixture() {
+        layer->setGraphicsIgnoringUndo({a, b});
+        canvas->tool = 16;
+    }
+    // Presses at the point and drags through the others, releasing at the last.
+    bool dragFrom(QPointF at, const std::vector<QPointF> &through, quint64 flags = 0) {
+        for (QPointF p : through)
+            canvas->drag(p, flags);
+        canvas->release(through.empty() ? at : through.back());
+        return press(at, flags);
+    }
+};
+
+} // namespace
+
+TEST(GVShapeLayerMouse, CommandClickWithACreationToolSelectsInsteadOfDrawing) {
+    MoveFixture f;
+    f.canvas->tool = 2;
+    f.dragFrom(QPointF(20, 20), {}, ns::Event::CommandKeyMask);
+    EXPECT_EQ(f.layer->graphicCount(), 2u) << "no rectangle drawn";
+    EXPECT_EQ(f.layer->selectedGraphics(), std::vector<GVGraphicPtr>{f.a});
+    // Command-click adds to the selection.
+    f.dragFrom(QPointF(70, 20), {}, ns::Event::CommandKeyMask);
+    EXPECT_EQ(f.layer->selectedGraphics().size(), 2u);
+}
+
+TEST(GVShapeLayerMouse, OptionDragMovesCopiesEachInFrontOfItsSource) {
+    MoveFixture f;
+    f.layer->selectGraphic(f.a);
+    f.layer->selectGraphic(f.b);
+    f.undo().removeAllActions();
+    EXPECT_TRUE(f.dragFrom(QPointF(20, 20), {QPointF(25, 40), QPointF(30, 50)}, ns::Event::OptionKeyMask));
+    ASSERT_EQ(f.layer->graphicCount(), 4u);
+    EXPECT_EQ(f.a->bounds(), QRectF(10, 10, 20, 20)) << "the sources stay";
+    EXPECT_EQ(f.b->bounds(), QRectF(60, 10, 20, 20));
+    const std::vector<GVGraphicPtr> &all = f.layer->graphics();
+    // Index 0 is the front: each copy stands directly before its source.
+    const auto at = [&](const GVGraphicPtr &g) { return std::find(all.begin(), all.end(), g) - all.begin(); };
+    ASSERT_GE(at(f.a), 1);
+    ASSERT_GE(at(f.b), 1);
+    const GVGraphicPtr copyOfA = all[size_t(at(f.a) - 1)], copyOfB = all[size_t(at(f.b) - 1)];
+    EXPECT_EQ(copyOfA->bounds(), QRectF(20, 40, 20, 20));
+    EXPECT_EQ(copyOfB->bounds(), QRectF(70, 40, 20, 20));
+    EXPECT_EQ(f.layer->selectedGraphics().size(), 2u);
+    EXPECT_TRUE(f.layer->isGraphicSelected(*copyOfA) && f.layer->isGraphicSelected(*copyOfB));
+    f.undo().undo();
+    EXPECT_EQ(f.layer->graphicCount(), 2u);
+}
+
+TEST(GVShapeLayerMouse, AHalfPointBandSelectsTheGraphicUnderItsStart) {
+    MoveFixture f;
+    // A band that hardly moved selects what lies under its start, once; on empty canvas nothing.
+    f.layer->selectObjectsInRect(QRectF(15, 15, 0.5, 0.5));
+    EXPECT_EQ(f.layer->selectedGraphics(), std::vector<GVGraphicPtr>{f.a});
+    f.layer->selectObjectsInRect(QRectF(40, 40, 0.5, 0.5));
+    EXPECT_TRUE(f.layer->selectedGraphics().empty());
+}
+
+TEST(GVShapeLayerMouse, PixelSnappingMovesAndMetaTurnsSnappingOffWhileHeld) {
+    {
+        // Two snapping graphics: the offset is floored.
+        MoveFixture f;
+        f.a->setSnapToPixels(true);
+        f.b->setSnapToPixels(true);
+        f.layer->selectGraphic(f.a);
+        f.layer->selectGraphic(f.b);
+        EXPECT_TRUE(f.dragFrom(QPointF(20, 20), {QPointF(22, 19), QPointF(23.7, 17.8)}));
+        EXPECT_EQ(f.a->bounds(), QRectF(13, 7, 20, 20));
+        EXPECT_EQ(f.b->bounds(), QRectF(63, 7, 20, 20));
+    }
+    {
+        // One snapping graphic: Meta (the platform's Control) held stops its snapping until released.
+        MoveFixture f;
+        f.a->setSnapToPixels(true);
+        f.canvas->flags(ns::Event::ControlKeyMask);
+        f.canvas->drag(QPointF(23.7, 17.8), ns::Event::ControlKeyMask);
+        f.canvas->flags(0);
+        f.canvas->drag(QPointF(23.7, 17.8));
+        f.canvas->release(QPointF(23.7, 17.8));
+        EXPECT_TRUE(f.press(QPointF(20, 20)));
+        EXPECT_EQ(f.a->bounds(), QRectF(13, 7, 20, 20)) << "snapped again after the release";
+    }
+    {
+        MoveFixture f;
+        f.a->setSnapToPixels(true);
+        f.canvas->flags(ns::Event::ControlKeyMask);
+        f.canvas->drag(QPointF(23.7, 17.8), ns::Event::ControlKeyMask);
+        f.canvas->release(QPointF(23.7, 17.8));
+        EXPECT_TRUE(f.press(QPointF(20, 20)));
+        EXPECT_NEAR(f.a->bounds().x(), 13.7, 1e-9) << "not snapped while Meta is held";
+        EXPECT_NEAR(f.a->bounds().y(), 7.8, 1e-9);
+    }
+}
+
+TEST(GVShapeLayerMouse, ShiftKeepsAMoveOnTheAxesOrTheDiagonal) {
+    const struct {
+        const char *name;
+        QPointF to; // from (20, 20)
+        QPointF origin;
+    } cases[] = {
+        {"30 degrees: diagonal by the smaller distance", {20 + 40, 20 + 23.094}, {10 + 23.094, 10 + 23.094}},
+        {"10 degrees: horizontal only", {20 + 40, 20 + 7.053}, {50, 10}},
+        {"80 degrees: vertical only", {20 + 7.053, 20 + 40}, {10, 50}},
+    };
+    for (const auto &c : cases) {
+        MoveFixture f;
+        f.dragFrom(QPointF(20, 20), {c.to}, ns::Event::ShiftKeyMask);
+        // A Shift press on an unselected graphic selects it and moves it.
+        EXPECT_NEAR(f.a->bounds().x(), c.origin.x(), 0.01) << c.name;
+        EXPECT_NEAR(f.a->bounds().y(), c.origin.y(), 0.01) << c.name;
+    }
+}
+
+TEST(GVShapeLayerMouse, AMoveOfEveryGraphicCarriesTheLinkedMaskAndOfSomeLeavesIt) {
+    for (const bool all : {true, false}) {
+        MoveFixture f;
+        f.layer->addMask();
+        auto mask = std::dynamic_pointer_cast<GVBitmapLayer>(f.layer->mask());
+        ASSERT_TRUE(mask);
+        f.layer->setMaskIsLinked(true);
+        const QPointF before = mask->drawDelta();
+        f.layer->selectGraphic(f.a);
+        if (all) f.layer->selectGraphic(f.b);
+        f.undo().removeAllActions();
+        EXPECT_TRUE(f.dragFrom(QPointF(20, 20), {QPointF(25, 24), QPointF(32, 27)}));
+        EXPECT_EQ(mask->drawDelta(), all ? before + QPointF(12, 7) : before) << all;
+        EXPECT_EQ(f.undo().undoActionName(), QStringLiteral("Move"));
+        f.undo().undo();
+        EXPECT_EQ(mask->drawDelta(), before) << "one step takes the mask back with the graphics";
+        EXPECT_EQ(f.a->bounds(), QRectF(10, 10, 20, 20));
+        f.undo().redo();
+        EXPECT_EQ(mask->drawDelta(), all ? before + QPointF(12, 7) : before);
+    }
+}
+
+TEST(GVShapeLayerMouse, AMoveShowsItsPlaceInTheBubbleUntilTheMouseUp) {
+    MoveFixture f;
+    f.layer->selectGraphic(f.a);
+    EXPECT_TRUE(f.dragFrom(QPointF(20, 20), {QPointF(25, 24), QPointF(32, 27)}));
+    ASSERT_GE(f.canvas->bubbles.size(), 2u);
+    EXPECT_EQ(f.canvas->bubbles.front(), QStringLiteral("10, 10")) << "where the move starts";
+    EXPECT_EQ(f.canvas->bubbles.back(), QStringLiteral("22, 17"));
+    EXPECT_GE(f.canvas->bubbleHides, 1);
+    // Escape (the canvas ends the loop) hides it too.
+    const int hides = f.canvas->bubbleHides;
+    f.canvas->drag(QPointF(40, 40));
+    f.press(QPointF(32, 27));
+    EXPECT_EQ(f.canvas->bubbleHides, hides + 1);
+    EXPECT_FALSE(f.a->inChangeTransaction());
 }

@@ -8,7 +8,9 @@
 #include "ns/Event.h"
 #include "ns/UndoManager.h"
 
+#include <QPainterPath>
 #include <deque>
+#include <functional>
 
 // Answers the layer's tracking requests from a script of events whose locations are canvas points.
 class ScriptCanvas : public ServicesCanvas {
@@ -44,6 +46,10 @@ public:
                              CursorRectBlock block) override {
         regions.push_back({rect, cursor, std::move(block)});
     }
+    void addCanvasCursorPathWithContains(const QPainterPath &path, const ns::CursorPtr &cursor,
+                                         std::function<bool(QPointF)> contains) override {
+        pathRegions.push_back({path, cursor, std::move(contains)});
+    }
     void setHighlightGraphic(const std::shared_ptr<GVGraphicBase> &graphic,
                              const std::shared_ptr<GVLayer> &) override {
         highlighted = graphic;
@@ -58,6 +64,12 @@ public:
         ns::CursorPtr cursor;
         CursorRectBlock block;
     };
+    struct PathRegion {
+        QPainterPath path;
+        ns::CursorPtr cursor;
+        std::function<bool(QPointF)> contains;
+    };
+    std::vector<PathRegion> pathRegions;
     std::deque<ns::Event> script;
     std::vector<QString> bubbles;
     int bubbleHides = 0;

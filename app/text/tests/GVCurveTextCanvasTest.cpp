@@ -11,6 +11,7 @@
 #include "cg/Image.h"
 #include "document/GVDocument.h"
 #include "foundation/GVRotation.h"
+#include "foundation/KLEventAdditions.h"
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVBitmapLayer.h"
@@ -566,4 +567,153 @@ TEST_F(CurveTextCanvas, ConvertToPathTextRunsATextAlongTheSelectedShapeFromItsSt
     layer->clearSelection();
     layer->selectGraphic(text);
     EXPECT_FALSE(layer->validateMenuItem(QStringLiteral("convertSelectedShapeToBezierText:")));
+}
+
+namespace {
+
+// Holds the keys for the layer's modifier questions while it lives.
+struct HeldModifiers {
+    using E = KLEventAdditions;
+    E::StateProvider previous;
+    quint32 bits = 0;
+    HeldModifiers() {
+        previous = E::setStateProvider([this] { return E::InputState{bits, 0, true}; });
+    }
+    ~HeldModifiers() { E::setStateProvider(std::move(previous)); }
+};
+
+class CurveTextPreviews : public CurveTextCanvas {
+protected:
+    // A selected bezier curve on a shape layer of its own.
+    std::shared_ptr<GVBezierShape> selectedCurve() {
+        auto layer = GVShapeLayer::layerWithSize(QSizeF(400, 300), document);
+        document->baseGroup()->addLayer(layer);
+        document->selectLayer(layer);
+        auto shape = std::make_shared<GVBezierShape>();
+        shape->setDocument(document);
+        cg::Path line;
+        line.moveTo(QPointF(40, 120));
+        line.curveTo(QPointF(140, 220), QPointF(260, 20), QPointF(360, 120));
+        shape->setBezierPath(line);
+        shape->setDrawsStroke(true);
+        shape->setStrokeWidth(2);
+        layer->insertGraphic(shape, 0);
+        layer->selectGraphic(shape);
+        document->undoManager()->removeAllActions();
+        turn(5);
+        return shape;
+    }
+    void hover(QPointF canvasPoint, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, modifiers,
+                          widgetPoint(canvasPoint + QPointF(-6, 0)));
+        QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, modifiers, widgetPoint(canvasPoint));
+        turn(3);
+    }
+    // A point of the curve's path at the distance along it, and one off it along its normal.
+    static QPointF along(KLBezierPath &path, double distance, double off = 0) {
+        double angle = 0;
+        const QPointF p = path.locationAlongPathAtDistance(distance, 1.0, &angle);
+        return GVRotatePointAroundCenterPointWithAngle(p + QPointF(0, off), p, angle);
+    }
+};
+
+} // namespace
+
+TEST_F(CurveTextPreviews, ThePathTextToolStartsTheTextWhereItsBarShowedOnTheSelectedShape) {
+    auto shape = selectedCurve();
+    auto layer = shapeLayer();
+    palette->setSelectedToolTag(42);
+    turn(2);
+    const KLBezierPathRef path = shape->klPath();
+    // The pointer 9 units off the curve: the bar shows on the curve, at the place nearest the pointer.
+    const QPointF pointer = along(*path, 120, 9);
+    hover(pointer);
+    ASSERT_EQ(layer->previewShape(), shape);
+    ASSERT_EQ(shape->highlightType(), 2);
+    QPointF onPath;
+    EXPECT_NEAR(path->distanceOnPathClosestToPoint(shape->highlightLocation(), 1.0, &onPath), 120, 1.5);
+    EXPECT_FALSE(document->undoManager()->canUndo()) << "a preview is no step";
+    grab(window, QStringLiteral("path-text-preview.png"));
+
+    // The click, off the shape itself, makes the text start there.
+    trace({pointer});
+    auto text = first<GVBezierText>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(layer->graphicCount(), 1u) << "the shape became the text";
+    EXPECT_NEAR(text->startOffset(), 120, 1.5);
+    EXPECT_TRUE(text->hasEditor());
+    EXPECT_FALSE(layer->previewShape());
+    EXPECT_EQ(undoName(), QStringLiteral("Convert to Path Text"));
+    layer->endEditing();
+    // Undone, the shape comes back without the bar.
+    undo();
+    ASSERT_EQ(layer->graphicCount(), 1u);
+    EXPECT_EQ(layer->firstGraphic(), shape);
+    EXPECT_EQ(shape->highlightType(), 0);
+
+    // Away from the selected shape no bar shows and a click there makes nothing.
+    layer->clearSelection();
+    layer->selectGraphic(shape);
+    hover(QPointF(200, 280));
+    EXPECT_EQ(shape->highlightType(), 0);
+    trace({QPointF(200, 280)});
+    EXPECT_FALSE(first<GVBezierText>());
+}
+
+TEST_F(CurveTextPreviews, WithThePenAndShiftAClickOnAPathTextsPathAddsAnAnchorToIt) {
+    auto shape = selectedCurve();
+    auto layer = shapeLayer();
+    palette->setSelectedToolTag(42);
+    turn(2);
+    trace({shape->klPath()->locationAlongPathAtDistance(20, 1.0)});
+    auto text = first<GVBezierText>();
+    ASSERT_TRUE(text);
+    text->editor()->setTypingAttributes(inDejaVu("x").attributesAtIndex(0));
+    type(*text, QStringLiteral("Anchor"));
+    layer->endEditing();
+    layer->clearSelection();
+    layer->selectGraphic(text);
+    document->undoManager()->removeAllActions();
+    const auto pathShape = text->pathShape();
+    const uint64_t anchors = pathShape->klPath()->anchorCount();
+    const double length = text->pathLength();
+
+    palette->setSelectedToolTag(31);
+    turn(2);
+    HeldModifiers keys;
+    const QPointF onPath = along(*pathShape->klPath(), length * 0.7);
+    // Without Shift the pen shows nothing; with it the mark stands on the text's path.
+    hover(onPath + QPointF(0, 4));
+    EXPECT_EQ(pathShape->highlightType(), 0);
+    keys.bits = KLEventAdditions::ShiftKeyBit;
+    hover(onPath + QPointF(0, 4), Qt::ShiftModifier);
+    ASSERT_EQ(layer->previewShape(), pathShape);
+    ASSERT_EQ(pathShape->highlightType(), 1);
+    EXPECT_LT(GVDistanceBetweenPoints(pathShape->highlightLocation(), onPath), 4.5);
+    grab(window, QStringLiteral("path-text-add-anchor.png"));
+
+    // The click adds the anchor to the text's path: no new path, the text stays on it.
+    trace({onPath + QPointF(0, 4)}, Qt::ShiftModifier);
+    ASSERT_EQ(pathShape->klPath()->anchorCount(), anchors + 1);
+    EXPECT_EQ(layer->graphicCount(), 1u) << "no new path";
+    EXPECT_FALSE(layer->creatingPath());
+    EXPECT_EQ(pathShape->highlightType(), 0);
+    EXPECT_NEAR(text->pathLength(), length, 0.5) << "the anchor splits a curve without changing it";
+    EXPECT_EQ(text->glyphPlacements().size(), 6u);
+    EXPECT_TRUE(document->undoManager()->canUndo());
+    undo();
+    EXPECT_EQ(pathShape->klPath()->anchorCount(), anchors);
+    document->undoManager()->redo();
+    turn(2);
+    EXPECT_EQ(pathShape->klPath()->anchorCount(), anchors + 1);
+
+    // A modifier besides Shift takes the mark away.
+    hover(along(*pathShape->klPath(), length * 0.3, 4), Qt::ShiftModifier);
+    ASSERT_EQ(pathShape->highlightType(), 1);
+    keys.bits = KLEventAdditions::ShiftKeyBit | KLEventAdditions::OptionKeyBit;
+    QTest::keyPress(canvas, Qt::Key_Alt, Qt::ShiftModifier | Qt::AltModifier);
+    turn(3);
+    EXPECT_EQ(pathShape->highlightType(), 0);
+    QTest::keyRelease(canvas, Qt::Key_Alt, Qt::ShiftModifier);
+    keys.bits = 0;
 }

@@ -3,11 +3,14 @@
 // path-text tool (T three times) and a click on its edge; the circle's radius handle dragged inwards
 // shrinks the circle and Undo brings the radius back; saved, the document holds both texts with
 // their geometry and shows them again when opened. A box text typed beside them shows the three kinds
-// of text on one screen.
+// of text on one screen. A pen path, still selected, shows with the path-text tool a bar where a
+// click would start the text, and the text starts there; with the pen and Shift held the text's path
+// shows where a click adds an anchor, and the click adds it to the text's path.
 #include "Journey.h"
 #include "OrviaFile.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 namespace {
 
@@ -16,6 +19,15 @@ protected:
     QRect photoPlace(const QString &title) {
         const X11Display::Window window = session().windowTitled(title);
         return e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
+    }
+    // The number of points ("{x, y}") in the named layer's data of the file.
+    static int pointsIn(const QString &path, const QString &layer) {
+        static const QRegularExpression point(QStringLiteral("\\{[-0-9.e]+, [-0-9.e]+\\}"));
+        const QString row = QString::fromLatin1(OrviaFile::layerData(path, layer));
+        int count = 0;
+        for (auto it = point.globalMatch(row); it.hasNext(); it.next())
+            ++count;
+        return count;
     }
 };
 
@@ -140,6 +152,92 @@ TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReo
         E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), topAgain) > 20; }, 10000))
         << session().screenshot(QStringLiteral("reopened")).toStdString();
     session().screenshot(QStringLiteral("reopened"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+TEST_F(CurveTextJourney, APenPathShowsWhereItsTextStartsAndTheTextsPathTakesAnAnchorWithShift) {
+    const QString photo = writeCameraJpeg(QStringLiteral("quay.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
+    const QString title = QStringLiteral("^quay\\.jpg");
+    const QRect place = photoPlace(title);
+    ASSERT_FALSE(place.isEmpty());
+    auto at = [&](double fx, double fy) {
+        return QPoint(place.left() + int(place.width() * fx), place.top() + int(place.height() * fy));
+    };
+
+    // An open pen path of two straight segments, ended with Escape; it stays selected.
+    session().click(place.center());
+    session().key(QStringLiteral("d"));
+    session().key(QStringLiteral("p"));
+    const QPoint a = at(0.15, 0.35), b = at(0.55, 0.35), c = at(0.85, 0.75);
+    session().click(a);
+    session().moveMouse(at(0.35, 0.35));
+    session().click(b);
+    session().moveMouse(at(0.7, 0.55));
+    session().click(c);
+    session().key(QStringLiteral("Escape"));
+
+    // The path-text tool over the path: a black bar stands across it where the pointer is nearest.
+    session().key(QStringLiteral("t"));
+    session().key(QStringLiteral("t"));
+    session().key(QStringLiteral("t"));
+    const QPoint start = at(0.3, 0.35);
+    // Above the path (the shape's fill hides the lower half): half of the 48 units of the bar.
+    const int half = int(24 * place.width() / 1600.0);
+    const QRect barArea(start.x() - 4, start.y() - half + 2, 9, half - 5);
+    session().moveMouse(start + QPoint(-30, 8));
+    QImage settled;
+    E2ESession::waitUntil([&] { return !(settled = session().grabSettledScreen()).isNull(); }, 5000);
+    const int beforeBar = e2e::darkPixels(session().grabScreen(), barArea);
+    session().moveMouse(start + QPoint(0, 8));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return e2e::darkPixels(session().grabScreen(), barArea) > beforeBar + 12; }, 10000))
+        << "no bar shows where the text would start: "
+        << session().screenshot(QStringLiteral("no-text-start-bar")).toStdString();
+    session().screenshot(QStringLiteral("text-start-bar"));
+
+    // The click (off the path, beside the bar) starts the text there; typed letters follow the path.
+    session().click(start + QPoint(0, 8));
+    const QRect lineArea(start.x() - 10, start.y() - 45, b.x() - start.x(), 50);
+    E2ESession::waitUntil([&] { return !(settled = session().grabSettledScreen()).isNull(); }, 5000);
+    const int beforeTyping = e2e::darkPixels(session().grabScreen(), lineArea);
+    session().type(QStringLiteral("Along the quay"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return e2e::darkPixels(session().grabScreen(), lineArea) > beforeTyping + 150; }, 30000))
+        << "no letters along the path from the bar: "
+        << session().screenshot(QStringLiteral("no-text-from-bar")).toStdString();
+    session().screenshot(QStringLiteral("text-from-bar"));
+    session().key(QStringLiteral("Escape"));
+    const QString before = session().filePath(QStringLiteral("quay-before.orvia"));
+    ASSERT_TRUE(saveAs(before));
+    const QString data = QString::fromLatin1(OrviaFile::layerData(before, QStringLiteral("Shape Layer")));
+    ASSERT_TRUE(data.contains(QStringLiteral("BezierText"))) << data.left(400).toStdString();
+
+    // The pen with Shift held over the text's path, on its second segment: the add-anchor mark shows
+    // there, and the click adds the anchor to the text's path (no new path is started).
+    session().key(QStringLiteral("p"));
+    const QPoint onSecond = at(0.7, 0.55);
+    const QRect markArea(onSecond - QPoint(8, 8), QSize(17, 17));
+    session().moveMouse(onSecond + QPoint(-40, 20));
+    E2ESession::waitUntil([&] { return !(settled = session().grabSettledScreen()).isNull(); }, 5000);
+    const QImage unmarked = session().grabScreen();
+    session().holdKey(QStringLiteral("shift"), true);
+    session().moveMouse(onSecond + QPoint(-20, 4));
+    session().moveMouse(onSecond + QPoint(0, 4));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return session().grabScreen().copy(markArea) != unmarked.copy(markArea); }, 10000))
+        << "no add-anchor mark on the text's path: "
+        << session().screenshot(QStringLiteral("no-text-path-mark")).toStdString();
+    session().screenshot(QStringLiteral("text-path-add-anchor"));
+    session().click(onSecond + QPoint(0, 4));
+    session().holdKey(QStringLiteral("shift"), false);
+    const QString added = session().filePath(QStringLiteral("quay-added.orvia"));
+    ASSERT_TRUE(saveAs(added));
+    const QString after = QString::fromLatin1(OrviaFile::layerData(added, QStringLiteral("Shape Layer")));
+    EXPECT_TRUE(after.contains(QStringLiteral("BezierText")));
+    EXPECT_EQ(pointsIn(added, QStringLiteral("Shape Layer")),
+              pointsIn(before, QStringLiteral("Shape Layer")) + 1)
+        << "the Shift-click added one anchor to the text's path";
     EXPECT_TRUE(session().isRunning());
 }
 

@@ -181,6 +181,19 @@ TEST_F(ShapeToolsJourney, AFreehandStrokeALineAndABentArrowAreDrawnTheBendUndone
     EXPECT_TRUE(coveredAt(at(0.3, 0.45), photoAt(at(0.3, 0.45)))) << "one Undo takes back the bend alone";
     session().screenshot(QStringLiteral("bend-undone"));
 
+    // The move tool and Select All: one box round the three shapes, with its knobs and its rotation
+    // handle.
+    session().key(QStringLiteral("v"));
+    QImage unselected;
+    E2ESession::waitUntil([&] { return !(unselected = session().grabSettledScreen()).isNull(); }, 5000);
+    if (unselected.isNull()) unselected = session().grabScreen();
+    session().key(QStringLiteral("ctrl+a"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return session().grabScreen().copy(place) != unselected.copy(place); }, 10000))
+        << "Select All drew no box: " << session().screenshot(QStringLiteral("no-box")).toStdString();
+    session().grabSettledScreen();
+    session().screenshot(QStringLiteral("three-shape-box"));
+
     // Saved: the layer holds the bezier shapes and the arrow.
     const QString saved = session().filePath(QStringLiteral("meadow-shapes.orvia"));
     ASSERT_TRUE(saveAs(saved));
