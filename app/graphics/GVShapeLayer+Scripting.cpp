@@ -296,7 +296,7 @@ void GVShapeLayerScripting::setGraphicBounds(GVGraphic &graphic, const QVariantL
 
 QVariantList GVShapeLayerScripting::scriptingColor(const cg::Color &color) {
     const QColor rgb = color.toQColor().toRgb();
-    auto component = [](double value) { return qint64(std::lround(std::clamp(value, 0.0, 1.0) * 65535.0)); };
+    auto component = [](double value) { return int(std::lround(std::clamp(value, 0.0, 1.0) * 65535.0)); };
     return {component(rgb.redF()), component(rgb.greenF()), component(rgb.blueF()), component(rgb.alphaF())};
 }
 
