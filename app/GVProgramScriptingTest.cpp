@@ -536,6 +536,34 @@ TEST_F(ProgramScriptMethods, PlacingFlippingRotatingAndTheLayersMethods) {
                     .toBool());
 }
 
+TEST_F(ProgramScriptMethods, AShapeLayersBoundsAreWholePixelsItsOriginStaysAndADuplicateLandsAbove) {
+    auto document = openUntitled(QSizeF(200, 200));
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
+    spinEvents(10);
+    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    ASSERT_TRUE(shapes);
+    ASSERT_TRUE(GVShapeLayerScripting::addGraphicOfClass(*shapes, "Rectangle", QRectF(10.7, 20.2, 30, 40)));
+    const QString current = QStringLiteral("orvia.orderedDocuments()[0].scriptingCurrentLayer()");
+    EXPECT_EQ(run(current + QStringLiteral(".scriptingBounds().join(',')")).toString(),
+              QStringLiteral("10,20,30,40"));
+    LogCapture log;
+    run(current + QStringLiteral(".setScriptingOrigin_([3, 4])"));
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const QString &line) {
+        return line.startsWith("Can't set the origin of non-bitmap layer");
+    })) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(shapes->graphics().front()->bounds(), QRectF(10.7, 20.2, 30, 40))
+        << "a shape layer does not move";
+    // The duplicate stands directly above its layer, named after it.
+    shapes->setLayerName(QStringLiteral("Marks"));
+    EXPECT_EQ(run(current + QStringLiteral(".duplicate().layerName()")).toString(),
+              QStringLiteral("Copy of Marks"));
+    const auto layers = shapes->parentGroup()->layers();
+    const size_t index = shapes->indexInGroup();
+    ASSERT_LT(index + 1, layers.size());
+    EXPECT_EQ(layers[index + 1]->layerName(), QStringLiteral("Copy of Marks"));
+}
+
 TEST_F(ProgramScriptMethods, TheDocumentsWidthHeightAndLayerLists) {
     auto document = openUntitled(QSizeF(300, 200));
     ASSERT_TRUE(document);

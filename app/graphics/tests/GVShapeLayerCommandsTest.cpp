@@ -392,3 +392,114 @@ TEST(GVShapeLayerCommands, ToolsAllowedOnAShapeLayer) {
     for (int tag = -1; tag <= 60; ++tag)
         EXPECT_EQ(f.layer->canUseTool(tag), allowed.count(tag) == 1) << tag;
 }
+
+namespace {
+
+// Three rectangles on a 100 × 80 canvas at the given left edges and widths, all selected in that order.
+struct SpreadFixture {
+    std::shared_ptr<FakeDocument> document = FakeDocument::make(QSizeF(100, 80));
+    std::shared_ptr<GVShapeLayer> layer = GVShapeLayer::layerWithSize(QSizeF(100, 80), document);
+    std::vector<GVGraphicPtr> graphics;
+    SpreadFixture(std::initializer_list<std::pair<double, double>> edgesAndWidths, bool snap = false) {
+        registerGraphicClassesOnce();
+        GVRegisterShapeLayer();
+        document->base->addLayer(layer);
+        for (const auto &[left, width] : edgesAndWidths) {
+            graphics.push_back(rectangleAt(QRectF(left, 10, width, 10), cg::Color::rgb(0, 0, 1)));
+            graphics.back()->setSnapToPixels(snap);
+        }
+        layer->setGraphicsIgnoringUndo(graphics);
+        for (const GVGraphicPtr &graphic : graphics)
+            layer->selectGraphic(graphic);
+        QCoreApplication::processEvents();
+    }
+    ~SpreadFixture() { document->close(); }
+};
+
+} // namespace
+
+TEST(GVShapeLayerCommands, DistributingThroughTheMenuMovesTheMiddleGraphicAsOneNamedStep) {
+    struct Case {
+        const char *name;
+        const char *action;
+        std::initializer_list<std::pair<double, double>> graphics;
+        bool snap;
+        double middleLeft;
+        QString stepName; // empty: the command names no step
+    };
+    const Case cases[] = {
+        {"left edges 0, 7, 30",
+         "horizontalDistributeByLeftEdge:",
+         {{0, 10}, {7, 10}, {30, 10}},
+         false,
+         15,
+         {}},
+        // 8.5 rounds to the even 8: the middle one ends at 15.
+        {"left edges 0, 7, 31 snapping",
+         "horizontalDistributeByLeftEdge:",
+         {{0, 10}, {7, 10}, {31, 10}},
+         true,
+         15,
+         {}},
+        {"even gaps of widths 10, 20, 10 over 0 … 100",
+         "horizontalDistributeBounds:",
+         {{0, 10}, {20, 20}, {90, 10}},
+         false,
+         40,
+         QStringLiteral("Horizontal Distribute Bounds")},
+        {"centres",
+         "horizontalDistributeByCenter:",
+         {{0, 10}, {7, 10}, {30, 10}},
+         false,
+         15,
+         QStringLiteral("Horizontal Distribute Center")},
+    };
+    for (const Case &c : cases) {
+        SpreadFixture f(c.graphics, c.snap);
+        ASSERT_TRUE(f.layer->respondsToCanvasAction(c.action)) << c.name;
+        f.document->lastActionName.clear();
+        EXPECT_TRUE(recordsStep(*f.document->undoManager(), [&] { f.layer->performCanvasAction(c.action); }))
+            << c.name;
+        EXPECT_NEAR(f.graphics[1]->bounds().x(), c.middleLeft, 1e-9) << c.name;
+        EXPECT_EQ(f.graphics[0]->bounds().x(), c.graphics.begin()->first) << c.name << ": the first stays";
+        EXPECT_EQ(f.document->lastActionName, c.stepName) << c.name;
+        f.document->undoManager()->undo();
+        EXPECT_EQ(f.graphics[1]->bounds().x(), (c.graphics.begin() + 1)->first) << c.name << ": undone";
+    }
+    // Two selected graphics are too few: nothing moves and nothing is named.
+    SpreadFixture f({{0, 10}, {7, 10}, {30, 10}});
+    f.layer->deselectGraphic(f.graphics[2].get());
+    f.document->lastActionName.clear();
+    EXPECT_FALSE(f.layer->respondsToCanvasAction(QStringLiteral("horizontalDistributeByLeftEdge:")));
+    f.layer->distributeSelectedGraphics(0, 0);
+    EXPECT_EQ(f.graphics[1]->bounds().x(), 7);
+    EXPECT_TRUE(f.document->lastActionName.isEmpty());
+}
+
+TEST(GVShapeLayerCommands, TheBorderAroundTheCanvasIsAnUnfilledRectangleAtTheBackUnselected) {
+    SpreadFixture f({{0, 10}, {20, 20}});
+    // A graphic the person had selected keeps its place: only the border goes to the back.
+    f.layer->clearSelection();
+    f.layer->selectGraphic(f.graphics[0]);
+    EXPECT_TRUE(recordsStep(*f.document->undoManager(),
+                            [&] { f.layer->performCanvasAction("applyBorderAroundCanvas:"); }));
+    ASSERT_EQ(f.layer->graphics().size(), 3u);
+    EXPECT_EQ(f.layer->graphics()[0], f.graphics[0]);
+    EXPECT_EQ(f.layer->graphics()[1], f.graphics[1]);
+    const GVGraphicPtr border = f.layer->graphics().back();
+    EXPECT_TRUE(dynamic_cast<GVRectangle *>(border.get()));
+    EXPECT_EQ(border->bounds(), QRectF(1, 1, 99, 79));
+    EXPECT_FALSE(border->drawsFill());
+    EXPECT_TRUE(f.layer->selectedGraphics().empty());
+    EXPECT_EQ(f.document->lastActionName, QStringLiteral("Send To Back"));
+    f.document->undoManager()->undo();
+    EXPECT_EQ(f.layer->graphics().size(), 2u) << "one step takes the border away";
+
+    // On a locked layer whose unlock is declined nothing is added.
+    ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("suppressLockedWarning"));
+    f.layer->setLocked(true);
+    f.layer->applyBorderAroundCanvas();
+    EXPECT_EQ(f.layer->graphics().size(), 2u);
+    f.layer->setLocked(false);
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("suppressLockedWarning"));
+}
