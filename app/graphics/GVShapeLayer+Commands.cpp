@@ -51,6 +51,11 @@ quint64 currentModifierFlags(const GVShapeLayer &layer) {
     return flags;
 }
 
+// The step of the text spacing commands: 10 with Shift, else 1.
+double textStep(const GVShapeLayer &layer) {
+    return (currentModifierFlags(layer) & ns::Event::ShiftKeyMask) ? 10 : 1;
+}
+
 // The layer's own commands by action name, each with the smallest selection it acts on.
 struct Command {
     std::function<void(GVShapeLayer &)> perform;
@@ -132,6 +137,23 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("clearSelectedAnchors:"), {[](GVShapeLayer &l) { l.clearAllSelectedAnchors(); }, 0}},
         {QStringLiteral("expandSelectedPaths:"), {[](GVShapeLayer &l) { l.expandSelectedPaths(); }, 1}},
         {QStringLiteral("underline:"), {[](GVShapeLayer &l) { l.underline(); }, 1}},
+        // Text spacing of the selected text graphics: steps of 10 with Shift, else 1.
+        {QStringLiteral("tightenKerning:"),
+         {[](GVShapeLayer &l) { l.adjustKerningForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
+        {QStringLiteral("loosenKerning:"),
+         {[](GVShapeLayer &l) { l.adjustKerningForSelectedGraphicsInDirection(textStep(l)); }, 1}},
+        {QStringLiteral("tightenLeading:"),
+         {[](GVShapeLayer &l) { l.adjustLeadingForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
+        {QStringLiteral("loosenLeading:"),
+         {[](GVShapeLayer &l) { l.adjustLeadingForSelectedGraphicsInDirection(textStep(l)); }, 1}},
+        {QStringLiteral("raiseBaseline:"),
+         {[](GVShapeLayer &l) { l.adjustBaselineForSelectedGraphicsInDirection(textStep(l)); }, 1}},
+        {QStringLiteral("lowerBaseline:"),
+         {[](GVShapeLayer &l) { l.adjustBaselineForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
+        {QStringLiteral("turnOffKerning:"),
+         {[](GVShapeLayer &l) { l.removeKerningOfSelectedGraphics(); }, 1}},
+        {QStringLiteral("useStandardKerning:"),
+         {[](GVShapeLayer &l) { l.removeKerningOfSelectedGraphics(); }, 1}},
         {QStringLiteral("changeFont:"), {[](GVShapeLayer &l) { l.changeFont(); }, 1}},
     };
     return table;
@@ -163,6 +185,46 @@ void GVShapeLayer::underline() {
     for (const GVGraphicPtr &graphic : selectedGraphics())
         if (graphic && graphic->isTextArea() && graphic->toggleWholeTextUnderline()) changed = true;
     if (changed) nameStep(*this, "Underline");
+}
+
+// ---- Text spacing ----
+
+namespace {
+
+// Each selected text graphic changed inside its own transaction; one named step when any changed.
+void stepSelectedTexts(GVShapeLayer &layer, const std::function<void(GVGraphic &)> &step, const char *name) {
+    if (layer.checkIfLockedAndStopIfUnlockDeclined()) return;
+    bool changed = false;
+    for (const GVGraphicPtr &graphic : layer.selectedGraphics()) {
+        if (!graphic || !graphic->isTextArea()) continue;
+        graphic->beginChangeTransaction();
+        step(*graphic);
+        graphic->commitChangeTransaction();
+        changed = true;
+    }
+    if (changed) nameStep(layer, name);
+}
+
+} // namespace
+
+void GVShapeLayer::adjustKerningForSelectedGraphicsInDirection(double amount) {
+    stepSelectedTexts(
+        *this, [amount](GVGraphic &g) { g.stepKerningBy(amount); }, "Kerning");
+}
+
+void GVShapeLayer::adjustLeadingForSelectedGraphicsInDirection(double amount) {
+    stepSelectedTexts(
+        *this, [amount](GVGraphic &g) { g.stepLeadingBy(amount); }, "Line Spacing");
+}
+
+void GVShapeLayer::adjustBaselineForSelectedGraphicsInDirection(double amount) {
+    stepSelectedTexts(
+        *this, [amount](GVGraphic &g) { g.stepBaselineBy(amount); }, "Baseline");
+}
+
+void GVShapeLayer::removeKerningOfSelectedGraphics() {
+    stepSelectedTexts(
+        *this, [](GVGraphic &g) { g.removeKerning(); }, "Kerning");
 }
 
 // ---- Stacking order ----
@@ -370,7 +432,35 @@ bool GVShapeLayer::keyDownInCanvasWithEvent(const ns::Event &event) {
     if (!arrow) return false;
     // A locked layer consumes only the keys it would act on; the others go on to the canvas.
     if (checkIfLockedAndStopIfUnlockDeclined()) return true;
-    const double amount = nudgeAmountForModifiers(event.modifierFlags());
+    // Alt-arrows on a selected text box step its spacing instead of moving it.
+    const quint64 flags = event.modifierFlags();
+    if (const GVGraphicPtr text = selectedGraphic();
+        text && text->isTextArea() && (flags & ns::Event::OptionKeyMask)) {
+        const bool shift = flags & ns::Event::ShiftKeyMask;
+        const double step = shift ? 10 : 1;
+        switch (key) {
+        case leftArrowKey:
+            adjustKerningForSelectedGraphicsInDirection(-step);
+            break;
+        case rightArrowKey:
+            adjustKerningForSelectedGraphicsInDirection(step);
+            break;
+        case upArrowKey:
+            if (shift)
+                adjustBaselineForSelectedGraphicsInDirection(step);
+            else
+                adjustLeadingForSelectedGraphicsInDirection(-step);
+            break;
+        default:
+            if (shift)
+                adjustBaselineForSelectedGraphicsInDirection(-step);
+            else
+                adjustLeadingForSelectedGraphicsInDirection(step);
+            break;
+        }
+        return true;
+    }
+    const double amount = nudgeAmountForModifiers(flags);
     switch (key) {
     case leftArrowKey:
         moveDirection(QPointF(-amount, 0));

@@ -490,6 +490,14 @@ public:
     // Every selected graphic one place toward the front (or back); one already there stays.
     void bringForward();
     void sendBackwards();
+    // The text spacing of the selected text graphics, each inside its own change transaction, one
+    // step: kerning, leading (line spacing) and baseline offset stepped by the amount, or the kerning
+    // removed. The keys: Alt-Left and Alt-Right the kerning, Alt-Up and Alt-Down the leading, with
+    // Shift the baseline; steps of 10 with Shift, else 1.
+    void adjustKerningForSelectedGraphicsInDirection(double amount);
+    void adjustLeadingForSelectedGraphicsInDirection(double amount);
+    void adjustBaselineForSelectedGraphicsInDirection(double amount);
+    void removeKerningOfSelectedGraphics();
     // Spreads three or more selected graphics evenly along the axis (0 x, 1 y): by an anchor (0 low
     // edge, 1 centre, 2 high edge) or, for anchor −1, with equal gaps (GVShapeLayer+Distribute.cpp).
     void distributeSelectedGraphics(int axis, int anchor);

@@ -503,3 +503,69 @@ TEST(GVShapeLayerCommands, TheBorderAroundTheCanvasIsAnUnfilledRectangleAtTheBac
     f.layer->setLocked(false);
     ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("suppressLockedWarning"));
 }
+
+namespace {
+
+// A text graphic that records the spacing steps it is asked for.
+struct SpacingText : GVRectangle {
+    bool isTextArea() const override { return true; }
+    void stepKerningBy(double amount) override { kerning += amount; }
+    void stepLeadingBy(double amount) override { leading += amount; }
+    void stepBaselineBy(double amount) override { baseline += amount; }
+    double kerning = 0, leading = 0, baseline = 0;
+};
+
+} // namespace
+
+TEST(GVShapeLayerCommands, AltArrowsStepTheTextSpacingOfASelectedTextBoxInsteadOfMovingIt) {
+    CommandsFixture f;
+    auto text = std::make_shared<SpacingText>();
+    text->setBounds(QRectF(200, 100, 80, 30));
+    f.layer->insertGraphic(text, 0);
+    f.layer->clearSelection();
+    f.layer->selectGraphic(text);
+    QCoreApplication::processEvents();
+    constexpr quint16 left = 123, right = 124, down = 125, up = 126;
+    const quint64 alt = ns::Event::OptionKeyMask, shift = ns::Event::ShiftKeyMask;
+    struct Case {
+        const char *name;
+        quint16 key;
+        quint64 modifiers;
+        double kerning, leading, baseline; // after the key, from zero
+        const char *step;
+    };
+    const Case cases[] = {
+        {"Alt-Left tightens the kerning by 1", left, alt, -1, 0, 0, "Kerning"},
+        {"Shift-Alt-Left by 10", left, alt | shift, -10, 0, 0, "Kerning"},
+        {"Alt-Right loosens it", right, alt, 1, 0, 0, "Kerning"},
+        {"Alt-Up tightens the leading", up, alt, 0, -1, 0, "Line Spacing"},
+        {"Alt-Down loosens it", down, alt, 0, 1, 0, "Line Spacing"},
+        {"Shift-Alt-Up raises the baseline", up, alt | shift, 0, 0, 10, "Baseline"},
+        {"Shift-Alt-Down lowers it", down, alt | shift, 0, 0, -10, "Baseline"},
+    };
+    for (const Case &c : cases) {
+        text->kerning = text->leading = text->baseline = 0;
+        f.document->lastActionName.clear();
+        EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(arrowKey(c.key, c.modifiers))) << c.name;
+        EXPECT_EQ(text->kerning, c.kerning) << c.name;
+        EXPECT_EQ(text->leading, c.leading) << c.name;
+        EXPECT_EQ(text->baseline, c.baseline) << c.name;
+        EXPECT_EQ(f.document->lastActionName, QLatin1String(c.step)) << c.name;
+        EXPECT_EQ(text->bounds(), QRectF(200, 100, 80, 30)) << c.name << ": the box does not move";
+    }
+    // Without Alt the arrow nudges the box; a selected rectangle is nudged by Alt-arrows too.
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(arrowKey(right, 0)));
+    EXPECT_EQ(text->bounds().x(), 201);
+    f.layer->clearSelection();
+    f.select("A");
+    const double ax = f.a->bounds().x();
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(arrowKey(right, alt)));
+    EXPECT_EQ(f.a->bounds().x(), ax + 1);
+    // The responder actions take the same steps.
+    f.layer->clearSelection();
+    f.layer->selectGraphic(text);
+    text->kerning = 0;
+    ASSERT_TRUE(f.layer->respondsToCanvasAction(QStringLiteral("tightenKerning:")));
+    f.layer->performCanvasAction(QStringLiteral("tightenKerning:"));
+    EXPECT_EQ(text->kerning, -1);
+}
