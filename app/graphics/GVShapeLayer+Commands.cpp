@@ -428,6 +428,17 @@ bool GVShapeLayer::keyDownInCanvasWithEvent(const ns::Event &event) {
             return true;
         }
     }
+    // Back tab selects the next graphic; Return starts editing the one selected text box in place.
+    if (characters == QString(QChar(0x19))) {
+        selectNextGraphic();
+        return true;
+    }
+    if (characters == QLatin1String("\r") && selectedGraphics_.size() == 1 &&
+        selectedGraphic()->isTextArea()) {
+        if (checkIfLockedAndStopIfUnlockDeclined()) return true;
+        startEditingGraphic(selectedGraphic(), event);
+        return true;
+    }
     const bool arrow = key >= leftArrowKey && key <= upArrowKey;
     if (!arrow) return false;
     // A locked layer consumes only the keys it would act on; the others go on to the canvas.

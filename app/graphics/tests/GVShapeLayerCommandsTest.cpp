@@ -512,8 +512,18 @@ struct SpacingText : GVRectangle {
     void stepKerningBy(double amount) override { kerning += amount; }
     void stepLeadingBy(double amount) override { leading += amount; }
     void stepBaselineBy(double amount) override { baseline += amount; }
+    bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) override {
+        ++editingsBegun;
+        return true;
+    }
     double kerning = 0, leading = 0, baseline = 0;
+    int editingsBegun = 0;
 };
+
+ns::Event characterKey(const QString &characters) {
+    return ns::Event::keyEvent(ns::Event::KeyDown, QPointF(), 0, 0, nullptr, characters, characters, false,
+                               36);
+}
 
 } // namespace
 
@@ -568,4 +578,28 @@ TEST(GVShapeLayerCommands, AltArrowsStepTheTextSpacingOfASelectedTextBoxInsteadO
     ASSERT_TRUE(f.layer->respondsToCanvasAction(QStringLiteral("tightenKerning:")));
     f.layer->performCanvasAction(QStringLiteral("tightenKerning:"));
     EXPECT_EQ(text->kerning, -1);
+}
+
+TEST(GVShapeLayerCommands, ReturnEditsTheOneSelectedTextBoxAndBackTabSelectsTheNextGraphic) {
+    CommandsFixture f;
+    auto text = std::make_shared<SpacingText>();
+    text->setBounds(QRectF(200, 100, 80, 30));
+    f.layer->insertGraphic(text, 0);
+    f.layer->clearSelection();
+    f.layer->selectGraphic(text);
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(characterKey(QStringLiteral("\r"))));
+    EXPECT_EQ(text->editingsBegun, 1);
+    // With a rectangle selected too, Return is not the layer's.
+    f.select("A");
+    EXPECT_FALSE(f.layer->keyDownInCanvasWithEvent(characterKey(QStringLiteral("\r"))));
+    EXPECT_EQ(text->editingsBegun, 1);
+    // Typed letters insert nothing and are not taken.
+    EXPECT_FALSE(f.layer->keyDownInCanvasWithEvent(characterKey(QStringLiteral("x"))));
+    EXPECT_EQ(f.layer->graphics().size(), 5u);
+    // Back tab moves the selection on to the next graphic.
+    f.layer->clearSelection();
+    f.layer->selectGraphic(text);
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(characterKey(QString(QChar(0x19)))));
+    ASSERT_EQ(f.layer->selectedGraphics().size(), 1u);
+    EXPECT_NE(f.layer->selectedGraphic(), text);
 }
