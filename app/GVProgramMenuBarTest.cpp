@@ -4,11 +4,13 @@
 #include "../platform/ns/tests/TextTestSupport.h"
 #include "GVProgramTestSupport.h"
 #include "dialogs/GVCameraCaptureDisplayView.h"
+#include "document/GVPasteboardHelper.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
 
 #include "ns/FontManager.h"
 #include "ns/Menu.h"
+#include "ns/Pasteboard.h"
 #include "ns/Responder.h"
 #include "ns/Sheet.h"
 #include "ns/UndoManager.h"
@@ -157,6 +159,9 @@ const QMap<QString, Expected> &expectedStates() {
         {"Shape > Align and Size > Distribute Vertically", {false, "no shape layer"}},
         {"Shape > Align and Size > Make Same Width", {false, "no shape layer"}},
         {"Shape > Align and Size > Make Same Height", {false, "no shape layer"}},
+        {"Shape > Align and Size > Make Natural Size", {false, "no shape layer"}},
+        {"Shape > Align and Size > Add Guides at Shape Centers", {false, "no shape layer"}},
+        {"Shape > Align and Size > Add Border Around Canvas", {false, "no shape layer"}},
         {"Shape > Combine > Union", {false, "no shape layer"}},
         {"Shape > Combine > Intersect", {false, "no shape layer"}},
         {"Shape > Combine > Difference", {false, "no shape layer"}},
@@ -369,6 +374,80 @@ TEST_F(MenuBarTest, TheShapeMenuArrangesAndDuplicatesTheSelectedGraphics) {
 
 namespace {
 
+// Layer > New Layer from Selection on a shape layer with selected graphics: a new shape layer above it
+// holds copies of them where they were, the source keeps its graphics and the clipboard is untouched.
+TEST_F(MenuBarTest, NewLayerFromSelectionCopiesTheSelectedGraphicsIntoANewShapeLayer) {
+    auto document = openUntitled(QSizeF(64, 48), false);
+    ASSERT_TRUE(document);
+    const std::shared_ptr<GVShapeLayer> source = newShapeLayerFromTheMenu(document);
+    ASSERT_TRUE(source);
+    auto kept = std::make_shared<GVRectangle>();
+    kept->setBounds(QRectF(4, 4, 10, 10));
+    auto taken = std::make_shared<GVRectangle>();
+    taken->setBounds(QRectF(20, 20, 12, 8));
+    source->setGraphicsIgnoringUndo({kept, taken});
+    source->selectGraphic(taken);
+    ns::Pasteboard::generalPasteboard().declareTypes({QStringLiteral("public.utf8-plain-text")});
+    ns::Pasteboard::generalPasteboard().setString(QStringLiteral("untouched"),
+                                                  QStringLiteral("public.utf8-plain-text"));
+    spinEvents(10);
+    const size_t layersBefore = document->layers().size();
+    ASSERT_TRUE(menuItem(QStringLiteral("newLayerFromSelection:"))->sendAction());
+    spinEvents(10);
+    ASSERT_EQ(document->layers().size(), layersBefore + 1);
+    auto made = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    ASSERT_TRUE(made && made != source) << "the new shape layer is the current one";
+    EXPECT_EQ(made->indexInGroup(), source->indexInGroup() + 1) << "right above its source";
+    ASSERT_EQ(made->graphics().size(), 1u);
+    EXPECT_EQ(made->graphics().front()->bounds(), QRectF(20, 20, 12, 8)) << "where it was";
+    EXPECT_EQ(source->graphics().size(), 2u) << "copied, not cut";
+    EXPECT_TRUE(source->selectedGraphics().empty()) << "the source drops its selection";
+    EXPECT_EQ(ns::Pasteboard::generalPasteboard().stringForType(QStringLiteral("public.utf8-plain-text")),
+              QStringLiteral("untouched"));
+
+    // With cut the selected graphic leaves the source.
+    document->selectLayer(source);
+    spinEvents(10);
+    source->selectGraphic(kept);
+    ASSERT_TRUE(document->newShapeLayerFromSelectionShouldCut(true));
+    spinEvents(10);
+    ASSERT_EQ(source->graphics().size(), 1u);
+    EXPECT_EQ(source->graphics().front(), taken);
+}
+
+// New from Clipboard with copied shape graphics: a document with one shape layer holding them where
+// they were, its canvas fitted to them, nothing to undo.
+TEST_F(MenuBarTest, NewFromClipboardWithCopiedGraphicsMakesADocumentOfThem) {
+    auto document = openUntitled(QSizeF(200, 150), false);
+    ASSERT_TRUE(document);
+    const std::shared_ptr<GVShapeLayer> layer = newShapeLayerFromTheMenu(document);
+    ASSERT_TRUE(layer);
+    auto first = std::make_shared<GVRectangle>();
+    first->setBounds(QRectF(10, 10, 30, 20));
+    auto second = std::make_shared<GVRectangle>();
+    second->setBounds(QRectF(60, 40, 20, 20));
+    layer->setGraphicsIgnoringUndo({first, second});
+    layer->selectGraphic(first);
+    layer->selectGraphic(second);
+    spinEvents(10);
+    ASSERT_TRUE(menuItem(QStringLiteral("copy:"))->sendAction());
+    spinEvents(10);
+    const auto made = GVPasteboardHelper::makeNewDocumentFromClipboard();
+    ASSERT_TRUE(made);
+    spinEvents(10);
+    ASSERT_EQ(made->layers().size(), 1u) << "the untitled document's own layer is gone";
+    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(made->layers().front());
+    ASSERT_TRUE(shapes);
+    ASSERT_EQ(shapes->graphics().size(), 2u);
+    // The canvas fits the two graphics; they keep their places relative to each other.
+    const QRectF a = shapes->graphics()[0]->bounds(), b = shapes->graphics()[1]->bounds();
+    EXPECT_EQ(b.topLeft() - a.topLeft(), QPointF(50, 30)) << "relative places kept";
+    EXPECT_GE(made->canvasSize().width(), 70);
+    EXPECT_GE(made->canvasSize().height(), 50);
+    EXPECT_LE(made->canvasSize().width(), 200);
+    EXPECT_FALSE(made->undoManager()->canUndo());
+}
+
 // The Shape menu's Align and Size and Combine items: enabled by the size of the selection as the shape
 // palette's buttons are (dividing takes exactly two), sent to the layer, each one undo step.
 TEST_F(MenuBarTest, TheShapeMenuAlignsAndCombinesTheSelectedGraphicsLikeThePalettesButtons) {
@@ -398,6 +477,9 @@ TEST_F(MenuBarTest, TheShapeMenuAlignsAndCombinesTheSelectedGraphicsLikeThePalet
         {"verticalDistributeBounds:", 3, 3},
         {"makeSameWidth:", 2, 3},
         {"makeSameHeight:", 2, 3},
+        {"makeNaturalSize:", 1, 3},
+        {"addRulersAtShapeMidpoints:", 1, 3},
+        {"applyBorderAroundCanvas:", 0, 3},
         {"unionSelectedShapesAction:", 2, 3},
         {"intersectSelectedShapesAction:", 2, 3},
         {"differenceSelectedShapesAction:", 2, 3},

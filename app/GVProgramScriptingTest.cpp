@@ -6,6 +6,7 @@
 #include "GVProgramTestSupport.h"
 
 #include "ae/AppleEvent.h"
+#include "ae/ObjectReference.h"
 #include "canvas/GVCanvas.h"
 #include "ci/CIColor.h"
 #include "ci/CIVector.h"
@@ -314,6 +315,176 @@ TEST_F(ProgramScripting, RangeAndRelativeReferencesNameAShapeLayersGraphics) {
     EXPECT_EQ(reply.value(ae::ErrorNumberKeyword).toInt(), -1728);
 }
 
+// A graphic's properties read and written by another program: one value for one graphic, a list for
+// every graphic of a collection, each set one undo step; what the property refuses changes nothing.
+TEST_F(ProgramScripting, GetAndSetReadAndWriteGraphicsPropertiesAlsoOfEveryGraphic) {
+    using ae::ObjectReference;
+    auto document = openUntitled(QSizeF(100, 100));
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
+    spinEvents(10);
+    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    ASSERT_TRUE(shapes);
+    // [R1, O, R2, T] from the front.
+    const auto text = GVShapeLayerScripting::addGraphicOfClass(*shapes, "TextArea", QRectF(50, 50, 40, 20));
+    const auto r2 = GVShapeLayerScripting::addGraphicOfClass(*shapes, "Rectangle", QRectF(20, 20, 10, 10));
+    const auto oval = GVShapeLayerScripting::addGraphicOfClass(*shapes, "Circle", QRectF(5, 5, 10, 10));
+    const auto r1 = GVShapeLayerScripting::addGraphicOfClass(*shapes, "Rectangle", QRectF(0.5, 0, 10, 10));
+    ASSERT_TRUE(text && r2 && oval && r1);
+    spinEvents(10);
+    const QString dash = ae::DirectObjectKeyword;
+    const QVariant doc = ObjectReference::index("documents", 0).descriptor();
+    const QVariant layer =
+        ObjectReference::index("scriptingLayers", qint64(shapes->indexInGroup()), doc).descriptor();
+    auto prop = [](const char *code, const ObjectReference &owner) {
+        return ObjectReference::property(code, owner.descriptor()).descriptor();
+    };
+    const ObjectReference firstRectangle = ObjectReference::index("rectangles", 0, layer);
+    const ObjectReference everyRectangle = ObjectReference::every("rectangles", layer);
+    auto errorOf = [](const QVariantMap &reply) {
+        return std::make_pair(reply.value(ae::ErrorNumberKeyword).toInt(),
+                              reply.value(ae::ErrorStringKeyword).toString());
+    };
+
+    // One graphic: its bounds as reals; its kind.
+    EXPECT_EQ(send("core", "getd", {{dash, prop("pbnd", firstRectangle)}}).value(dash).toList(),
+              (QVariantList{0.5, 0.0, 10.0, 10.0}));
+    EXPECT_EQ(send("core", "getd", {{dash, prop("Kind", ObjectReference::index("circles", 0, layer))}})
+                  .value(dash)
+                  .toString(),
+              QStringLiteral("Circle"));
+
+    // The fill of every rectangle at once: one step, which one undo takes back for both.
+    const cg::Color ovalFill = oval->fillColor(), r1Before = r1->fillColor(), r2Before = r2->fillColor();
+    QVariantMap reply = send(
+        "core", "setd", {{dash, prop("FClr", everyRectangle)}, {"data", QVariantList{0, 0, 65535, 32768}}});
+    EXPECT_EQ(errorOf(reply).first, 0) << errorOf(reply).second.toStdString();
+    for (const auto &rectangle : {r1, r2}) {
+        const QColor fill = rectangle->fillColor().toQColor();
+        EXPECT_EQ(fill.blue(), 255);
+        EXPECT_NEAR(fill.alphaF(), 0.5, 0.001);
+    }
+    EXPECT_EQ(oval->fillColor(), ovalFill) << "the oval is no rectangle";
+    const QVariantList fills =
+        send("core", "getd", {{dash, prop("FClr", everyRectangle)}}).value(dash).toList();
+    ASSERT_EQ(fills.size(), 2);
+    EXPECT_EQ(fills[1].toList(), (QVariantList{0, 0, 65535, 32768}));
+    // Another step: the oval's stroke width.
+    reply = send("core", "setd",
+                 {{dash, prop("SWid", ObjectReference::index("graphics", 1, layer))}, {"data", 6.5}});
+    EXPECT_EQ(errorOf(reply).first, 0) << errorOf(reply).second.toStdString();
+    EXPECT_EQ(oval->strokeWidth(), 6.5);
+    document->undoManager()->undo();
+    EXPECT_NE(oval->strokeWidth(), 6.5) << "the last step first";
+    EXPECT_EQ(r1->fillColor().toQColor().blue(), 255);
+    document->undoManager()->undo();
+    EXPECT_EQ(r1->fillColor(), r1Before) << "both rectangles in one step";
+    EXPECT_EQ(r2->fillColor(), r2Before);
+
+    // What a property refuses, or an owner without it, changes nothing.
+    struct Refusal {
+        const char *name;
+        QVariant reference;
+        QVariant value;
+        int number;
+        QString text;
+    };
+    const Refusal refusals[] = {
+        {"bounds of three numbers", prop("pbnd", firstRectangle), QVariantList{1, 2, 3}, -10000,
+         "The bounds must be a list of 4 numbers"},
+        {"a negative width", prop("pbnd", firstRectangle), QVariantList{1, 2, -3, 4}, -10000,
+         "The width and height must not be negative"},
+        {"a colour of two numbers", prop("FClr", everyRectangle), QVariantList{1, 2}, -10000,
+         "Invalid color, must be a list of 3 or 4 integers"},
+        {"a colour that is a text", prop("SClr", firstRectangle), QStringLiteral("red"), -10000,
+         "Invalid color, must be a list of 3 or 4 integers"},
+        {"a negative stroke width", prop("SWid", firstRectangle), -1.0, -10000,
+         "The stroke width must be 0 or more"},
+        {"the kind", prop("Kind", firstRectangle), QStringLiteral("Circle"), -10006,
+         "The property 'kind' cannot be set."},
+        {"text of every graphic (the rectangles have none)",
+         prop("ctxt", ObjectReference::every("graphics", layer)), QStringLiteral("x"), -1728,
+         "Can't get the object."},
+        {"the rectangles themselves", everyRectangle.descriptor(), QVariantList{}, -10006,
+         "Setting 'rectangles' key is not supported."},
+        {"a fifth graphic", prop("pbnd", ObjectReference::index("graphics", 4, layer)),
+         QVariantList{0, 0, 1, 1}, -1728, "Can't get the object."},
+    };
+    const QRectF r1Bounds = r1->bounds();
+    const double r1Stroke = r1->strokeWidth();
+    const cg::Color r1Fill = r1->fillColor();
+    const QString typed = text->textString();
+    for (const Refusal &refusal : refusals) {
+        reply = send("core", "setd", {{dash, refusal.reference}, {"data", refusal.value}});
+        EXPECT_EQ(errorOf(reply), std::make_pair(refusal.number, refusal.text)) << refusal.name;
+        EXPECT_EQ(r1->bounds(), r1Bounds) << refusal.name;
+        EXPECT_EQ(r1->strokeWidth(), r1Stroke) << refusal.name;
+        EXPECT_EQ(r1->fillColor(), r1Fill) << refusal.name;
+        EXPECT_EQ(text->textString(), typed) << refusal.name;
+    }
+
+    // The text of a text area; the bounds of a graphic.
+    reply = send("core", "setd",
+                 {{dash, prop("ctxt", ObjectReference::index("textAreas", 0, layer))},
+                  {"data", QStringLiteral("Harbour")}});
+    EXPECT_EQ(errorOf(reply).first, 0) << errorOf(reply).second.toStdString();
+    EXPECT_EQ(text->textString(), QStringLiteral("Harbour"));
+    reply =
+        send("core", "setd", {{dash, prop("pbnd", firstRectangle)}, {"data", QVariantList{30, 40, 25, 5}}});
+    EXPECT_EQ(errorOf(reply).first, 0) << errorOf(reply).second.toStdString();
+    EXPECT_EQ(r1->bounds(), QRectF(30, 40, 25, 5));
+
+    // Every, first, middle and last name the graphics of a collection; a property of every layer of
+    // every document is one value per layer.
+    auto indexesOf = [](const QVariant &answer) {
+        QList<qint64> indexes;
+        for (const QVariant &item : answer.toList())
+            indexes.append(ObjectReference::fromDescriptor(item)->indexValue().value_or(-1));
+        return indexes;
+    };
+    EXPECT_EQ(indexesOf(send("core", "getd", {{dash, ObjectReference::every("graphics", layer).descriptor()}})
+                            .value(dash)),
+              (QList<qint64>{0, 1, 2, 3}));
+    struct Ordinal {
+        ObjectReference::Ordinal ordinal;
+        qint64 index;
+    };
+    for (const Ordinal &o :
+         {Ordinal{ObjectReference::Ordinal::First, 0}, Ordinal{ObjectReference::Ordinal::Middle, 1},
+          Ordinal{ObjectReference::Ordinal::Last, 3}}) {
+        const QVariant answer =
+            send("core", "getd",
+                 {{dash, ObjectReference::ordinal("graphics", o.ordinal, layer).descriptor()}})
+                .value(dash);
+        const auto one = ObjectReference::fromDescriptor(answer);
+        ASSERT_TRUE(one) << "one graphic, not a list";
+        EXPECT_EQ(one->indexValue(), o.index);
+    }
+    EXPECT_TRUE(send("core", "getd", {{dash, ObjectReference::every("images", layer).descriptor()}})
+                    .value(dash)
+                    .toList()
+                    .isEmpty());
+    const QVariant everyLayer =
+        ObjectReference::every("layers", ObjectReference::every("documents").descriptor()).descriptor();
+    const QVariantList modes =
+        send("core", "getd", {{dash, ObjectReference::property("Blnd", everyLayer).descriptor()}})
+            .value(dash)
+            .toList();
+    size_t layerCount = 0;
+    for (const auto &open : GVDocumentController::gvshared().documents())
+        layerCount += open->layers().size();
+    EXPECT_EQ(modes.size(), qsizetype(layerCount));
+    // The rectangles of every layer: the pixel layer has none.
+    const QVariantList bounds =
+        send("core", "getd",
+             {{dash, ObjectReference::property("pbnd",
+                                               ObjectReference::every("rectangles", everyLayer).descriptor())
+                         .descriptor()}})
+            .value(dash)
+            .toList();
+    EXPECT_EQ(bounds.size(), 2);
+}
+
 // Scripts through the application runtime, as the tool scripts of orviacli call documents and layers.
 class ProgramScriptMethods : public ProgramScripting {
 protected:
@@ -363,6 +534,34 @@ TEST_F(ProgramScriptMethods, PlacingFlippingRotatingAndTheLayersMethods) {
     EXPECT_TRUE(run(QStringLiteral(
                         "orvia.orderedDocuments()[0].callActionBarWithCommandName_('zzq nothing') == null"))
                     .toBool());
+}
+
+TEST_F(ProgramScriptMethods, AShapeLayersBoundsAreWholePixelsItsOriginStaysAndADuplicateLandsAbove) {
+    auto document = openUntitled(QSizeF(200, 200));
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
+    spinEvents(10);
+    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    ASSERT_TRUE(shapes);
+    ASSERT_TRUE(GVShapeLayerScripting::addGraphicOfClass(*shapes, "Rectangle", QRectF(10.7, 20.2, 30, 40)));
+    const QString current = QStringLiteral("orvia.orderedDocuments()[0].scriptingCurrentLayer()");
+    EXPECT_EQ(run(current + QStringLiteral(".scriptingBounds().join(',')")).toString(),
+              QStringLiteral("10,20,30,40"));
+    LogCapture log;
+    run(current + QStringLiteral(".setScriptingOrigin_([3, 4])"));
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const QString &line) {
+        return line.startsWith("Can't set the origin of non-bitmap layer");
+    })) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(shapes->graphics().front()->bounds(), QRectF(10.7, 20.2, 30, 40))
+        << "a shape layer does not move";
+    // The duplicate stands directly above its layer, named after it.
+    shapes->setLayerName(QStringLiteral("Marks"));
+    EXPECT_EQ(run(current + QStringLiteral(".duplicate().layerName()")).toString(),
+              QStringLiteral("Copy of Marks"));
+    const auto layers = shapes->parentGroup()->layers();
+    const size_t index = shapes->indexInGroup();
+    ASSERT_LT(index + 1, layers.size());
+    EXPECT_EQ(layers[index + 1]->layerName(), QStringLiteral("Copy of Marks"));
 }
 
 TEST_F(ProgramScriptMethods, TheDocumentsWidthHeightAndLayerLists) {

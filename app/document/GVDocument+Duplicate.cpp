@@ -5,6 +5,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVImageHelpers.h"
+#include "document/GVShapeGraphicsPasteboard.h"
 #include "document/GVWindowControllerInterface.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLDispatch.h"
@@ -13,6 +14,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Pasteboard.h"
 #include "ns/UserDefaults.h"
 
 #include <QApplication>
@@ -166,16 +168,43 @@ std::shared_ptr<GVBitmapLayer> GVDocument::newBitmapLayerFromSelectionShouldCut(
     return layer;
 }
 
+std::shared_ptr<GVLayer> GVDocument::newShapeLayerFromSelectionShouldCut(bool cut) {
+    auto current = currentLayer();
+    const GVShapeGraphicsPasteboard &operations = GVInstalledShapeGraphicsPasteboard();
+    auto controller = windowController();
+    if (!current || !current->isShape() || !operations.copy || !operations.paste || !controller)
+        return nullptr;
+    // The graphics travel through a private pasteboard: the person's clipboard stays as it was.
+    auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
+    struct Release {
+        std::shared_ptr<ns::Pasteboard> pasteboard;
+        ~Release() { pasteboard->releaseGlobally(); }
+    } release{pasteboard};
+    if (!operations.copy(*current, *pasteboard)) return nullptr;
+    if (cut) {
+        current->performCanvasAction(QStringLiteral("clearSelectedAnchors:"));
+        current->deleteAction();
+    }
+    auto layer = controller->addNewShapeLayer();
+    if (!layer) return nullptr;
+    selectLayer(layer);
+    operations.paste(*layer, *pasteboard);
+    current->clearSelection();
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                 static_cast<const ns::Document *>(this));
+    return layer;
+}
+
 void GVDocument::newLayerFromSelection() {
-    if (!hasCanvasSelection(*this)) {
+    auto current = currentLayer();
+    if (!hasCanvasSelection(*this) && !(current && current->hasSelectedGraphic())) {
         duplicateLayer();
         return;
     }
-    auto current = currentLayer();
     if (current && current->isBitmap())
         newBitmapLayerFromSelectionShouldCut(false);
     else if (current && current->isShape())
-        GVLog(QStringLiteral("New shape layers from selected graphics are not supported yet"));
+        newShapeLayerFromSelectionShouldCut(false);
 }
 
 void GVDocument::newLayerFromSelectionWithCut() {
@@ -183,7 +212,7 @@ void GVDocument::newLayerFromSelectionWithCut() {
     if (current && current->isBitmap())
         newBitmapLayerFromSelectionShouldCut(true);
     else if (current && current->isShape())
-        GVLog(QStringLiteral("New shape layers from selected graphics are not supported yet"));
+        newShapeLayerFromSelectionShouldCut(true);
 }
 
 std::shared_ptr<GVDocument> GVDocument::makeUntitledImageFromSelection() {

@@ -9,6 +9,7 @@
 #include "document/GVDocumentScriptingCommands.h"
 
 #include "ae/AppleEvent.h"
+#include "ae/ObjectReference.h"
 #include "ae/ScriptingDictionary.h"
 #include "ci/CIColor.h"
 #include "ci/CIFilter.h"
@@ -114,13 +115,11 @@ void rotateCanvas(GVDocument &document, ae::ScriptCommand &command) {
 
 void deleteLayer(GVDocument &document, ae::ScriptCommand &command) {
     const QVariant target = command.directParameter();
-    ae::Descriptor reference;
     QString form;
     QVariant selector;
-    if (ae::isDescriptor(target, &reference) && reference.type == QLatin1String("obj ")) {
-        const QVariantMap fields = reference.value.toMap();
-        form = fields.value(QStringLiteral("form")).toString();
-        selector = fields.value(QStringLiteral("seld"));
+    if (const auto reference = ae::ObjectReference::fromDescriptor(target)) {
+        form = reference->form();
+        selector = reference->selector();
     } else if (target.metaType() == QMetaType::fromType<QString>()) {
         form = QStringLiteral("name"), selector = target;
     } else if (target.canConvert<qlonglong>() && target.isValid()) {

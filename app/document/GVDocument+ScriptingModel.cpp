@@ -5,6 +5,7 @@
 #include "document/GVDocumentScripting.h"
 
 #include "ae/AppleEvent.h"
+#include "ae/ObjectReference.h"
 #include "ae/ScriptingDictionary.h"
 #include "cg/BitmapContext.h"
 #include "document/GVDocument.h"
@@ -254,22 +255,20 @@ void GVDocumentScripting::automatorTrim(GVDocument &document, bool useTolerance,
 
 QVariant GVDocumentScripting::objectReference(const QString &key, const QString &form,
                                               const QVariant &selector, const QVariant &container) {
-    QVariantMap fields{
-        {QStringLiteral("key"), key}, {QStringLiteral("form"), form}, {QStringLiteral("seld"), selector}};
-    fields.insert(QStringLiteral("from"), container.isValid() ? container : ae::nullDescriptor());
-    return QVariant::fromValue(ae::Descriptor{QStringLiteral("obj "), fields});
+    return ae::ObjectReference(key, form, selector, container).descriptor();
 }
 
 QVariant GVDocumentScripting::documentReference(const GVDocument &document) {
-    return objectReference(QStringLiteral("documents"), QStringLiteral("ID  "), document.sessionUUID(), {});
+    return ae::ObjectReference::uniqueID(QStringLiteral("documents"), document.sessionUUID()).descriptor();
 }
 
 QVariant GVDocumentScripting::layerReference(GVDocument &document, const std::shared_ptr<GVLayer> &layer) {
     const auto layers = document.layers();
     for (size_t i = 0; i < layers.size(); ++i)
         if (layers[i] == layer)
-            return objectReference(QStringLiteral("layers"), QStringLiteral("indx"), qint64(i),
-                                   documentReference(document));
+            return ae::ObjectReference::index(QStringLiteral("layers"), qint64(i),
+                                              documentReference(document))
+                .descriptor();
     return {};
 }
 
@@ -280,8 +279,9 @@ QVariant GVDocumentScripting::objectReferenceForLayer(const std::shared_ptr<GVLa
     const QVariant container =
         parent == document->baseGroup() ? documentReference(*document) : objectReferenceForLayer(parent);
     if (!container.isValid()) return {};
-    return objectReference(QStringLiteral("scriptingLayers"), QStringLiteral("indx"),
-                           qint64(layer->indexInGroup()), container);
+    return ae::ObjectReference::index(QStringLiteral("scriptingLayers"), qint64(layer->indexInGroup()),
+                                      container)
+        .descriptor();
 }
 
 bool GVDocumentScripting::setScriptingWidth(GVDocument &document, double width) {

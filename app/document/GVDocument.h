@@ -618,6 +618,9 @@ public:
     // A new canvas-sized bitmap layer above the current one holding its selected pixels in place; with
     // cut they also go to the general pasteboard and are cleared from the source.
     std::shared_ptr<GVBitmapLayer> newBitmapLayerFromSelectionShouldCut(bool cut);
+    // A new shape layer (made by the window) holding copies of the current shape layer's selected
+    // graphics where they were; with cut they leave the source. None without a shape layer or window.
+    std::shared_ptr<GVLayer> newShapeLayerFromSelectionShouldCut(bool cut);
     void newLayerFromSelection();
     void newLayerFromSelectionWithCut();
     // A new document of this canvas size holding copies of the selected layers (a group once).

@@ -9,8 +9,12 @@
 #include "ci/CIImage.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVDocumentScripting.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVMiscDocument.h"
+#include "document/GVNativeFormat.h"
+#include "document/GVWindowControllerInterface.h"
+#include "foundation/GVGeometry.h"
 #include "foundation/GVImageConversions.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
@@ -20,7 +24,9 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVImageAccumulator.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "layers/GVLayerFactories.h"
 #include "layers/GVLayerInsertionServices.h"
+#include "ns/Geometry.h"
 #include "ns/Pasteboard.h"
 #include "ns/UserDefaults.h"
 
@@ -253,17 +259,65 @@ bool GVPasteboardHelper::copyMergedToPasteboard(ns::Pasteboard &pasteboard) {
     return true;
 }
 
+namespace {
+
+// The union of the "Bounds" of every graphic of the copied property list and {0, 0, 1, 1}, in whole
+// pixels: the canvas that holds them all from the origin.
+QSizeF canvasSizeForCopiedGraphics(const ns::Pasteboard &pasteboard) {
+    QRectF all(0, 0, 1, 1);
+    for (const QVariant &graphic : pasteboard.propertyListForType(GVShapeLayerPasteboardType).toList()) {
+        const QRectF bounds = ns::rectFromString(graphic.toMap().value(QStringLiteral("Bounds")).toString());
+        if (bounds.isValid() && std::isfinite(bounds.x()) && std::isfinite(bounds.y()) &&
+            std::isfinite(bounds.width()) && std::isfinite(bounds.height()))
+            all = all.united(bounds);
+    }
+    const QRectF integral = GVIntegralRect(all);
+    return QSizeF(integral.x() + integral.width(), integral.y() + integral.height());
+}
+
+} // namespace
+
+std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromShapeGraphics(ns::Pasteboard &pasteboard) {
+    const GVShapeGraphicsPasteboard &operations = GVInstalledShapeGraphicsPasteboard();
+    const GVLayerFactory factory = GVLayerFactoryForType(GVShapeLayerUTI);
+    if (!operations.paste || !factory) {
+        QApplication::beep();
+        return nullptr;
+    }
+    const QSizeF imageSize = GVSizeOfImageOnPasteboard(pasteboard.mimeData());
+    auto document = GVDocumentController::gvshared().makeUntitledDocumentWithSize(
+        imageSize.width() > 0 && imageSize.height() > 0 ? imageSize : QSizeF(1600, 900));
+    if (!document) return nullptr;
+    const QSizeF canvas = canvasSizeForCopiedGraphics(pasteboard);
+    if (canvas.width() >= 1 && canvas.height() >= 1 && canvas.width() <= GVOrviaMaximumCanvasDimension &&
+        canvas.height() <= GVOrviaMaximumCanvasDimension)
+        document->setCanvasSize(canvas);
+    // The shape layer as the window makes one, else straight from the factory on top.
+    std::shared_ptr<GVLayer> layer;
+    if (auto controller = document->windowController()) layer = controller->addNewShapeLayer();
+    if (!layer) {
+        layer = factory(document->canvasSize(), document->sharedDocument());
+        if (!layer || !document->baseGroup()->addLayer(layer, document->baseGroup()->layers().size()))
+            return document;
+    }
+    operations.paste(*layer, pasteboard);
+    // The layer the untitled document was made with goes; the canvas fits the graphics.
+    const auto &layers = document->baseGroup()->layers();
+    if (layers.size() > 1 && layers.front() != layer) document->baseGroup()->removeLayerAtIndex(0);
+    document->selectLayer(layer);
+    GVDocumentScripting::trimQuietly(*document);
+    document->expandCanvasToLayers();
+    document->removeAllUndoActions();
+    return document;
+}
+
 std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
     ns::Pasteboard &pasteboard = ns::Pasteboard::generalPasteboard();
     GVDocumentController &controller = GVDocumentController::gvshared();
 
     const QString first = pasteboard.availableTypeFromArray(
         {GVShapeLayerPasteboardType, GVLayerSessionMultipleIdsPasteboardTypeUTI});
-    if (first == GVShapeLayerPasteboardType) {
-        GVLog(QStringLiteral("New documents from copied shape graphics are not supported yet"));
-        QApplication::beep();
-        return nullptr;
-    }
+    if (first == GVShapeLayerPasteboardType) return makeNewDocumentFromShapeGraphics(pasteboard);
 
     // Copies of live layers, in a document like their source.
     const QString layersType = pasteboard.availableTypeFromArray(

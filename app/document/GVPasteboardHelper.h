@@ -37,6 +37,9 @@ public:
     // text naming an https address, after the user agreed, the image downloaded from it (the document
     // then arrives later through the URL document handler). None when nothing usable is there (a beep).
     static std::shared_ptr<GVDocument> makeNewDocumentFromClipboard();
+    // A new document of the copied shape graphics: one shape layer holding them where they were, the
+    // canvas trimmed and grown to them; no undo steps. None without the shape layer's registration.
+    static std::shared_ptr<GVDocument> makeNewDocumentFromShapeGraphics(ns::Pasteboard &pasteboard);
 
     // Asked before a clipboard address is fetched; answers whether to fetch. Without one installed the
     // address is not fetched. The window subsystem installs a question whose default is Cancel.

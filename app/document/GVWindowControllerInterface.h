@@ -44,6 +44,9 @@ public:
     virtual void updateCanvasSizeLabel() {}
     // Brings the document's window to the front.
     virtual void showWindow() {}
+    // A new shape layer as the layers list makes one (above the current layer, or on top inside a
+    // current group, named with the first free number); none without the list.
+    virtual std::shared_ptr<GVLayer> addNewShapeLayer() { return nullptr; }
     // ---- The document window ----
     // The document has made its window controller and opened: the window is placed and shown.
     virtual void documentDidMakeWindow() {}

@@ -318,6 +318,12 @@ public:
     virtual bool toggleWholeTextUnderline() { return false; }
     // The text's alignment: 0 left, 1 right, 2 centre, 3 justified. Graphics without text ignore it.
     virtual void setTextAlignment(int) {}
+    // Steps the kerning, the line spacing or the baseline offset of the whole text by the amount, or
+    // removes its kerning, inside the caller's change transaction. Graphics without text ignore them.
+    virtual void stepKerningBy(double) {}
+    virtual void stepLeadingBy(double) {}
+    virtual void stepBaselineBy(double) {}
+    virtual void removeKerning() {}
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
     // A press on the canvas while the graphic is edited in place (the shape layer offers it first):

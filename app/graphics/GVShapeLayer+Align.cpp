@@ -2,7 +2,7 @@
 // their centres on the first selected graphic's, and their width or height made the first's. Each
 // command needs two selected graphics, asks a locked layer first, moves every graphic inside its own
 // change transaction and is one named undo step. Canvas coordinates are y up: the top edge is the
-// largest y.
+// largest y. Make Natural Size returns each selected graphic to its natural size.
 
 #include "foundation/KLLocalizedString.h"
 #include "graphics/GVShapeLayer.h"
@@ -115,4 +115,13 @@ void GVShapeLayer::makeSameWidth() {
 
 void GVShapeLayer::makeSameHeight() {
     makeSameSize(*this, false, "Make Same Height");
+}
+
+void GVShapeLayer::makeNaturalSize() {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    const std::vector<GVGraphicPtr> selected = selectedGraphics();
+    if (selected.empty()) return;
+    for (const GVGraphicPtr &graphic : selected)
+        graphic->makeNaturalSize();
+    nameStep(*this, "Make Natural Size");
 }

@@ -51,6 +51,11 @@ quint64 currentModifierFlags(const GVShapeLayer &layer) {
     return flags;
 }
 
+// The step of the text spacing commands: 10 with Shift, else 1.
+double textStep(const GVShapeLayer &layer) {
+    return (currentModifierFlags(layer) & ns::Event::ShiftKeyMask) ? 10 : 1;
+}
+
 // The layer's own commands by action name, each with the smallest selection it acts on.
 struct Command {
     std::function<void(GVShapeLayer &)> perform;
@@ -89,6 +94,11 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("alignVerticalCenters:"), {[](GVShapeLayer &l) { l.alignVerticalCenters(); }, 2}},
         {QStringLiteral("makeSameWidth:"), {[](GVShapeLayer &l) { l.makeSameWidth(); }, 2}},
         {QStringLiteral("makeSameHeight:"), {[](GVShapeLayer &l) { l.makeSameHeight(); }, 2}},
+        {QStringLiteral("makeNaturalSize:"), {[](GVShapeLayer &l) { l.makeNaturalSize(); }, 1}},
+        {QStringLiteral("addRulersAtShapeMidpoints:"),
+         {[](GVShapeLayer &l) { l.addRulersAtShapeMidpoints(); }, 1}},
+        {QStringLiteral("applyBorderAroundCanvas:"),
+         {[](GVShapeLayer &l) { l.applyBorderAroundCanvas(); }, 0}},
         {QStringLiteral("unionSelectedShapesAction:"),
          {[](GVShapeLayer &l) { l.unionSelectedShapesAction(); }, 2}},
         {QStringLiteral("intersectSelectedShapesAction:"),
@@ -112,6 +122,7 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("outlinePathsForSelectedShapes:"),
          {[](GVShapeLayer &l) { l.outlinePathsForSelectedShapes(); }, 1}},
         {QStringLiteral("closePathAction:"), {[](GVShapeLayer &l) { l.closePathAction(); }, 1}},
+        {QStringLiteral("addAnchorsAction:"), {[](GVShapeLayer &l) { l.addAnchorsAction(); }, 1}},
         {QStringLiteral("openPathAction:"), {[](GVShapeLayer &l) { l.openPathAction(); }, 1}},
         // The anchor commands of bezier shapes.
         {QStringLiteral("beginExtendingSelectedBezierPath:"),
@@ -126,6 +137,23 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("clearSelectedAnchors:"), {[](GVShapeLayer &l) { l.clearAllSelectedAnchors(); }, 0}},
         {QStringLiteral("expandSelectedPaths:"), {[](GVShapeLayer &l) { l.expandSelectedPaths(); }, 1}},
         {QStringLiteral("underline:"), {[](GVShapeLayer &l) { l.underline(); }, 1}},
+        // Text spacing of the selected text graphics: steps of 10 with Shift, else 1.
+        {QStringLiteral("tightenKerning:"),
+         {[](GVShapeLayer &l) { l.adjustKerningForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
+        {QStringLiteral("loosenKerning:"),
+         {[](GVShapeLayer &l) { l.adjustKerningForSelectedGraphicsInDirection(textStep(l)); }, 1}},
+        {QStringLiteral("tightenLeading:"),
+         {[](GVShapeLayer &l) { l.adjustLeadingForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
+        {QStringLiteral("loosenLeading:"),
+         {[](GVShapeLayer &l) { l.adjustLeadingForSelectedGraphicsInDirection(textStep(l)); }, 1}},
+        {QStringLiteral("raiseBaseline:"),
+         {[](GVShapeLayer &l) { l.adjustBaselineForSelectedGraphicsInDirection(textStep(l)); }, 1}},
+        {QStringLiteral("lowerBaseline:"),
+         {[](GVShapeLayer &l) { l.adjustBaselineForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
+        {QStringLiteral("turnOffKerning:"),
+         {[](GVShapeLayer &l) { l.removeKerningOfSelectedGraphics(); }, 1}},
+        {QStringLiteral("useStandardKerning:"),
+         {[](GVShapeLayer &l) { l.removeKerningOfSelectedGraphics(); }, 1}},
         {QStringLiteral("changeFont:"), {[](GVShapeLayer &l) { l.changeFont(); }, 1}},
     };
     return table;
@@ -157,6 +185,46 @@ void GVShapeLayer::underline() {
     for (const GVGraphicPtr &graphic : selectedGraphics())
         if (graphic && graphic->isTextArea() && graphic->toggleWholeTextUnderline()) changed = true;
     if (changed) nameStep(*this, "Underline");
+}
+
+// ---- Text spacing ----
+
+namespace {
+
+// Each selected text graphic changed inside its own transaction; one named step when any changed.
+void stepSelectedTexts(GVShapeLayer &layer, const std::function<void(GVGraphic &)> &step, const char *name) {
+    if (layer.checkIfLockedAndStopIfUnlockDeclined()) return;
+    bool changed = false;
+    for (const GVGraphicPtr &graphic : layer.selectedGraphics()) {
+        if (!graphic || !graphic->isTextArea()) continue;
+        graphic->beginChangeTransaction();
+        step(*graphic);
+        graphic->commitChangeTransaction();
+        changed = true;
+    }
+    if (changed) nameStep(layer, name);
+}
+
+} // namespace
+
+void GVShapeLayer::adjustKerningForSelectedGraphicsInDirection(double amount) {
+    stepSelectedTexts(
+        *this, [amount](GVGraphic &g) { g.stepKerningBy(amount); }, "Kerning");
+}
+
+void GVShapeLayer::adjustLeadingForSelectedGraphicsInDirection(double amount) {
+    stepSelectedTexts(
+        *this, [amount](GVGraphic &g) { g.stepLeadingBy(amount); }, "Line Spacing");
+}
+
+void GVShapeLayer::adjustBaselineForSelectedGraphicsInDirection(double amount) {
+    stepSelectedTexts(
+        *this, [amount](GVGraphic &g) { g.stepBaselineBy(amount); }, "Baseline");
+}
+
+void GVShapeLayer::removeKerningOfSelectedGraphics() {
+    stepSelectedTexts(
+        *this, [](GVGraphic &g) { g.removeKerning(); }, "Kerning");
 }
 
 // ---- Stacking order ----
@@ -360,11 +428,50 @@ bool GVShapeLayer::keyDownInCanvasWithEvent(const ns::Event &event) {
             return true;
         }
     }
+    // Back tab selects the next graphic; Return starts editing the one selected text box in place.
+    if (characters == QString(QChar(0x19))) {
+        selectNextGraphic();
+        return true;
+    }
+    if (characters == QLatin1String("\r") && selectedGraphics_.size() == 1 &&
+        selectedGraphic()->isTextArea()) {
+        if (checkIfLockedAndStopIfUnlockDeclined()) return true;
+        startEditingGraphic(selectedGraphic(), event);
+        return true;
+    }
     const bool arrow = key >= leftArrowKey && key <= upArrowKey;
     if (!arrow) return false;
     // A locked layer consumes only the keys it would act on; the others go on to the canvas.
     if (checkIfLockedAndStopIfUnlockDeclined()) return true;
-    const double amount = nudgeAmountForModifiers(event.modifierFlags());
+    // Alt-arrows on a selected text box step its spacing instead of moving it.
+    const quint64 flags = event.modifierFlags();
+    if (const GVGraphicPtr text = selectedGraphic();
+        text && text->isTextArea() && (flags & ns::Event::OptionKeyMask)) {
+        const bool shift = flags & ns::Event::ShiftKeyMask;
+        const double step = shift ? 10 : 1;
+        switch (key) {
+        case leftArrowKey:
+            adjustKerningForSelectedGraphicsInDirection(-step);
+            break;
+        case rightArrowKey:
+            adjustKerningForSelectedGraphicsInDirection(step);
+            break;
+        case upArrowKey:
+            if (shift)
+                adjustBaselineForSelectedGraphicsInDirection(step);
+            else
+                adjustLeadingForSelectedGraphicsInDirection(-step);
+            break;
+        default:
+            if (shift)
+                adjustBaselineForSelectedGraphicsInDirection(-step);
+            else
+                adjustLeadingForSelectedGraphicsInDirection(step);
+            break;
+        }
+        return true;
+    }
+    const double amount = nudgeAmountForModifiers(flags);
     switch (key) {
     case leftArrowKey:
         moveDirection(QPointF(-amount, 0));

@@ -1,7 +1,7 @@
 // Turning graphics into bezier shapes: the shape made of a platform path (the freehand tool, plug-ins),
 // the conversion of the selection (a text graphic one shape per glyph), the question asked before a
 // transform that needs bezier shapes, the in-place path commands, and the second click that converts
-// a shape and switches to the anchor tool.
+// a shape and switches to the anchor tool; Add Anchors, which halves every segment of the selection.
 
 #include "bezier/KLBezierPath.h"
 #include "bezier/KLNSBezierPathAdditions.h"
@@ -292,4 +292,31 @@ bool GVShapeLayer::handleMultipleClickWithEvent(const ns::Event &event, GVLayerC
     ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
                                                                  static_cast<const GVLayer *>(this));
     return true;
+}
+
+void GVShapeLayer::addAnchorsAction() {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    const std::vector<GVGraphicPtr> selection = selectedGraphics();
+    if (selection.empty()) return;
+    std::vector<GVGraphicPtr> replacements;
+    bool changed = false;
+    for (const GVGraphicPtr &graphic : selection) {
+        if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(graphic)) {
+            shape->addAnchors();
+            changed = true;
+            continue;
+        }
+        // A text on a path would lose its text to a plain shape.
+        if (graphic->graphicType() == 42) continue;
+        const std::ptrdiff_t index = indexOfGraphic(graphic.get());
+        auto bezier = std::dynamic_pointer_cast<GVBezierShape>(bezierShapeFromGraphic(graphic));
+        if (index < 0 || !bezier) continue;
+        removeGraphicAtIndex(size_t(index));
+        insertGraphic(bezier, size_t(index));
+        bezier->addAnchors();
+        replacements.push_back(bezier);
+        changed = true;
+    }
+    appendGraphicsToSelection(replacements);
+    if (changed) nameStep(*this, "Add Anchors");
 }

@@ -375,11 +375,24 @@ bool GVShapeLayer::readShapeProccessorsFromPasteboard(const ns::Pasteboard &past
 }
 
 GVShapeProcessorPtr GVShapeLayer::callProcessFilter(const QString &className) {
+    // Only processor classes of the registry are made: a name from a menu item never names any other.
     GVShapeProcessorPtr processor = GVShapeProcessorRegistry::shared().make(className);
-    if (!processor) return nullptr;
+    if (!processor) {
+        GVLog(QStringLiteral(
+                  "Class '%1' somehow got hooked up to callProcessFilter:.  Ignoring so we don't crash")
+                  .arg(className));
+        return nullptr;
+    }
     processor->setDefaultsForCanvas(canvasServices());
     addProcessor(processor);
     return processor;
+}
+
+GVShapeProcessorPtr GVShapeLayer::lastShapeProcessorAsTranslate() {
+    const QString translate = QStringLiteral("GVShapeTranslateProcessor");
+    if (!processingChain_.empty() && processingChain_.back()->className() == translate)
+        return processingChain_.back();
+    return callProcessFilter(translate);
 }
 
 bool GVShapeLayer::drawProcessorHandlesInSurface(const QRectF &rect, cg::Context &surface,

@@ -276,6 +276,61 @@ quint64 GVShapeLayerScripting::countOfPixels(GVShapeLayer &layer) {
     return count;
 }
 
+QVariantList GVShapeLayerScripting::graphicBounds(const GVGraphic &graphic) {
+    const QRectF bounds = graphic.bounds();
+    return {bounds.x(), bounds.y(), bounds.width(), bounds.height()};
+}
+
+void GVShapeLayerScripting::setGraphicBounds(GVGraphic &graphic, const QVariantList &bounds) {
+    double values[4] = {};
+    bool valid = bounds.size() == 4;
+    for (int i = 0; valid && i < 4; ++i) {
+        values[i] = bounds[i].toDouble(&valid);
+        valid = valid && std::isfinite(values[i]);
+    }
+    if (!valid) raise(KLJavaScriptExceptionName, QStringLiteral("The bounds must be a list of 4 numbers"));
+    if (values[2] < 0 || values[3] < 0)
+        raise(KLJavaScriptExceptionName, QStringLiteral("The width and height must not be negative"));
+    graphic.setBounds(QRectF(values[0], values[1], values[2], values[3]));
+}
+
+QVariantList GVShapeLayerScripting::scriptingColor(const cg::Color &color) {
+    const QColor rgb = color.toQColor().toRgb();
+    auto component = [](double value) { return int(std::lround(std::clamp(value, 0.0, 1.0) * 65535.0)); };
+    return {component(rgb.redF()), component(rgb.greenF()), component(rgb.blueF()), component(rgb.alphaF())};
+}
+
+cg::Color GVShapeLayerScripting::colorFromScripting(const QVariant &components) {
+    const QVariantList items = components.toList();
+    double values[4] = {0, 0, 0, 65535};
+    bool valid = components.metaType() == QMetaType::fromType<QVariantList>() &&
+                 (items.size() == 3 || items.size() == 4);
+    for (int i = 0; valid && i < int(items.size()); ++i) {
+        values[i] = items[i].toDouble(&valid);
+        valid = valid && std::isfinite(values[i]);
+    }
+    if (!valid)
+        raise(KLJavaScriptExceptionName, QStringLiteral("Invalid color, must be a list of 3 or 4 integers"));
+    auto unit = [](double value) { return std::clamp(value / 65535.0, 0.0, 1.0); };
+    return cg::Color::rgb(unit(values[0]), unit(values[1]), unit(values[2]), unit(values[3]));
+}
+
+void GVShapeLayerScripting::setGraphicStrokeWidth(GVGraphic &graphic, double width) {
+    if (!std::isfinite(width) || width < 0)
+        raise(KLJavaScriptExceptionName, QStringLiteral("The stroke width must be 0 or more"));
+    graphic.setStrokeWidth(width);
+}
+
+QString GVShapeLayerScripting::graphicText(const GVGraphic &graphic) {
+    return graphic.isTextArea() ? graphic.textString() : QString();
+}
+
+void GVShapeLayerScripting::setGraphicText(GVGraphic &graphic, const QString &text) {
+    if (!graphic.isTextArea())
+        raise(KLJavaScriptExceptionName, QStringLiteral("The %1 has no text").arg(graphic.className()));
+    graphic.replaceTextWithAutomationString(text, QStringLiteral("plain"));
+}
+
 void GVShapeLayerScripting::registerScriptMethods() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -297,7 +352,56 @@ void GVShapeLayerScripting::registerScriptMethods() {
                     [](const Graphic &self, QRectF bounds) {
                         if (self) self->setBounds(bounds);
                     })
-            .method("textString", [](const Graphic &self) { return self ? self->textString() : QString(); });
+            .method("textString", [](const Graphic &self) { return self ? self->textString() : QString(); })
+            // The properties other programs read and set (the scripting dictionary's graphic class).
+            .method("scriptingBounds",
+                    [](const Graphic &self) { return self ? graphicBounds(*self) : QVariantList(); })
+            .method("setScriptingBounds:",
+                    [](const Graphic &self, const QVariantList &bounds) {
+                        if (self) setGraphicBounds(*self, bounds);
+                    })
+            .method(
+                "scriptingFillColor",
+                [](const Graphic &self) { return self ? scriptingColor(self->fillColor()) : QVariantList(); })
+            .method("setScriptingFillColor:",
+                    [](const Graphic &self, const QVariant &color) {
+                        if (self) self->setFillColor(colorFromScripting(color));
+                    })
+            .method("scriptingStrokeColor",
+                    [](const Graphic &self) {
+                        return self ? scriptingColor(self->strokeColor()) : QVariantList();
+                    })
+            .method("setScriptingStrokeColor:",
+                    [](const Graphic &self, const QVariant &color) {
+                        if (self) self->setStrokeColor(colorFromScripting(color));
+                    })
+            .method("strokeWidth", [](const Graphic &self) { return self ? self->strokeWidth() : 0.0; })
+            .method("setStrokeWidth:",
+                    [](const Graphic &self, double width) {
+                        if (self) setGraphicStrokeWidth(*self, width);
+                    })
+            .method("drawsFill", [](const Graphic &self) { return self && self->drawsFill(); })
+            .method("setDrawsFill:",
+                    [](const Graphic &self, bool flag) {
+                        if (self) self->setDrawsFill(flag);
+                    })
+            .method("drawsStroke", [](const Graphic &self) { return self && self->drawsStroke(); })
+            .method("setDrawsStroke:",
+                    [](const Graphic &self, bool flag) {
+                        if (self) self->setDrawsStroke(flag);
+                    })
+            .method("angle", [](const Graphic &self) { return self ? self->angle() : 0.0; })
+            .method("setAngle:",
+                    [](const Graphic &self, double angle) {
+                        if (!std::isfinite(angle))
+                            raise(KLJavaScriptExceptionName, QStringLiteral("The rotation must be a number"));
+                        if (self) self->setAngle(angle);
+                    })
+            .method("scriptingText",
+                    [](const Graphic &self) { return self ? graphicText(*self) : QString(); })
+            .method("setScriptingText:", [](const Graphic &self, const QString &text) {
+                if (self) setGraphicText(*self, text);
+            });
         runtime.registerClass<cg::Path>(QStringLiteral("NSBezierPath"))
             .classMethod("bezierPath", []() { return ns::Id::fromObject(std::make_shared<cg::Path>()); })
             .classMethod("bezierPathWithRect:",

@@ -498,6 +498,14 @@ public:
     // Every selected graphic one place toward the front (or back); one already there stays.
     void bringForward();
     void sendBackwards();
+    // The text spacing of the selected text graphics, each inside its own change transaction, one
+    // step: kerning, leading (line spacing) and baseline offset stepped by the amount, or the kerning
+    // removed. The keys: Alt-Left and Alt-Right the kerning, Alt-Up and Alt-Down the leading, with
+    // Shift the baseline; steps of 10 with Shift, else 1.
+    void adjustKerningForSelectedGraphicsInDirection(double amount);
+    void adjustLeadingForSelectedGraphicsInDirection(double amount);
+    void adjustBaselineForSelectedGraphicsInDirection(double amount);
+    void removeKerningOfSelectedGraphics();
     // Spreads three or more selected graphics evenly along the axis (0 x, 1 y): by an anchor (0 low
     // edge, 1 centre, 2 high edge) or, for anchor −1, with equal gaps (GVShapeLayer+Distribute.cpp).
     void distributeSelectedGraphics(int axis, int anchor);
@@ -551,6 +559,16 @@ public:
     void alignVerticalCenters();
     void makeSameWidth();
     void makeSameHeight();
+    // Every selected graphic takes its natural size (an image its image's; graphics without one do
+    // nothing); one step "Make Natural Size".
+    void makeNaturalSize();
+    // ---- Guides and the canvas border (GVShapeLayer+Border.cpp) ----
+    // A vertical guide through each selected graphic's horizontal centre and a horizontal one through
+    // its vertical centre, in selection order (whole pixels, rounded); never asks a locked layer.
+    void addRulersAtShapeMidpoints();
+    // An unfilled rectangle of the default style one pixel inside the canvas's lower-left corner and
+    // flush with its top and right edges, at the back of the layer and not selected; one step.
+    void applyBorderAroundCanvas();
 
     // ---- Combining the selection (GVShapeLayer+Booleans.cpp) ----
     // The boolean operations replace the selected graphics (kept when Alt is held) by bezier shapes
@@ -572,6 +590,10 @@ public:
     // path cleaned of degenerate elements; not added to the layer. None for a path without elements.
     GVGraphicPtr makeBezierShapeWithPath(const cg::Path &path) const;
     void breakupClosedPathsInSelectedBezierShapes();
+    // `addAnchorsAction:`: every selected bezier shape gets an anchor in the middle of each segment;
+    // every other selected graphic with an outline becomes such a bezier shape in its place (added
+    // to the selection); a text on a path keeps its text and is left alone. One step "Add Anchors".
+    void addAnchorsAction();
     // `underline:`: each selected text graphic with a text gets underline style 1 over its whole
     // text, or none when its first character is underlined; one "Underline" step.
     void underline();
@@ -705,8 +727,12 @@ public:
     // every processor of a pasted chain appended through the registry.
     bool copyShapeProcessorsToPasteboard(ns::Pasteboard &pasteboard);
     bool readShapeProccessorsFromPasteboard(const ns::Pasteboard &pasteboard);
-    // The Process menu's action: a processor of the class with its defaults appended.
+    // The Process menu's action: a processor of the class with its defaults appended. A class the
+    // registry does not know as a processor adds nothing and is logged.
     GVShapeProcessorPtr callProcessFilter(const QString &className);
+    // The translate processor at the end of the chain, appended with its canvas defaults when the
+    // chain does not end in one (the processor handles' drag moves it).
+    GVShapeProcessorPtr lastShapeProcessorAsTranslate();
     // The handles of the enabled processors into the overlay, while processing is on.
     bool drawProcessorHandlesInSurface(const QRectF &rect, cg::Context &surface,
                                        GVLayerCanvasServices &canvas);

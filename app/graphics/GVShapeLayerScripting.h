@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cg/Color.h"
 #include "cg/Path.h"
 #include "graphics/GVGraphic.h"
 
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QVariantList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -68,6 +70,23 @@ struct GVShapeLayerScripting {
     static QList<int> scriptingBounds(const GVShapeLayer &layer);
     // The canvas width times height, plus the mask's own count.
     static quint64 countOfPixels(GVShapeLayer &layer);
+
+    // ---- A graphic's properties for scripts and other programs ----
+    // Its bounds as x, y, width and height (reals; canvas coordinates, y up).
+    static QVariantList graphicBounds(const GVGraphic &graphic);
+    // Four finite numbers with a width and height of 0 or more become the bounds (one undo step);
+    // anything else is an error and changes nothing.
+    static void setGraphicBounds(GVGraphic &graphic, const QVariantList &bounds);
+    // A colour as red, green, blue and alpha in sRGB, whole numbers 0 … 65535.
+    static QVariantList scriptingColor(const cg::Color &color);
+    // The colour of 3 or 4 such numbers (alpha 65535 when absent, each clamped); an error otherwise.
+    static cg::Color colorFromScripting(const QVariant &components);
+    // A stroke width that is no finite number of 0 or more is an error.
+    static void setGraphicStrokeWidth(GVGraphic &graphic, double width);
+    // The text of a text graphic (empty for others); setting it replaces the whole text as plain
+    // text, and is an error on a graphic without text.
+    static QString graphicText(const GVGraphic &graphic);
+    static void setGraphicText(GVGraphic &graphic, const QString &text);
 
     // The layer's methods and the graphics' for scripts (on "GVLayer" and "GVGraphic"), and the
     // platform bezier path "NSBezierPath" scripts build paths with; idempotent.

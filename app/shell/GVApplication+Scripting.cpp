@@ -5,10 +5,12 @@
 #include "shell/GVApplication.h"
 
 #include "ae/AppleEvent.h"
+#include "ae/ObjectReference.h"
 #include "ae/ScriptingDictionary.h"
 #include "cg/WindowServices.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVDocumentScripting.h"
 #include "document/GVDocumentScriptingCommands.h"
 #include "document/GVDocumentScriptingServices.h"
 #include "foundation/GVLog.h"
@@ -871,10 +873,7 @@ void GVApplication::handleNewFromClipboard(ae::ScriptCommand &command) {
     if (const auto &make = GVAppDelegate::commandHooks().makeNewDocumentFromClipboard) make();
     for (const auto &document : GVDocumentController::gvshared().documents())
         if (std::find(before.begin(), before.end(), document) == before.end()) {
-            command.setResult(QVariant::fromValue(ae::Descriptor{
-                QStringLiteral("obj "), QVariantMap{{QStringLiteral("key"), QStringLiteral("documents")},
-                                                    {QStringLiteral("form"), QStringLiteral("ID  ")},
-                                                    {QStringLiteral("seld"), document->sessionUUID()}}}));
+            command.setResult(GVDocumentScripting::documentReference(*document));
             return;
         }
     command.setResult({});
@@ -928,14 +927,14 @@ ns::Id sharedApplicationObject() {
 // by session identifier; the front document when the event names none.
 std::shared_ptr<GVDocument> documentOfEvent(const ae::AppleEvent &event) {
     const auto &documents = GVDocumentController::gvshared().documents();
-    const QVariant subject = event.parameters.value(QStringLiteral("subj"));
-    ae::Descriptor reference;
-    if (!ae::isDescriptor(subject, &reference) || reference.type != QLatin1String("obj ")) {
+    const auto reference =
+        ae::ObjectReference::fromDescriptor(event.parameters.value(QStringLiteral("subj")));
+    if (!reference) {
         if (auto *app = GVApplication::sharedApplication())
             if (auto front = app->currentDocument()) return front;
         return documents.empty() ? nullptr : documents.front();
     }
-    return GVScriptingReferences::documentOfReference(reference.value.toMap());
+    return GVScriptingReferences::documentOfReference(*reference);
 }
 
 QVariantList documentList(const std::vector<std::shared_ptr<GVDocument>> &documents) {

@@ -3,6 +3,7 @@
 #include "ae/AppleEvent.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVDocumentScripting.h"
 #include "foundation/GVLog.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVURLHandler.h"
@@ -78,11 +79,7 @@ void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults)
                     QVariantList opened;
                     for (const auto &document : GVDocumentController::gvshared().documents())
                         if (std::find(before.begin(), before.end(), document) == before.end())
-                            opened.append(QVariant::fromValue(ae::Descriptor{
-                                QStringLiteral("obj "),
-                                QVariantMap{{QStringLiteral("key"), QStringLiteral("documents")},
-                                            {QStringLiteral("form"), QStringLiteral("ID  ")},
-                                            {QStringLiteral("seld"), document->sessionUUID()}}}));
+                            opened.append(GVDocumentScripting::documentReference(*document));
                     if (opened.size() == 1)
                         reply->setResult(opened.first());
                     else if (!opened.isEmpty())

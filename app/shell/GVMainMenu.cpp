@@ -375,6 +375,10 @@ ns::Menu *build() {
                                {"", ""},
                                {"Make Same Width", "makeSameWidth:"},
                                {"Make Same Height", "makeSameHeight:"},
+                               {"Make Natural Size", "makeNaturalSize:"},
+                               {"", ""},
+                               {"Add Guides at Shape Centers", "addRulersAtShapeMidpoints:"},
+                               {"Add Border Around Canvas", "applyBorderAroundCanvas:"},
                            });
     ns::Menu *combine = addSubmenu(shape, QStringLiteral("Combine"));
     combine->setObjectName(QStringLiteral("shapeCombineMenu"));

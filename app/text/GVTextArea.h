@@ -165,10 +165,10 @@ public:
     void widdenToFitCountOfLines(unsigned count);
 
     // ---- Content commands (GVTextArea+Commands.cpp) ----
-    void stepKerningBy(double amount);
-    void stepLeadingBy(double amount);
-    void stepBaselineBy(double amount);
-    void removeKerning();
+    void stepKerningBy(double amount) override;
+    void stepLeadingBy(double amount) override;
+    void stepBaselineBy(double amount) override;
+    void removeKerning() override;
     void scaleFontSizeFrom(double firstSize, double lastSize);
     void replaceOccurrencesOfString(const QString &search, const QString &replacement);
     void replaceTextWithAutomationString(const QString &string, const QString &format) override;

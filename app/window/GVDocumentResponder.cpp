@@ -106,6 +106,7 @@ const std::map<QString, Command> &commands() {
              {"bringToFront:", "bringForward:", "sendBackwards:", "sendToBack:", "duplicateSelectedShapes:",
               "alignLeftEdges:", "alignRightEdges:", "alignTopEdges:", "alignBottomEdges:",
               "alignHorizontalCenters:", "alignVerticalCenters:", "makeSameWidth:", "makeSameHeight:",
+              "makeNaturalSize:", "addRulersAtShapeMidpoints:", "applyBorderAroundCanvas:",
               "unionSelectedShapesAction:", "intersectSelectedShapesAction:",
               "differenceSelectedShapesAction:", "divideSelectedShapesAction:", "xorSelectedShapesAction:",
               "horizontalDistributeBounds:", "horizontalDistributeByCenter:",

@@ -718,6 +718,13 @@ void GVRegisterProcessorPaletteClasses() {
         return shapes && !shapes->graphics().empty() &&
                shapes->selectedGraphics().size() == shapes->graphics().size();
     };
+    canvas.someSelectedGraphicHasNaturalSize = [](GVLayer &layer) {
+        const auto *shapes = dynamic_cast<const GVShapeLayer *>(&layer);
+        if (!shapes) return false;
+        const auto selected = shapes->selectedGraphics();
+        return std::any_of(selected.begin(), selected.end(),
+                           [](const GVGraphicPtr &graphic) { return graphic->hasNaturalSize(); });
+    };
     canvas.validateProcessorItem = [](const QVariant &processor, ns::MenuItem *, GVLayer &layer) {
         return dynamic_cast<GVShapeLayer *>(&layer) &&
                GVShapeProcessorRegistry::shared().hasClass(processor.toString());

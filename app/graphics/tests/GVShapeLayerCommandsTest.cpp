@@ -392,3 +392,214 @@ TEST(GVShapeLayerCommands, ToolsAllowedOnAShapeLayer) {
     for (int tag = -1; tag <= 60; ++tag)
         EXPECT_EQ(f.layer->canUseTool(tag), allowed.count(tag) == 1) << tag;
 }
+
+namespace {
+
+// Three rectangles on a 100 × 80 canvas at the given left edges and widths, all selected in that order.
+struct SpreadFixture {
+    std::shared_ptr<FakeDocument> document = FakeDocument::make(QSizeF(100, 80));
+    std::shared_ptr<GVShapeLayer> layer = GVShapeLayer::layerWithSize(QSizeF(100, 80), document);
+    std::vector<GVGraphicPtr> graphics;
+    SpreadFixture(std::initializer_list<std::pair<double, double>> edgesAndWidths, bool snap = false) {
+        registerGraphicClassesOnce();
+        GVRegisterShapeLayer();
+        document->base->addLayer(layer);
+        for (const auto &[left, width] : edgesAndWidths) {
+            graphics.push_back(rectangleAt(QRectF(left, 10, width, 10), cg::Color::rgb(0, 0, 1)));
+            graphics.back()->setSnapToPixels(snap);
+        }
+        layer->setGraphicsIgnoringUndo(graphics);
+        for (const GVGraphicPtr &graphic : graphics)
+            layer->selectGraphic(graphic);
+        QCoreApplication::processEvents();
+    }
+    ~SpreadFixture() { document->close(); }
+};
+
+} // namespace
+
+TEST(GVShapeLayerCommands, DistributingThroughTheMenuMovesTheMiddleGraphicAsOneNamedStep) {
+    struct Case {
+        const char *name;
+        const char *action;
+        std::initializer_list<std::pair<double, double>> graphics;
+        bool snap;
+        double middleLeft;
+        QString stepName; // empty: the command names no step
+    };
+    const Case cases[] = {
+        {"left edges 0, 7, 30",
+         "horizontalDistributeByLeftEdge:",
+         {{0, 10}, {7, 10}, {30, 10}},
+         false,
+         15,
+         {}},
+        // 8.5 rounds to the even 8: the middle one ends at 15.
+        {"left edges 0, 7, 31 snapping",
+         "horizontalDistributeByLeftEdge:",
+         {{0, 10}, {7, 10}, {31, 10}},
+         true,
+         15,
+         {}},
+        {"even gaps of widths 10, 20, 10 over 0 … 100",
+         "horizontalDistributeBounds:",
+         {{0, 10}, {20, 20}, {90, 10}},
+         false,
+         40,
+         QStringLiteral("Horizontal Distribute Bounds")},
+        {"centres",
+         "horizontalDistributeByCenter:",
+         {{0, 10}, {7, 10}, {30, 10}},
+         false,
+         15,
+         QStringLiteral("Horizontal Distribute Center")},
+    };
+    for (const Case &c : cases) {
+        SpreadFixture f(c.graphics, c.snap);
+        ASSERT_TRUE(f.layer->respondsToCanvasAction(c.action)) << c.name;
+        f.document->lastActionName.clear();
+        EXPECT_TRUE(recordsStep(*f.document->undoManager(), [&] { f.layer->performCanvasAction(c.action); }))
+            << c.name;
+        EXPECT_NEAR(f.graphics[1]->bounds().x(), c.middleLeft, 1e-9) << c.name;
+        EXPECT_EQ(f.graphics[0]->bounds().x(), c.graphics.begin()->first) << c.name << ": the first stays";
+        EXPECT_EQ(f.document->lastActionName, c.stepName) << c.name;
+        f.document->undoManager()->undo();
+        EXPECT_EQ(f.graphics[1]->bounds().x(), (c.graphics.begin() + 1)->first) << c.name << ": undone";
+    }
+    // Two selected graphics are too few: nothing moves and nothing is named.
+    SpreadFixture f({{0, 10}, {7, 10}, {30, 10}});
+    f.layer->deselectGraphic(f.graphics[2].get());
+    f.document->lastActionName.clear();
+    EXPECT_FALSE(f.layer->respondsToCanvasAction(QStringLiteral("horizontalDistributeByLeftEdge:")));
+    f.layer->distributeSelectedGraphics(0, 0);
+    EXPECT_EQ(f.graphics[1]->bounds().x(), 7);
+    EXPECT_TRUE(f.document->lastActionName.isEmpty());
+}
+
+TEST(GVShapeLayerCommands, TheBorderAroundTheCanvasIsAnUnfilledRectangleAtTheBackUnselected) {
+    SpreadFixture f({{0, 10}, {20, 20}});
+    // A graphic the person had selected keeps its place: only the border goes to the back.
+    f.layer->clearSelection();
+    f.layer->selectGraphic(f.graphics[0]);
+    EXPECT_TRUE(recordsStep(*f.document->undoManager(),
+                            [&] { f.layer->performCanvasAction("applyBorderAroundCanvas:"); }));
+    ASSERT_EQ(f.layer->graphics().size(), 3u);
+    EXPECT_EQ(f.layer->graphics()[0], f.graphics[0]);
+    EXPECT_EQ(f.layer->graphics()[1], f.graphics[1]);
+    const GVGraphicPtr border = f.layer->graphics().back();
+    EXPECT_TRUE(dynamic_cast<GVRectangle *>(border.get()));
+    EXPECT_EQ(border->bounds(), QRectF(1, 1, 99, 79));
+    EXPECT_FALSE(border->drawsFill());
+    EXPECT_TRUE(f.layer->selectedGraphics().empty());
+    EXPECT_EQ(f.document->lastActionName, QStringLiteral("Send To Back"));
+    f.document->undoManager()->undo();
+    EXPECT_EQ(f.layer->graphics().size(), 2u) << "one step takes the border away";
+
+    // On a locked layer whose unlock is declined nothing is added.
+    ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("suppressLockedWarning"));
+    f.layer->setLocked(true);
+    f.layer->applyBorderAroundCanvas();
+    EXPECT_EQ(f.layer->graphics().size(), 2u);
+    f.layer->setLocked(false);
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("suppressLockedWarning"));
+}
+
+namespace {
+
+// A text graphic that records the spacing steps it is asked for.
+struct SpacingText : GVRectangle {
+    bool isTextArea() const override { return true; }
+    void stepKerningBy(double amount) override { kerning += amount; }
+    void stepLeadingBy(double amount) override { leading += amount; }
+    void stepBaselineBy(double amount) override { baseline += amount; }
+    bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) override {
+        ++editingsBegun;
+        return true;
+    }
+    double kerning = 0, leading = 0, baseline = 0;
+    int editingsBegun = 0;
+};
+
+ns::Event characterKey(const QString &characters) {
+    return ns::Event::keyEvent(ns::Event::KeyDown, QPointF(), 0, 0, nullptr, characters, characters, false,
+                               36);
+}
+
+} // namespace
+
+TEST(GVShapeLayerCommands, AltArrowsStepTheTextSpacingOfASelectedTextBoxInsteadOfMovingIt) {
+    CommandsFixture f;
+    auto text = std::make_shared<SpacingText>();
+    text->setBounds(QRectF(200, 100, 80, 30));
+    f.layer->insertGraphic(text, 0);
+    f.layer->clearSelection();
+    f.layer->selectGraphic(text);
+    QCoreApplication::processEvents();
+    constexpr quint16 left = 123, right = 124, down = 125, up = 126;
+    const quint64 alt = ns::Event::OptionKeyMask, shift = ns::Event::ShiftKeyMask;
+    struct Case {
+        const char *name;
+        quint16 key;
+        quint64 modifiers;
+        double kerning, leading, baseline; // after the key, from zero
+        const char *step;
+    };
+    const Case cases[] = {
+        {"Alt-Left tightens the kerning by 1", left, alt, -1, 0, 0, "Kerning"},
+        {"Shift-Alt-Left by 10", left, alt | shift, -10, 0, 0, "Kerning"},
+        {"Alt-Right loosens it", right, alt, 1, 0, 0, "Kerning"},
+        {"Alt-Up tightens the leading", up, alt, 0, -1, 0, "Line Spacing"},
+        {"Alt-Down loosens it", down, alt, 0, 1, 0, "Line Spacing"},
+        {"Shift-Alt-Up raises the baseline", up, alt | shift, 0, 0, 10, "Baseline"},
+        {"Shift-Alt-Down lowers it", down, alt | shift, 0, 0, -10, "Baseline"},
+    };
+    for (const Case &c : cases) {
+        text->kerning = text->leading = text->baseline = 0;
+        f.document->lastActionName.clear();
+        EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(arrowKey(c.key, c.modifiers))) << c.name;
+        EXPECT_EQ(text->kerning, c.kerning) << c.name;
+        EXPECT_EQ(text->leading, c.leading) << c.name;
+        EXPECT_EQ(text->baseline, c.baseline) << c.name;
+        EXPECT_EQ(f.document->lastActionName, QLatin1String(c.step)) << c.name;
+        EXPECT_EQ(text->bounds(), QRectF(200, 100, 80, 30)) << c.name << ": the box does not move";
+    }
+    // Without Alt the arrow nudges the box; a selected rectangle is nudged by Alt-arrows too.
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(arrowKey(right, 0)));
+    EXPECT_EQ(text->bounds().x(), 201);
+    f.layer->clearSelection();
+    f.select("A");
+    const double ax = f.a->bounds().x();
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(arrowKey(right, alt)));
+    EXPECT_EQ(f.a->bounds().x(), ax + 1);
+    // The responder actions take the same steps.
+    f.layer->clearSelection();
+    f.layer->selectGraphic(text);
+    text->kerning = 0;
+    ASSERT_TRUE(f.layer->respondsToCanvasAction(QStringLiteral("tightenKerning:")));
+    f.layer->performCanvasAction(QStringLiteral("tightenKerning:"));
+    EXPECT_EQ(text->kerning, -1);
+}
+
+TEST(GVShapeLayerCommands, ReturnEditsTheOneSelectedTextBoxAndBackTabSelectsTheNextGraphic) {
+    CommandsFixture f;
+    auto text = std::make_shared<SpacingText>();
+    text->setBounds(QRectF(200, 100, 80, 30));
+    f.layer->insertGraphic(text, 0);
+    f.layer->clearSelection();
+    f.layer->selectGraphic(text);
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(characterKey(QStringLiteral("\r"))));
+    EXPECT_EQ(text->editingsBegun, 1);
+    // With a rectangle selected too, Return is not the layer's.
+    f.select("A");
+    EXPECT_FALSE(f.layer->keyDownInCanvasWithEvent(characterKey(QStringLiteral("\r"))));
+    EXPECT_EQ(text->editingsBegun, 1);
+    // Typed letters insert nothing and are not taken.
+    EXPECT_FALSE(f.layer->keyDownInCanvasWithEvent(characterKey(QStringLiteral("x"))));
+    EXPECT_EQ(f.layer->graphics().size(), 5u);
+    // Back tab moves the selection on to the next graphic.
+    f.layer->clearSelection();
+    f.layer->selectGraphic(text);
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(characterKey(QString(QChar(0x19)))));
+    ASSERT_EQ(f.layer->selectedGraphics().size(), 1u);
+    EXPECT_NE(f.layer->selectedGraphic(), text);
+}

@@ -427,3 +427,46 @@ TEST(GVShapeLayerColours, DeletingTheLoneTextOfALayerRemovesTheLayerWhenItsGroup
     EXPECT_NE(std::find(f.document->base->layers().begin(), f.document->base->layers().end(), f.layer),
               f.document->base->layers().end());
 }
+
+TEST(GVShapeLayerConversions, AddAnchorsHalvesEverySegmentAndTurnsOtherShapesIntoBezierShapesInTheirPlace) {
+    ToolFixture f;
+    // A bezier triangle (three segments) in front of a rectangle (four).
+    auto path = KLBezierPath::bezierPath();
+    path->moveToPoint(QPointF(10, 10));
+    path->lineToPoint(QPointF(50, 10));
+    path->lineToPoint(QPointF(30, 40));
+    path->closePath();
+    auto triangle = std::make_shared<GVBezierShape>();
+    triangle->setKLPath(path);
+    auto rectangle = std::make_shared<GVRectangle>();
+    rectangle->setBounds(QRectF(60, 10, 20, 20));
+    f.layer->setGraphicsIgnoringUndo({triangle, rectangle});
+    const uint64_t triangleAnchors = triangle->countOfAnchors();
+    const QRectF rectangleBounds = rectangle->bounds();
+    f.layer->selectGraphic(triangle);
+    f.layer->selectGraphic(rectangle);
+    f.undo().removeAllActions();
+    ASSERT_TRUE(f.layer->respondsToCanvasAction(QStringLiteral("addAnchorsAction:")));
+    EXPECT_TRUE(
+        recordsStep(f.undo(), [&] { f.layer->performCanvasAction(QStringLiteral("addAnchorsAction:")); }));
+    EXPECT_EQ(triangle->countOfAnchors(), 2 * triangleAnchors);
+    ASSERT_EQ(f.layer->graphicCount(), 2u);
+    EXPECT_EQ(f.layer->graphics()[0], triangle);
+    auto replaced = std::dynamic_pointer_cast<GVBezierShape>(f.layer->graphics()[1]);
+    ASSERT_TRUE(replaced) << "the rectangle became a bezier shape in its place";
+    EXPECT_EQ(replaced->countOfAnchors(), 8u) << "four corners and four midpoints";
+    EXPECT_NEAR(replaced->bounds().x(), rectangleBounds.x(), 1e-6);
+    EXPECT_NEAR(replaced->bounds().width(), rectangleBounds.width(), 1e-6);
+    const auto selected = f.layer->selectedGraphics();
+    EXPECT_NE(std::find(selected.begin(), selected.end(), f.layer->graphics()[1]), selected.end())
+        << "the replacement joins the selection";
+    EXPECT_EQ(f.document->lastActionName, QStringLiteral("Add Anchors"));
+    // One undo brings the triangle's three anchors and the rectangle back.
+    f.undo().undo();
+    EXPECT_EQ(triangle->countOfAnchors(), triangleAnchors);
+    EXPECT_EQ(f.layer->graphics()[1], rectangle);
+
+    // Nothing selected: nothing to do, no step.
+    f.layer->clearSelection();
+    EXPECT_FALSE(f.layer->respondsToCanvasAction(QStringLiteral("addAnchorsAction:")));
+}

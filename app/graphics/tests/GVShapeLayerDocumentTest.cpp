@@ -1,5 +1,6 @@
 #include "GraphicsTestSupport.h"
 #include "database/KLDatabase.h"
+#include "document/GVCanvasGuide.h"
 #include "document/GVDocument.h"
 #include "document/GVNativeFormat.h"
 #include "graphics/GVBezierShape.h"
@@ -218,4 +219,34 @@ TEST_F(ShapeDocumentTest, CopiedGraphicsPasteIntoShapeLayersOfEitherDocument) {
     EXPECT_EQ(made->indexInGroup(), pixels->indexInGroup() + 1);
     ASSERT_EQ(made->graphics().size(), 1u);
     EXPECT_TRUE(sameRect(made->graphics().front()->bounds(), QRectF(4, 6, 50, 30)));
+}
+
+TEST_F(ShapeDocumentTest, GuidesGoThroughTheCentresOfTheSelectedGraphicsInSelectionOrder) {
+    auto document = newDocument(QSizeF(200, 100));
+    auto layer = GVShapeLayer::layerWithSize(document->canvasSize(), document->sharedDocument());
+    document->baseGroup()->addLayer(layer);
+    auto first = std::make_shared<GVRectangle>();
+    first->setBounds(QRectF(10, 20, 30, 40)); // centre (25, 40)
+    auto second = std::make_shared<GVRectangle>();
+    second->setBounds(QRectF(100, 0, 11, 9)); // centre (105.5, 4.5): rounded to whole pixels
+    layer->setGraphicsIgnoringUndo({first, second});
+    const size_t before = document->guides().size();
+    // Nothing selected: no guides.
+    layer->addRulersAtShapeMidpoints();
+    EXPECT_EQ(document->guides().size(), before);
+    layer->selectGraphic(second);
+    layer->selectGraphic(first);
+    ASSERT_TRUE(layer->respondsToCanvasAction(QStringLiteral("addRulersAtShapeMidpoints:")));
+    layer->performCanvasAction(QStringLiteral("addRulersAtShapeMidpoints:"));
+    ASSERT_EQ(document->guides().size(), before + 4);
+    struct Expected {
+        qint64 location;
+        bool vertical;
+    };
+    const Expected expected[] = {{106, true}, {5, false}, {25, true}, {40, false}};
+    for (size_t i = 0; i < 4; ++i) {
+        const auto &guide = document->guides()[before + i];
+        EXPECT_EQ(guide->location(), expected[i].location) << i;
+        EXPECT_EQ(guide->isVertical(), expected[i].vertical) << i;
+    }
 }

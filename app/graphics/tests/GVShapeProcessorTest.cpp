@@ -540,3 +540,22 @@ TEST_F(ProcessorDocumentTest, AnEmptyChainSavesNoListAndKeepsTheSwitch) {
     EXPECT_TRUE(layer->processors().empty());
     EXPECT_FALSE(layer->enableProcessingChain());
 }
+
+TEST_F(ShapeProcessorTest, TheTranslateAtTheEndIsAppendedOnceAndAClassThatIsNoProcessorOnlyLogs) {
+    GVShapeLayer &layer = *f.layer;
+    GVRegisterGeometryShapeProcessors();
+    ASSERT_TRUE(GVShapeProcessorRegistry::shared().hasClass(QStringLiteral("GVShapeTranslateProcessor")));
+    const GVShapeProcessorPtr first = layer.lastShapeProcessorAsTranslate();
+    ASSERT_TRUE(first);
+    const GVShapeProcessorPtr second = layer.lastShapeProcessorAsTranslate();
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(layer.processors().size(), 1u) << "twice appends exactly one";
+    EXPECT_EQ(layer.processors().back()->className(), QStringLiteral("GVShapeTranslateProcessor"));
+
+    LogCapture log;
+    EXPECT_FALSE(layer.callProcessFilter(QStringLiteral("GVRectangle")));
+    EXPECT_EQ(layer.processors().size(), 1u);
+    EXPECT_TRUE(log.lines.contains(QStringLiteral(
+        "Class 'GVRectangle' somehow got hooked up to callProcessFilter:.  Ignoring so we don't crash")))
+        << log.lines.join('\n').toStdString();
+}

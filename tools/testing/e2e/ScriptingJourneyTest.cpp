@@ -3,7 +3,8 @@
 // commands select the left half, fill it white and add a false-colour filter that turns the white
 // magenta; Ctrl+Z takes the filter and then the fill back. Without the permission preference the
 // program asks first, and Deny leaves the photo alone. Another program reads the canvas width and halves
-// it with get and set events; Ctrl+Z brings the whole photo back.
+// it with get and set events; Ctrl+Z brings the whole photo back. Another program reads the kind and
+// fill of a rectangle the person drew and turns every graphic of its layer magenta; Ctrl+Z takes it back.
 #include "Journey.h"
 
 #include <QFile>
@@ -187,6 +188,96 @@ TEST_F(ScriptingJourney, AnotherProgramReadsAndSetsTheCanvasWidthAndUndoTakesItB
     EXPECT_TRUE(waitForPhoto(title, 2, 4.0 / 3.0, 0.1, QStringLiteral("width-undone")));
     EXPECT_EQ(sendCore("getd", QStringLiteral("{'----': <%1>}").arg(width)),
               QStringLiteral("({'----': <1600.0>},)"));
+}
+
+TEST_F(ScriptingJourney, AnotherProgramRecoloursADrawnRectangleAndUndoTakesItBack) {
+    const QString photo = writeCameraJpeg(QStringLiteral("slip.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
+    const QString title = titleOf(photo);
+    const QRect place = e2e::findPhoto(session().grabSettledScreen(), session().windowTitled(title).geometry,
+                                       e2e::photoQuarters(1))
+                            .bounds;
+    ASSERT_GT(place.width(), 200) << "the photo shows";
+    auto at = [&](double fx, double fy) {
+        return QPoint(place.left() + int(place.width() * fx), place.top() + int(place.height() * fy));
+    };
+    const QPoint centre = at(0.3, 0.3);
+    const QColor photoThere = session().grabScreen().pixelColor(centre);
+
+    // The person draws a rectangle with the rectangle tool on a new shape layer.
+    session().click(place.center());
+    session().key(QStringLiteral("d"));
+    session().key(QStringLiteral("r"));
+    session().drag(at(0.2, 0.2), at(0.4, 0.4));
+    QColor drawn;
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            drawn = session().grabScreen().pixelColor(centre);
+            return !near(drawn, photoThere, 30);
+        },
+        10000))
+        << "no rectangle: " << session().screenshot(QStringLiteral("no-rectangle")).toStdString();
+    session().screenshot(QStringLiteral("rectangle-drawn"));
+
+    // Another program names it: the first rectangle of the last (topmost) layer of the front document.
+    const QString layer = QStringLiteral(
+        "('obj ', <{'key': <'scriptingLayers'>, 'form': <'indx'>, 'seld': <('abso', <'last'>)>, 'from': "
+        "<('obj ', "
+        "<{'key': <'documents'>, 'form': <'indx'>, 'seld': <0>, 'from': <('null', <''>)>}>)>}>)");
+    const QString rectangle =
+        QStringLiteral("('obj ', <{'key': <'rectangles'>, 'form': <'indx'>, 'seld': <0>, 'from': <%1>}>)")
+            .arg(layer);
+    auto propertyOf = [](const QString &code, const QString &owner) {
+        return QStringLiteral("('obj ', <{'key': <''>, 'form': <'prop'>, 'seld': <'%1'>, 'from': <%2>}>)")
+            .arg(code, owner);
+    };
+    int status = -1;
+    QString answer =
+        sendCore("getd", QStringLiteral("{'----': <%1>}").arg(propertyOf("Kind", rectangle)), &status);
+    EXPECT_EQ(status, 0) << answer.toStdString();
+    EXPECT_EQ(answer, QStringLiteral("({'----': <'Rectangle'>},)"));
+    const QString fillQuery = QStringLiteral("{'----': <%1>}").arg(propertyOf("FClr", rectangle));
+    const QString fillBefore = sendCore("getd", fillQuery, &status);
+    EXPECT_EQ(status, 0) << fillBefore.toStdString();
+    EXPECT_TRUE(fillBefore.contains(QStringLiteral("'----': <["))) << fillBefore.toStdString();
+
+    // The fill of every graphic of that layer becomes magenta: the window shows it.
+    const QString everyGraphic =
+        QStringLiteral(
+            "('obj ', <{'key': <'graphics'>, 'form': <'indx'>, 'seld': <('abso', <'all '>)>, 'from': <%1>}>)")
+            .arg(layer);
+    answer = sendCore("setd",
+                      QStringLiteral("{'----': <%1>, 'data': <[<65535>, <0>, <65535>]>}")
+                          .arg(propertyOf("FClr", everyGraphic)),
+                      &status);
+    EXPECT_EQ(status, 0) << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral("errn"))) << answer.toStdString();
+    const QColor magenta(255, 0, 255);
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return near(session().grabScreen().pixelColor(centre), magenta); }, 10000))
+        << "not magenta: " << session().grabScreen().pixelColor(centre).name().toStdString();
+    session().screenshot(QStringLiteral("recoloured-by-event"));
+    const QString fillAfter = sendCore("getd", fillQuery);
+    EXPECT_TRUE(fillAfter.contains(QStringLiteral("<[<65535>, <0>, <65535>, <65535>]>")))
+        << fillAfter.toStdString();
+
+    // A colour of two numbers is refused with its reason and changes nothing.
+    answer = sendCore(
+        "setd", QStringLiteral("{'----': <%1>, 'data': <[<1>, <2>]>}").arg(propertyOf("FClr", rectangle)));
+    EXPECT_TRUE(answer.contains(QStringLiteral("'errn': <-10000>"))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("Invalid color, must be a list of 3 or 4 integers")))
+        << answer.toStdString();
+    EXPECT_TRUE(near(session().grabScreen().pixelColor(centre), magenta));
+
+    // The change is an ordinary step of the document: Ctrl+Z in its window brings the colour back.
+    const X11Display::Window window = session().windowTitled(title);
+    ASSERT_TRUE(session().activate(window));
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return near(session().grabScreen().pixelColor(centre), drawn); }, 10000))
+        << "the colour did not come back: " << session().grabScreen().pixelColor(centre).name().toStdString();
+    session().screenshot(QStringLiteral("recolouring-undone"));
+    EXPECT_EQ(sendCore("getd", fillQuery), fillBefore);
 }
 
 TEST_F(ScriptingJourney, WithoutPermissionTheProgramAsksAndDenyChangesNothing) {
