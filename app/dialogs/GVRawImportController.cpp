@@ -295,6 +295,19 @@ QWidget *GVRawImportController::loadWindow() {
     QWidget::setTabOrder(widthField_, heightField_);
     auto *saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), window);
     connect(saveShortcut, &QShortcut::activated, this, [this] { saveDocument(); });
+    // The View menu's zoom keys act on the preview here: Ctrl+= (or +) in, Ctrl+- out, Ctrl+0 100 %.
+    const struct {
+        QKeyCombination keys;
+        void (GVRawImportController::*action)(QObject *);
+    } zoomKeys[] = {{Qt::CTRL | Qt::Key_Equal, &GVRawImportController::zoomIn},
+                    {Qt::CTRL | Qt::Key_Plus, &GVRawImportController::zoomIn},
+                    {Qt::CTRL | Qt::Key_Minus, &GVRawImportController::zoomOut},
+                    {Qt::CTRL | Qt::Key_0, &GVRawImportController::scaleToActualSize}};
+    for (const auto &zoomKey : zoomKeys) {
+        auto *shortcut = new QShortcut(QKeySequence(zoomKey.keys), window);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, action = zoomKey.action] { (this->*action)(nullptr); });
+    }
 
     auto *side = new QVBoxLayout;
     side->addWidget(cameraLabel_);
@@ -781,13 +794,14 @@ bool GVRawImportController::eventFilter(QObject *watched, QEvent *event) {
 
 void GVRawImportController::previewGeometryChanged() {
     if (closed_ || !previewView_) return;
-    if (fitScale_ > 0 && std::abs(previewView_->scale() - fitScale_) < 1e-9) {
-        const double fit = previewView_->zoomToFitScale();
-        if (std::abs(fit - fitScale_) > 1e-9) {
-            fitScale_ = fit;
-            previewView_->scaleToFit();
-        }
+    // While the window is still being resized the canvas keeps the middle it had when the resize
+    // began: the fit waits for the resize to end.
+    if (previewScrollView_ && previewScrollView_->inLiveResize() && resizeTimer_) {
+        resizeTimer_->start();
+        return;
     }
+    // Fitted again (and centred in the new room) while it stays at the fit.
+    if (fitScale_ > 0 && std::abs(previewView_->scale() - fitScale_) < 1e-9) zoomToFit();
     if (wantedPreviewWidth() != developedWidth_) updateImage();
 }
 
@@ -797,6 +811,7 @@ void GVRawImportController::scaleToActualSize(QObject *) {
 
 void GVRawImportController::zoomToFit(QObject *) {
     if (!previewView_) return;
+    previewView_->updateFrame();
     previewView_->scaleToFit();
     fitScale_ = previewView_->scale();
 }
