@@ -1,5 +1,6 @@
 #include "document/GVImageHelpers.h"
 
+#include "cg/ColorConverter.h"
 #include "cg/ColorSpace.h"
 #include "foundation/GVBitmapContext.h"
 #include "foundation/GVColorSpace.h"
@@ -199,7 +200,7 @@ cg::ImageRef GVCGImageFromWebPURLGettingProperties(const QUrl &url, QVariantMap 
 }
 
 cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, double resolution,
-                                        const QColor &background) {
+                                        const QColor &background, const cg::ColorSpaceRef &space) {
     // The PDF library keeps global state: one page is made at a time (its two renders below run at
     // once, each on a document of its own).
     static std::mutex renderLock;
@@ -319,6 +320,14 @@ cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, 
             }
         }
     });
+    if (space && space->model() == cg::ColorSpaceModel::RGB &&
+        !cg::ColorSpace::equal(space, format.colorSpace)) {
+        cg::BitmapFormat converted = format;
+        converted.colorSpace = space;
+        if (cg::ColorConverter::convert(format, storage.get(), converted, storage.get()))
+            return cg::Image::createWithStorage(converted, std::move(storage));
+        ns::log(QStringLiteral("Could not convert the PDF page to %1").arg(space->localizedName()));
+    }
     return cg::Image::createWithStorage(format, std::move(storage));
 }
 
