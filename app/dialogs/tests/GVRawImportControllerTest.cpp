@@ -185,6 +185,21 @@ TEST(GVRawImportController, OpenMakesTheDocument) {
     EXPECT_EQ(GVDocumentController::gvshared().documents().size(), 2u);
 }
 
+TEST(GVRawImportController, OpenWithCtrlHeldKeepsTheWindowForAnotherImport) {
+    RawFixture f;
+    auto *c = f.open(sizedFile(300, 200));
+    ASSERT_TRUE(c);
+    f.modifiers.set(KLEventAdditions::CommandKeyBit);
+    c->ok(c->openButton());
+    EXPECT_FALSE(c->isClosed());
+    EXPECT_TRUE(c->window()->isVisible());
+    EXPECT_EQ(GVDocumentController::gvshared().documents().size(), 1u);
+    f.modifiers.set(0);
+    c->ok(c->openButton());
+    EXPECT_TRUE(c->isClosed());
+    EXPECT_EQ(GVDocumentController::gvshared().documents().size(), 2u);
+}
+
 TEST(GVRawImportController, AFileTheDecoderCannotReadShowsTheAlert) {
     RawFixture f;
     const QString path = f.folder.filePath("x.dng");
