@@ -935,7 +935,8 @@ std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow)
             image, QRectF(0, 0, std::min<int>(targetSize_.width(), int(image->width())),
                           std::min<int>(targetSize_.height(), int(image->height()))));
     // In the chosen profile's space; without one, 8- and 16-bit documents are in sRGB (integer samples
-    // in linear light band in the shadows) and 32-bit ones keep extended linear light.
+    // in linear light band in the shadows) and 32-bit ones are developed in linear light (above white
+    // as far as the extended-dynamic-range amount allows; the new document's own space may clip it).
     if (profiled) image = inSelectedSpace(image, depth, false);
     if (!image) {
         GVLog(QStringLiteral("Could not create the raw image"));
