@@ -17,9 +17,13 @@
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLNSMenuAdditions.h"
 #include "layers/GVLayer.h"
+#include "ns/Button.h"
+#include "ns/Control.h"
 #include "ns/Formatter.h"
 #include "ns/Menu.h"
+#include "ns/Responder.h"
 #include "ns/UserDefaults.h"
+#include "shell/GVAppDelegate.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -71,13 +75,15 @@ GVRawImportController *GVRawImportController::showRawImportControllerForFileAtUR
     }
     auto *controller = new GVRawImportController(std::move(filter));
     QWidget *window = controller->window();
-    controller->updateImage();
     window->adjustSize();
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     window->show();
+    // The preview fits the window, then is developed at that zoom.
+    controller->zoomToFit();
+    controller->updateImage();
     window->raise();
     window->activateWindow();
     // The first adjustment's field takes the keys, its value selected for typing over.
@@ -93,18 +99,63 @@ QWidget *GVRawImportController::loadWindow() {
     auto *window = new GVSheetWindow(QStringLiteral("GVRawImportController"));
     window->onCancel = [this] { cancel(); };
 
-    previewView_ = new QLabel(window);
+    // The preview: a zoomable canvas of the target size, which may scroll past the picture's edges,
+    // with its zoom controls (the slider's −1 … 1 stands for the scale through the canvas's slider
+    // transformer; a double click on it goes back to 100 %) and the help button below.
+    previewScrollView_ = new KLScrollView(window);
+    previewScrollView_->setObjectName(QStringLiteral("previewScrollView"));
+    previewScrollView_->setMinimumSize(kPreviewSide, kPreviewSide * 2 / 3);
+    previewScrollView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    previewView_ = new KLCICanvas(previewScrollView_);
     previewView_->setObjectName(QStringLiteral("previewView"));
-    previewView_->setAlignment(Qt::AlignCenter);
-    previewView_->setMinimumSize(kPreviewSide, kPreviewSide * 2 / 3);
-    previewView_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    // Resizing the window renders the preview again 0.1 s after the last resize.
+    previewView_->setDelegate(this);
+    previewView_->setHasOverscroll(true);
+    zoomOutButton_ = new ns::Button(window);
+    zoomOutButton_->setObjectName(QStringLiteral("zoomOutButton"));
+    zoomOutButton_->setTitle(QStringLiteral("−"));
+    zoomOutButton_->setToolTip(tr("Zoom Out"));
+    zoomOutButton_->setFocusPolicy(Qt::NoFocus);
+    zoomSlider_ = new GVDoubleActionSlider(window);
+    zoomSlider_->setObjectName(QStringLiteral("zoomSlider"));
+    zoomSlider_->setOrientation(Qt::Horizontal);
+    zoomSlider_->setFixedWidth(140);
+    zoomSlider_->setFocusPolicy(Qt::NoFocus);
+    zoomInButton_ = new ns::Button(window);
+    zoomInButton_->setObjectName(QStringLiteral("zoomInButton"));
+    zoomInButton_->setTitle(QStringLiteral("+"));
+    zoomInButton_->setToolTip(tr("Zoom In"));
+    zoomInButton_->setFocusPolicy(Qt::NoFocus);
+    zoomLabel_ = new QLabel(window);
+    zoomLabel_->setObjectName(QStringLiteral("zoomLabel"));
+    zoomLabel_->setMinimumWidth(44);
+    previewView_->connectToZoomSlider(zoomSlider_, zoomLabel_, zoomOutButton_, zoomInButton_);
+    zoomSlider_->setTarget(this);
+    zoomSlider_->setDoubleClickAction(QStringLiteral("scaleToActualSize:"));
+    helpButton_ = new QPushButton(QStringLiteral("?"), window);
+    helpButton_->setObjectName(QStringLiteral("helpButton"));
+    helpButton_->setFixedWidth(28);
+    helpButton_->setToolTip(tr("About camera RAW files"));
+    helpButton_->setFocusPolicy(Qt::NoFocus);
+    connect(helpButton_, &QPushButton::clicked, this, [this] { openRAWHelp(helpButton_); });
+    auto *zoomRow = new QHBoxLayout;
+    zoomRow->addWidget(zoomOutButton_);
+    zoomRow->addWidget(zoomSlider_);
+    zoomRow->addWidget(zoomInButton_);
+    zoomRow->addWidget(zoomLabel_);
+    zoomRow->addStretch();
+    zoomRow->addWidget(helpButton_);
+    auto *previewColumn = new QVBoxLayout;
+    previewColumn->addWidget(previewScrollView_, 1);
+    previewColumn->addLayout(zoomRow);
+    // Resizing the window, or zooming, renders the preview again 0.1 s after the last change.
     resizeTimer_ = new QTimer(this);
     resizeTimer_->setSingleShot(true);
     resizeTimer_->setInterval(100);
-    connect(resizeTimer_, &QTimer::timeout, this, [this] { updateImage(); });
-    previewView_->installEventFilter(this);
-    previewView_->setFrameShape(QFrame::StyledPanel);
+    connect(resizeTimer_, &QTimer::timeout, this, [this] { previewGeometryChanged(); });
+    previewScrollView_->installEventFilter(this);
+    connect(previewView_, &KLCICanvas::scaleChanged, this, [this] {
+        if (resizeTimer_) resizeTimer_->start();
+    });
     cameraLabel_ = new QLabel(window);
     cameraLabel_->setObjectName(QStringLiteral("cameraLabel"));
     histogramView_ = new GVHistogramView(window);
@@ -244,6 +295,19 @@ QWidget *GVRawImportController::loadWindow() {
     QWidget::setTabOrder(widthField_, heightField_);
     auto *saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), window);
     connect(saveShortcut, &QShortcut::activated, this, [this] { saveDocument(); });
+    // The View menu's zoom keys act on the preview here: Ctrl+= (or +) in, Ctrl+- out, Ctrl+0 100 %.
+    const struct {
+        QKeyCombination keys;
+        void (GVRawImportController::*action)(QObject *);
+    } zoomKeys[] = {{Qt::CTRL | Qt::Key_Equal, &GVRawImportController::zoomIn},
+                    {Qt::CTRL | Qt::Key_Plus, &GVRawImportController::zoomIn},
+                    {Qt::CTRL | Qt::Key_Minus, &GVRawImportController::zoomOut},
+                    {Qt::CTRL | Qt::Key_0, &GVRawImportController::scaleToActualSize}};
+    for (const auto &zoomKey : zoomKeys) {
+        auto *shortcut = new QShortcut(QKeySequence(zoomKey.keys), window);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, action = zoomKey.action] { (this->*action)(nullptr); });
+    }
 
     auto *side = new QVBoxLayout;
     side->addWidget(cameraLabel_);
@@ -252,14 +316,14 @@ QWidget *GVRawImportController::loadWindow() {
     side->addStretch();
     side->addLayout(buttons);
     auto *layout = new QHBoxLayout(window);
-    layout->addWidget(previewView_, 1);
+    layout->addLayout(previewColumn, 1);
     layout->addLayout(side);
     return window;
 }
 
 void GVRawImportController::addRow(QGridLayout *grid, int &row, const QString &title, const QString &property,
                                    const QString &legacyKey, bool supported) {
-    QWidget *window = grid->parentWidget() ? grid->parentWidget() : previewView_->parentWidget();
+    QWidget *window = grid->parentWidget() ? grid->parentWidget() : previewScrollView_->parentWidget();
     Row r;
     r.property = property;
     r.legacyKey = legacyKey;
@@ -559,11 +623,17 @@ void GVRawImportController::resetSettingsTo(const QVariantMap &settings) {
 }
 
 void GVRawImportController::applyTargetSize(QSize size) {
+    const bool fitted = previewView_ && fitScale_ > 0 && std::abs(previewView_->scale() - fitScale_) < 1e-9;
     targetSize_ = QSize(std::max(kMinimumSide, size.width()), std::max(kMinimumSide, size.height()));
     refreshing_ = true;
     widthField_->setIntegerValue(targetSize_.width());
     heightField_->setIntegerValue(targetSize_.height());
     refreshing_ = false;
+    // The canvas is the target size: a preview that was fitted stays fitted.
+    if (previewView_) {
+        previewView_->updateFrame();
+        if (fitted) zoomToFit();
+    }
 }
 
 // ---- Presets ----
@@ -711,38 +781,99 @@ void GVRawImportController::sizeDidChange(QObject *sender) {
     updateImage();
 }
 
-QSize GVRawImportController::previewArea() const {
-    const QSize size = previewView_ ? previewView_->contentsRect().size() : QSize();
-    return size.width() >= kPreviewSide && size.height() >= kPreviewSide * 2 / 3
-               ? size
-               : QSize(kPreviewSide, kPreviewSide);
+int GVRawImportController::wantedPreviewWidth() const {
+    const double zoom = previewView_ ? previewView_->scale() * previewView_->backingScale() : 1.0;
+    return std::max(16, int(std::ceil(targetSize_.width() * std::min(1.0, zoom))));
 }
 
 bool GVRawImportController::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == previewView_ && event->type() == QEvent::Resize && resizeTimer_) resizeTimer_->start();
+    if (watched == previewScrollView_ && event->type() == QEvent::Resize && resizeTimer_)
+        resizeTimer_->start();
     return ns::WindowController::eventFilter(watched, event);
 }
 
+void GVRawImportController::previewGeometryChanged() {
+    if (closed_ || !previewView_) return;
+    // While the window is still being resized the canvas keeps the middle it had when the resize
+    // began: the fit waits for the resize to end.
+    if (previewScrollView_ && previewScrollView_->inLiveResize() && resizeTimer_) {
+        resizeTimer_->start();
+        return;
+    }
+    // Fitted again (and centred in the new room) while it stays at the fit.
+    if (fitScale_ > 0 && std::abs(previewView_->scale() - fitScale_) < 1e-9) zoomToFit();
+    if (wantedPreviewWidth() != developedWidth_) updateImage();
+}
+
+void GVRawImportController::scaleToActualSize(QObject *) {
+    if (previewView_) previewView_->scaleToActual();
+}
+
+void GVRawImportController::zoomToFit(QObject *) {
+    if (!previewView_) return;
+    previewView_->updateFrame();
+    previewView_->scaleToFit();
+    fitScale_ = previewView_->scale();
+}
+
+void GVRawImportController::zoomIn(QObject *) {
+    if (previewView_) previewView_->scaleUpAStep();
+}
+
+void GVRawImportController::zoomOut(QObject *) {
+    if (previewView_) previewView_->scaleDownAStep();
+}
+
+void GVRawImportController::scaleToTag(QObject *sender) {
+    if (!previewView_ || !sender) return;
+    qint64 tag = sender->property("tag").toLongLong();
+    if (auto *control = dynamic_cast<ns::TargetAction *>(sender)) tag = control->tag();
+    if (auto *item = qobject_cast<ns::MenuItem *>(sender)) tag = item->tag();
+    previewView_->scaleToTag(tag);
+}
+
+void GVRawImportController::openRAWHelp(QObject *) {
+    if (auto *delegate = qobject_cast<GVAppDelegate *>(ns::applicationDelegate()))
+        delegate->openHelpFor(QStringLiteral("raw_image_support"));
+}
+
+std::optional<QRectF> GVRawImportController::pixelBoundsForCICanvas(KLCICanvas *) {
+    return QRectF(0, 0, targetSize_.width(), targetSize_.height());
+}
+
+int GVRawImportController::bitDepthForCICanvas(KLCICanvas *) const {
+    const qint64 tag = depthPopUp_ ? depthPopUp_->selectedTag() : 16;
+    return tag == 8 ? 0 : tag == 32 ? 2 : 1;
+}
+
 void GVRawImportController::updateImage() {
-    // The preview is developed at about twice its size on screen (from the draft decode unless
-    // "disallowRAWDraft"), in sRGB unless a profile is chosen.
+    // The preview is developed (from the draft decode unless "disallowRAWDraft") at the size the
+    // canvas shows the target at, at most the target size, in sRGB unless a profile is chosen; the
+    // canvas shows it stretched to the target size.
     const QSize native = filter_->nativeSize();
-    const double decodedSide =
-        std::max(native.width(), native.height()) / (filter_->isDraftModeEnabled() ? 2.0 : 1.0);
+    const double decodedWidth = native.width() / (filter_->isDraftModeEnabled() ? 2.0 : 1.0);
     const double wasScale = filter_->scaleFactor();
-    const QSize area = previewArea();
-    const int side = std::max(area.width(), area.height());
-    filter_->setScaleFactor(std::min(1.0, 2.0 * side / std::max(1.0, decodedSide)));
+    const int wanted = wantedPreviewWidth();
+    filter_->setScaleFactor(std::min(1.0, wanted / std::max(1.0, decodedWidth)));
     const cg::ImageRef image = selectedProfile() ? inSelectedSpace(filter_->outputImage(16), 16, true)
                                                  : filter_->outputImageInSRGB(8);
     filter_->setScaleFactor(wasScale);
     if (!image) return;
-    QImage shown = image->toQImage(QImage::Format_RGB32, cg::ColorSpace::sRGB());
-    preview_ = shown.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (previewView_) previewView_->setPixmap(QPixmap::fromImage(preview_));
+    developedWidth_ = wanted;
+    preview_ = image->toQImage(QImage::Format_RGB32, cg::ColorSpace::sRGB());
+    const cg::ImageRef shown = cg::Image::createFromQImage(preview_, cg::ColorSpace::sRGB());
+    if (previewView_ && !preview_.isNull()) {
+        const ci::CIImagePtr picture = ci::CIImage::imageWithCGImage(shown);
+        previewView_->setBitsPerComponent(bitDepthForCICanvas(previewView_) == 0   ? 8
+                                          : bitDepthForCICanvas(previewView_) == 2 ? 32
+                                                                                   : 16);
+        previewView_->drawImage(picture ? picture->imageByApplyingTransform(QTransform::fromScale(
+                                              double(targetSize_.width()) / preview_.width(),
+                                              double(targetSize_.height()) / preview_.height()))
+                                        : nullptr);
+    }
     // The histogram counts on the next turn of the event loop; a newer render replaces a pending one.
-    pendingHistogram_ =
-        ci::CIImage::imageWithCGImage(cg::Image::createFromQImage(preview_, cg::ColorSpace::sRGB()));
+    pendingHistogram_ = ci::CIImage::imageWithCGImage(shown);
     if (!histogramQueued_) {
         histogramQueued_ = true;
         QMetaObject::invokeMethod(
@@ -804,7 +935,8 @@ std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow)
             image, QRectF(0, 0, std::min<int>(targetSize_.width(), int(image->width())),
                           std::min<int>(targetSize_.height(), int(image->height()))));
     // In the chosen profile's space; without one, 8- and 16-bit documents are in sRGB (integer samples
-    // in linear light band in the shadows) and 32-bit ones keep extended linear light.
+    // in linear light band in the shadows) and 32-bit ones are developed in linear light (above white
+    // as far as the extended-dynamic-range amount allows; the new document's own space may clip it).
     if (profiled) image = inSelectedSpace(image, depth, false);
     if (!image) {
         GVLog(QStringLiteral("Could not create the raw image"));

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "canvas/KLCICanvas.h"
 #include "ci/CIImage.h"
 #include "ci/CIRAWFilter.h"
 #include "filters/GVHistogramView.h"
 #include "foundation/GVProfile.h"
+#include "foundation/KLDoubleActionSlider.h"
+#include "ns/Button.h"
 #include "ns/PopUpButton.h"
 #include "ns/Slider.h"
 #include "ns/TextField.h"
@@ -24,16 +27,16 @@
 
 class GVDocument;
 
-// The camera RAW import window: the file developed through the RAW filter with a live preview and its
-// histogram, one row per adjustment (a label that resets it, a slider and a field: exposure, shadow
-// bias, boost and shadow boost, luminance and colour noise reduction, temperature and tint, baseline
-// exposure, contrast, sharpness; detail, local tone map and moiré reduction shown disabled), the lens
-// correction (disabled) and gamut mapping switches, the output size (kept to the file's side ratio),
-// the bit depth, named presets and the previous import's settings, and Open and Cancel. Open makes a
-// new untitled document of the developed image at the target size and closes the window; with Ctrl
-// held the window stays for a further import. The open-object list keeps the controller alive while
-// the window is open. Main thread only.
-class GVRawImportController : public ns::WindowController {
+// The camera RAW import window: the file developed through the RAW filter with a live preview (a
+// zoomable canvas of the target size with its zoom slider, buttons and label) and its histogram, one row per
+// adjustment (a label that resets it, a slider and a field: exposure, shadow bias, boost and shadow boost,
+// luminance and colour noise reduction, temperature and tint, baseline exposure, contrast, sharpness; detail,
+// local tone map and moiré reduction shown disabled), the lens correction (disabled) and gamut mapping
+// switches, the output size (kept to the file's side ratio), the bit depth, named presets and the previous
+// import's settings, and Open and Cancel. Open makes a new untitled document of the developed image at the
+// target size and closes the window; with Ctrl held the window stays for a further import. The open-object
+// list keeps the controller alive while the window is open. Main thread only.
+class GVRawImportController : public ns::WindowController, public KLCICanvasDelegate {
     Q_OBJECT
 public:
     // Opens the window for the file; when the decoder cannot read it, an alert says so and no window
@@ -94,7 +97,25 @@ public:
     bool isClosed() const { return closed_; }
     QImage previewImage() const { return preview_; }
 
-    QLabel *previewView() const { return previewView_; }
+    // The preview canvas and its zoom controls; the actions below are forwarded to the canvas.
+    KLCICanvas *previewView() const { return previewView_; }
+    GVDoubleActionSlider *zoomSlider() const { return zoomSlider_; }
+    QLabel *zoomLabel() const { return zoomLabel_; }
+    ns::Button *zoomInButton() const { return zoomInButton_; }
+    ns::Button *zoomOutButton() const { return zoomOutButton_; }
+    QPushButton *helpButton() const { return helpButton_; }
+    Q_INVOKABLE void scaleToActualSize(QObject *sender = nullptr);
+    Q_INVOKABLE void zoomToFit(QObject *sender = nullptr);
+    Q_INVOKABLE void zoomIn(QObject *sender = nullptr);
+    Q_INVOKABLE void zoomOut(QObject *sender = nullptr);
+    // Scales the preview by the sender's tag (a control's or a menu item's).
+    Q_INVOKABLE void scaleToTag(QObject *sender = nullptr);
+    // Opens the help page about camera RAW files.
+    Q_INVOKABLE void openRAWHelp(QObject *sender = nullptr);
+    // The canvas's questions: the image is the target size; the depth mode of the selected depth (0
+    // for 8 bits, 2 for 32, 1 otherwise).
+    std::optional<QRectF> pixelBoundsForCICanvas(KLCICanvas *canvas) override;
+    int bitDepthForCICanvas(KLCICanvas *canvas) const;
     QLabel *cameraLabel() const { return cameraLabel_; }
     ns::Slider *exposureSlider() const { return sliderForProperty(QStringLiteral("exposure")); }
     ns::TextField *exposureField() const { return fieldForProperty(QStringLiteral("exposure")); }
@@ -133,8 +154,12 @@ private:
     void setValue(const QString &property, double value, QObject *from);
     void refreshControls();
     void applyTargetSize(QSize size);
-    // The preview's room on screen (at least 480 on its longer side).
-    QSize previewArea() const;
+    // The width the preview is developed at: the target width at the canvas's zoom (on the screen's
+    // pixels), at most the target width, at least 16.
+    int wantedPreviewWidth() const;
+    // After a resize or zoom: a preview that followed the fit is fitted again, and one whose
+    // resolution no longer matches the zoom is developed again.
+    void previewGeometryChanged();
     void colorChosen(ns::MenuItem *item);
     // The full-size image reduced to the target size with Lanczos resampling, in its own colour space.
     cg::ImageRef scaledForTarget(const cg::ImageRef &image, double scale, int depth) const;
@@ -152,7 +177,16 @@ private:
     ci::CIImagePtr pendingHistogram_;
     bool histogramQueued_ = false;
     std::vector<Row> rows_;
-    QPointer<QLabel> previewView_, cameraLabel_;
+    QPointer<KLScrollView> previewScrollView_;
+    QPointer<KLCICanvas> previewView_;
+    QPointer<GVDoubleActionSlider> zoomSlider_;
+    QPointer<QLabel> zoomLabel_, cameraLabel_;
+    QPointer<ns::Button> zoomInButton_, zoomOutButton_;
+    QPointer<QPushButton> helpButton_;
+    // The fit scale last applied (the preview follows the window while it stays there), and the width
+    // the preview shown was developed for.
+    double fitScale_ = 0;
+    int developedWidth_ = 0;
     QPointer<ns::TextField> widthField_, heightField_;
     QPointer<ns::PopUpButton> depthPopUp_, presetsPopUp_, colorPopUp_, versionPopUp_;
     GVProfile::List profiles_;

@@ -224,7 +224,9 @@ bool GVDocument::loadPDFDocument(const QByteArray &data) {
 
 bool GVDocument::loadPDFDocument(const QByteArray &data, int pageNumber, double resolution,
                                  const QColor &background) {
-    const cg::ImageRef image = GVCreateCGImageFromPDFData(data, pageNumber, resolution, background);
+    // Rendered straight into the document's space: the layer takes the pixels without a converted copy.
+    const cg::ImageRef image =
+        GVCreateCGImageFromPDFData(data, pageNumber, resolution, background, colorSpace_);
     if (!image) {
         GVLog(QStringLiteral("Could not create PDF file in loadPDFDocument:(NSData*)data"));
         return false;

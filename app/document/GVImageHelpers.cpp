@@ -1,5 +1,6 @@
 #include "document/GVImageHelpers.h"
 
+#include "cg/ColorConverter.h"
 #include "cg/ColorSpace.h"
 #include "foundation/GVBitmapContext.h"
 #include "foundation/GVColorSpace.h"
@@ -199,8 +200,9 @@ cg::ImageRef GVCGImageFromWebPURLGettingProperties(const QUrl &url, QVariantMap 
 }
 
 cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, double resolution,
-                                        const QColor &background) {
-    // The PDF library keeps global state: one page is rendered at a time.
+                                        const QColor &background, const cg::ColorSpaceRef &space) {
+    // The PDF library keeps global state: one page is made at a time (its two renders below run at
+    // once, each on a document of its own).
     static std::mutex renderLock;
     std::lock_guard lock(renderLock);
     // The library's complaints about damaged files would go to standard error; the failure is
@@ -230,26 +232,49 @@ cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, 
         ns::log(QStringLiteral("NSPDFImageRep gave Orvia an empty image"));
         return nullptr;
     }
-    // The renderer paints on opaque paper: the page is rendered on white and on black, and what
-    // differs between the two is the paper showing through, which gives each pixel's coverage.
-    poppler::page_renderer renderer;
-    renderer.set_render_hints(poppler::page_renderer::antialiasing |
-                              poppler::page_renderer::text_antialiasing);
-    renderer.set_image_format(poppler::image::format_argb32);
-    renderer.set_paper_color(0xffffffff);
-    const poppler::image onWhite =
-        renderer.render_page(page.get(), 72.0 * scale, 72.0 * scale, 0, 0, int(width), int(height));
-    renderer.set_paper_color(0xff000000);
-    const poppler::image onBlack =
-        renderer.render_page(page.get(), 72.0 * scale, 72.0 * scale, 0, 0, int(width), int(height));
-    if (!onWhite.is_valid() || !onBlack.is_valid() || onWhite.width() != onBlack.width() ||
-        onWhite.height() != onBlack.height()) {
+    // The renderer always paints on opaque paper (the alpha of its paper colour is ignored). Over an
+    // opaque background the page is rendered once on that colour. Without one, each pixel's coverage
+    // is what differs between the page on white and on black; the two renders run at once, each with
+    // its own parse of the data (a document of the library is not shared between threads). The page
+    // is rendered whole, not in bands: a band's own origin moves the edges of some shapes by a row.
+    const bool opaquePaper = background.isValid() && background.alpha() == 255;
+    // The first render uses the page parsed above; the second parses its own.
+    auto render = [&](uint32_t paperColor, bool ownParse) {
+        std::unique_ptr<poppler::document> own;
+        std::unique_ptr<poppler::page> ownPage;
+        if (ownParse) {
+            own.reset(poppler::document::load_from_raw_data(data.constData(), int(data.size())));
+            if (own && !own->is_locked()) ownPage.reset(own->create_page(pageNumber - 1));
+            if (!ownPage) return poppler::image();
+        }
+        poppler::page_renderer renderer;
+        renderer.set_render_hints(poppler::page_renderer::antialiasing |
+                                  poppler::page_renderer::text_antialiasing);
+        renderer.set_image_format(poppler::image::format_argb32);
+        renderer.set_paper_color(paperColor);
+        return renderer.render_page(ownParse ? ownPage.get() : page.get(), 72.0 * scale, 72.0 * scale, 0, 0,
+                                    int(width), int(height));
+    };
+    // `painted` is the page on black, or on the opaque background.
+    poppler::image onWhite, painted;
+    if (opaquePaper) {
+        painted = render(background.toRgb().rgba(), false);
+    } else {
+        ns::dispatchApply(2, [&](size_t pass) {
+            if (pass == 0)
+                onWhite = render(0xffffffff, false);
+            else
+                painted = render(0xff000000, true);
+        });
+    }
+    if (!painted.is_valid() || (!opaquePaper && (!onWhite.is_valid() || onWhite.width() != painted.width() ||
+                                                 onWhite.height() != painted.height()))) {
         ns::log(QStringLiteral("Could not make pdf"));
         return nullptr;
     }
     // The page's pixels straight into the layout of the program's 8-bit contexts (premultiplied
     // R, G, B, A bytes in sRGB), over the background colour when one is asked for, rows on every core.
-    const int pixelsWide = onWhite.width(), pixelsHigh = onWhite.height();
+    const int pixelsWide = painted.width(), pixelsHigh = painted.height();
     const cg::BitmapFormat format = cg::BitmapFormat::make(
         size_t(pixelsWide), size_t(pixelsHigh), 8,
         cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big, cg::ColorSpace::sRGB());
@@ -266,11 +291,21 @@ cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, 
     const int bandRows = 64;
     ns::dispatchApply(size_t((pixelsHigh + bandRows - 1) / bandRows), [&](size_t band) {
         for (int y = int(band) * bandRows; y < std::min(pixelsHigh, int(band + 1) * bandRows); ++y) {
+            const auto *black = reinterpret_cast<const uint32_t *>(painted.const_data() +
+                                                                   qsizetype(y) * painted.bytes_per_row());
+            uint8_t *out = storage.get() + size_t(y) * format.bytesPerRow;
+            if (opaquePaper) {
+                // Rendered on the background already: opaque.
+                for (int x = 0; x < pixelsWide; ++x, out += 4) {
+                    out[0] = uint8_t(qRed(black[x]));
+                    out[1] = uint8_t(qGreen(black[x]));
+                    out[2] = uint8_t(qBlue(black[x]));
+                    out[3] = 255;
+                }
+                continue;
+            }
             const auto *white = reinterpret_cast<const uint32_t *>(onWhite.const_data() +
                                                                    qsizetype(y) * onWhite.bytes_per_row());
-            const auto *black = reinterpret_cast<const uint32_t *>(onBlack.const_data() +
-                                                                   qsizetype(y) * onBlack.bytes_per_row());
-            uint8_t *out = storage.get() + size_t(y) * format.bytesPerRow;
             for (int x = 0; x < pixelsWide; ++x, out += 4) {
                 const int seen =
                     std::max({qRed(white[x]) - qRed(black[x]), qGreen(white[x]) - qGreen(black[x]),
@@ -285,6 +320,14 @@ cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, 
             }
         }
     });
+    if (space && space->model() == cg::ColorSpaceModel::RGB &&
+        !cg::ColorSpace::equal(space, format.colorSpace)) {
+        cg::BitmapFormat converted = format;
+        converted.colorSpace = space;
+        if (cg::ColorConverter::convert(format, storage.get(), converted, storage.get()))
+            return cg::Image::createWithStorage(converted, std::move(storage));
+        ns::log(QStringLiteral("Could not convert the PDF page to %1").arg(space->localizedName()));
+    }
     return cg::Image::createWithStorage(format, std::move(storage));
 }
 

@@ -35,9 +35,11 @@ cg::ImageRef GVCreateImageFromFilePath(const QString &path);
 cg::ImageRef GVCreateImageFromFileURL(const QUrl &url);
 cg::ImageRef GVCGImageFromWebPURLGettingProperties(const QUrl &url, QVariantMap *properties);
 // One page (numbered from 1) of PDF data rasterised at the resolution in dots per inch over the
-// background colour (an invalid colour for none: transparent).
+// background colour (an invalid colour for none: transparent), in sRGB; with `space`, converted into
+// that space in place (as a layer of a document in that space would convert it, without a second
+// picture).
 cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, double resolution,
-                                        const QColor &background);
+                                        const QColor &background, const cg::ColorSpaceRef &space = nullptr);
 // The image redrawn upright for the EXIF Orientation of the properties, in a context of the depth mode
 // (0 8-bit, 1 16-bit half float, 2 32-bit float) and colour space; the image itself for orientation
 // 1, none or an unknown value.

@@ -312,6 +312,64 @@ void changeAlpha(AlphaChange change, const BitmapFormat &from, const uint8_t *so
     });
 }
 
+// Large pictures of 8-bit components converted through the byte transform: what the float path
+// does around it (reading a component, undoing premultiplication and quantising it for the
+// transform; then scaling the result back by its alpha and storing it) depends only on the component
+// and its pixel's alpha byte, so it is looked up in tables made by the same codecs — the same bytes as
+// the float path, without its per-pixel float work. Small pictures keep the float path: making the
+// tables (65 536 pixels through each codec) would cost more than it saves.
+constexpr size_t kByteTablePixels = size_t(1) << 18;
+
+struct ByteTables {
+    // [alpha byte × 256 + stored colour byte] → the byte given to the transform, and the alpha's own.
+    std::vector<uint8_t> colourIn, alphaIn;
+    // [alpha byte × 256 + transformed colour byte] → the stored byte, and the alpha stored.
+    std::vector<uint8_t> colourOut, alphaOut;
+};
+
+ByteTables makeByteTables(const PixelCodec &reader, const BitmapFormat &from, const PixelCodec &writer,
+                          const BitmapFormat &to) {
+    ByteTables tables;
+    const size_t n = 256 * 256;
+    const size_t inStride = from.bytesPerPixel(), outStride = to.bytesPerPixel();
+    std::vector<uint8_t> stored(n * inStride, 0);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t *pixel = &stored[i * inStride];
+        for (size_t c = 0; c < 3; ++c)
+            pixel[reader.componentOffset(reader.firstColorComponent() + c)] = uint8_t(i % 256);
+        if (reader.extraComponent() >= 0)
+            pixel[reader.componentOffset(size_t(reader.extraComponent()))] = uint8_t(i / 256);
+    }
+    std::vector<float> unpacked(n * 4);
+    reader.unpack(stored.data(), unpacked.data(), n);
+    auto quantise = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    tables.colourIn.resize(n);
+    tables.alphaIn.resize(256);
+    for (size_t i = 0; i < n; ++i)
+        tables.colourIn[i] = quantise(unpacked[i * 4]);
+    for (size_t a = 0; a < 256; ++a)
+        tables.alphaIn[a] = quantise(unpacked[a * 256 * 4 + 3]);
+
+    std::vector<float> transformed(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t c = 0; c < 3; ++c)
+            transformed[i * 4 + c] = float(i % 256) * (1.0f / 255.0f);
+        transformed[i * 4 + 3] = float(i / 256) * (1.0f / 255.0f);
+    }
+    std::vector<uint8_t> packed(n * outStride, 0);
+    writer.pack(transformed.data(), packed.data(), n);
+    tables.colourOut.resize(n);
+    tables.alphaOut.resize(256);
+    const int outColour = writer.componentOffset(writer.firstColorComponent());
+    for (size_t i = 0; i < n; ++i)
+        tables.colourOut[i] = packed[i * outStride + size_t(outColour)];
+    if (writer.extraComponent() >= 0)
+        for (size_t a = 0; a < 256; ++a)
+            tables.alphaOut[a] =
+                packed[a * 256 * outStride + size_t(writer.componentOffset(size_t(writer.extraComponent())))];
+    return tables;
+}
+
 } // namespace
 
 void ColorConverter::unpremultiplyRGBA8(const uint8_t *in, uint8_t *out, size_t count) {
@@ -371,6 +429,45 @@ bool ColorConverter::convert(const BitmapFormat &from, const void *src, const Bi
     const size_t threads = size_t(std::max(1, QThread::idealThreadCount()));
     const size_t bands = std::min(height, threads * 4);
     const size_t rowsPerBand = (height + bands - 1) / bands;
+    if (integer && inColors == 3 && outColors == 3 && width * height >= kByteTablePixels) {
+        const ByteTables tables = makeByteTables(reader, from, writer, to);
+        const size_t inStride = from.bytesPerPixel(), outStride = to.bytesPerPixel();
+        int inColour[3], outColour[3];
+        for (size_t c = 0; c < 3; ++c) {
+            inColour[c] = reader.componentOffset(reader.firstColorComponent() + c);
+            outColour[c] = writer.componentOffset(writer.firstColorComponent() + c);
+        }
+        const int inAlpha = reader.hasAlpha() ? reader.componentOffset(size_t(reader.extraComponent())) : -1;
+        const int outExtra =
+            writer.extraComponent() >= 0 ? writer.componentOffset(size_t(writer.extraComponent())) : -1;
+        ns::dispatchApply(bands, [&](size_t band) {
+            std::vector<uint8_t> bytes(width * 4);
+            const size_t first = band * rowsPerBand, last = std::min(height, first + rowsPerBand);
+            for (size_t y = first; y < last; ++y) {
+                const uint8_t *pixel = source + y * from.bytesPerRow;
+                for (size_t x = 0; x < width; ++x, pixel += inStride) {
+                    const size_t alpha = inAlpha >= 0 ? pixel[inAlpha] : 255;
+                    const uint8_t *row = &tables.colourIn[alpha * 256];
+                    uint8_t *b = &bytes[x * 4];
+                    b[0] = row[pixel[inColour[0]]];
+                    b[1] = row[pixel[inColour[1]]];
+                    b[2] = row[pixel[inColour[2]]];
+                    b[3] = tables.alphaIn[alpha];
+                }
+                cmsDoTransform(integer, bytes.data(), bytes.data(), cmsUInt32Number(width));
+                uint8_t *out = destination + y * to.bytesPerRow;
+                for (size_t x = 0; x < width; ++x, out += outStride) {
+                    const uint8_t *b = &bytes[x * 4];
+                    const uint8_t *row = &tables.colourOut[size_t(b[3]) * 256];
+                    out[outColour[0]] = row[b[0]];
+                    out[outColour[1]] = row[b[1]];
+                    out[outColour[2]] = row[b[2]];
+                    if (outExtra >= 0) out[outExtra] = tables.alphaOut[b[3]];
+                }
+            }
+        });
+        return true;
+    }
     ns::dispatchApply(bands, [&](size_t band) {
         std::vector<float> in(width * (inColors + 1)), out(width * (outColors + 1)), scratch;
         std::vector<uint8_t> bytes(integer ? width * 4 : 0);

@@ -331,6 +331,11 @@ cg::ImageRef CIRAWFilter::develop(int bitsPerComponent, bool encodeSRGB, ns::Err
     const double contrast = std::clamp(adjustment("contrastAmount"), 0.0, 1.0);
     const double sharpness = std::clamp(adjustment("sharpnessAmount"), 0.0, 1.0);
     const bool gamutMapping = adjustment("gamutMappingEnabled") != 0;
+    // The extended dynamic range: the 32-bit output keeps highlights up to 4^amount times white (two
+    // stops per unit of the amount; 0 is the standard range); the integer outputs end at white.
+    const double headroom =
+        bitsPerComponent == 32 ? std::exp2(2 * std::clamp(adjustment("extendedDynamicRangeAmount"), 0.0, 2.0))
+                               : 1.0;
     // The scale factor applies after decoding (nearest sample; the decode itself is full or half).
     const int width = std::max(1, int(std::lround(decodedSize_.width() * scaleFactor_)));
     const int height = std::max(1, int(std::lround(decodedSize_.height() * scaleFactor_)));
@@ -373,10 +378,10 @@ cg::ImageRef CIRAWFilter::develop(int bitsPerComponent, bool encodeSRGB, ns::Err
         }
     };
     // Gamut mapping: colours outside the output range are pulled in softly (negative components
-    // toward the pixel's grey, highlights above a knee rolled off) instead of being clipped; the
-    // 32-bit output keeps values above 1.
+    // toward the pixel's grey, highlights above a knee below the headroom rolled off) instead of being
+    // clipped.
     auto mapGamut = [&](float *p) {
-        constexpr double knee = 0.8;
+        const double knee = 0.8;
         const double low = std::min({p[0], p[1], p[2]});
         if (low < 0) {
             const double grey = std::max(0.0, 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]);
@@ -386,8 +391,8 @@ cg::ImageRef CIRAWFilter::develop(int bitsPerComponent, bool encodeSRGB, ns::Err
                     p[c] = float(p[c] + t * (grey - p[c]));
             }
         }
-        const double high = std::max({p[0], p[1], p[2]});
-        if (bits != 32 && high > knee) {
+        const double high = std::max({p[0], p[1], p[2]}) / headroom;
+        if (high > knee) {
             const double squeezed = knee + (1 - knee) * std::tanh((high - knee) / (1 - knee));
             for (int c = 0; c < 3; ++c)
                 p[c] = float(p[c] * squeezed / high);
@@ -420,7 +425,8 @@ cg::ImageRef CIRAWFilter::develop(int bitsPerComponent, bool encodeSRGB, ns::Err
             if (gamutMapping) mapGamut(p);
             for (int c = 0; c < 3; ++c) {
                 if (bits == 32) {
-                    reinterpret_cast<float *>(row)[x * 4 + c] = p[c];
+                    // Values below 0 stay (the extended space holds colours outside sRGB).
+                    reinterpret_cast<float *>(row)[x * 4 + c] = std::min(p[c], float(headroom));
                     continue;
                 }
                 const int index = int(std::clamp(p[c], 0.0f, 1.0f) * 65535.0f + 0.5f);

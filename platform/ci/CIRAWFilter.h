@@ -81,8 +81,9 @@ public:
     // "neutralTint" (the light's offset along the isotemperature line, positive towards green, so that
     // a larger value turns the picture magenta; starts at the as-shot light's), "contrastAmount" (an
     // S-curve around mid-grey), "sharpnessAmount" (an unsharp mask on luminance), "gamutMappingEnabled" (a
-    // soft compression into the output range instead of a clip), and the stored-only "detailAmount",
-    // "localToneMapAmount", "moireReductionAmount", "lensCorrectionEnabled", "extendedDynamicRangeAmount";
+    // soft compression into the output range instead of a clip), "extendedDynamicRangeAmount" (0 … 2:
+    // the 32-bit output keeps highlights up to 4^amount times white; 0 is the standard range), and the
+    // stored-only "detailAmount", "localToneMapAmount", "moireReductionAmount", "lensCorrectionEnabled";
     // also "exposure" and "baselineExposure". An unknown name answers an invalid value and is not set;
     // values are clamped to the key's range.
     QVariant valueForKey(const QString &property) const;

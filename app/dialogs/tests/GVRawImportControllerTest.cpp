@@ -6,10 +6,13 @@
 #include "document/GVDocumentController.h"
 #include "filters/GVHistogramView.h"
 #include "layers/GVLayer.h"
+#include "ns/Responder.h"
 #include "ns/UserDefaults.h"
+#include "shell/GVAppDelegate.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 
 namespace {
 
@@ -72,6 +75,21 @@ double meanOf(const QImage &image) {
     return sum / std::max(1, image.width() * image.height());
 }
 
+// The mean linear light of the preview (its sRGB values decoded), 0..1.
+double linearMeanOf(const QImage &image) {
+    auto linear = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            sum += (linear(qRed(pixel)) + linear(qGreen(pixel)) + linear(qBlue(pixel))) / 3;
+        }
+    return sum / std::max(1, image.width() * image.height());
+}
+
 } // namespace
 
 TEST(GVRawImportController, TheWindowShowsTheFileAndItsControls) {
@@ -91,15 +109,35 @@ TEST(GVRawImportController, TheWindowShowsTheFileAndItsControls) {
         EXPECT_FALSE(control->isEnabled());
     EXPECT_FALSE(c->previewImage().isNull());
 
-    // More exposure brightens the preview; the label's reset brings it back.
+    // More exposure brightens the preview: one stop doubles its mean linear light. The label's reset
+    // brings it back.
     const double before = meanOf(c->previewImage());
+    const double linearBefore = linearMeanOf(c->previewImage());
     c->exposureField()->setText("1");
     emit c->exposureField()->editingFinished();
     EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 1);
     EXPECT_DOUBLE_EQ(c->exposureSlider()->doubleValue(), 1);
     EXPECT_GT(meanOf(c->previewImage()), before * 1.2);
+    EXPECT_NEAR(linearMeanOf(c->previewImage()), 2 * linearBefore, 2 * linearBefore * 0.03);
     c->resetLabelAction(c->labelForProperty("exposure"));
     EXPECT_DOUBLE_EQ(c->rawFilter()->exposure(), 0);
+}
+
+TEST(GVRawImportController, TheDepthsOfferedFollowTheFilesBits) {
+    RawFixture f;
+    const struct {
+        uint16_t whiteLevel;
+        int items, selected;
+    } cases[] = {{16383, 3, 16}, {255, 1, 8}};
+    for (const auto &row : cases) {
+        RAWTestFile file = sizedFile(64, 48);
+        file.whiteLevel = row.whiteLevel;
+        auto *c = f.open(file, QStringLiteral("white%1.dng").arg(row.whiteLevel));
+        ASSERT_TRUE(c) << row.whiteLevel;
+        EXPECT_EQ(c->depthPopUp()->numberOfItems(), row.items) << row.whiteLevel;
+        EXPECT_EQ(c->depthPopUp()->selectedTag(), row.selected) << row.whiteLevel;
+        EXPECT_EQ(c->depthPopUp()->itemAtIndex(0)->title(), "8 Bits Per Channel");
+    }
 }
 
 TEST(GVRawImportController, TheSizeKeepsTheFilesAspectRatio) {
@@ -144,6 +182,21 @@ TEST(GVRawImportController, OpenMakesTheDocument) {
     const QVariantMap tiff = document->exifDictionary().value("{TIFF}").toMap();
     EXPECT_EQ(tiff.value("Make").toString(), "Kestrel");
     EXPECT_EQ(tiff.value("Model").toString(), "Test Camera");
+    EXPECT_EQ(GVDocumentController::gvshared().documents().size(), 2u);
+}
+
+TEST(GVRawImportController, OpenWithCtrlHeldKeepsTheWindowForAnotherImport) {
+    RawFixture f;
+    auto *c = f.open(sizedFile(300, 200));
+    ASSERT_TRUE(c);
+    f.modifiers.set(KLEventAdditions::CommandKeyBit);
+    c->ok(c->openButton());
+    EXPECT_FALSE(c->isClosed());
+    EXPECT_TRUE(c->window()->isVisible());
+    EXPECT_EQ(GVDocumentController::gvshared().documents().size(), 1u);
+    f.modifiers.set(0);
+    c->ok(c->openButton());
+    EXPECT_TRUE(c->isClosed());
     EXPECT_EQ(GVDocumentController::gvshared().documents().size(), 2u);
 }
 
@@ -243,6 +296,36 @@ TEST(GVRawImportController, EveryAdjustmentHasItsRowAndChangesThePreview) {
     // The histogram follows the preview on the next turn of the event loop.
     EXPECT_TRUE(spinUntil([&] { return c->histogramView()->hasInputImage(); }));
     EXPECT_FALSE(c->histogramView()->isEmpty());
+}
+
+TEST(GVRawImportController, TheExtendedDynamicRangeRowShowsWithItsPreference) {
+    RawFixture f;
+    RAWTestFile bright = sizedFile(64, 48);
+    bright.scene = [](int, int) { return std::array<double, 3>{0.4, 0.4, 0.4}; };
+    ns::UserDefaults::standardUserDefaults().setBool(true, "enableEDR");
+    auto *c = f.open(bright);
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey("enableEDR");
+    ASSERT_TRUE(c);
+    ns::Slider *slider = c->sliderForProperty("extendedDynamicRangeAmount");
+    ASSERT_TRUE(slider);
+    EXPECT_TRUE(slider->isEnabled());
+    EXPECT_DOUBLE_EQ(slider->minValue(), 0);
+    EXPECT_DOUBLE_EQ(slider->maxValue(), 2);
+    // Two stops over white: the 32-bit development keeps it above white only with an extended range.
+    type(c->fieldForProperty("exposure"), "2");
+    auto brightest = [&] {
+        const QImage pixels = c->rawFilter()->outputImage(32)->toQImage(QImage::Format_RGBA32FPx4);
+        float most = 0;
+        for (int y = 8; y < pixels.height() - 8; ++y)
+            for (int x = 8; x < pixels.width() - 8; ++x)
+                most = std::max(most, reinterpret_cast<const float *>(pixels.constScanLine(y))[x * 4 + 1]);
+        return most;
+    };
+    EXPECT_LE(brightest(), 1.001f);
+    type(c->fieldForProperty("extendedDynamicRangeAmount"), "1");
+    EXPECT_DOUBLE_EQ(c->rawFilter()->valueForKey("extendedDynamicRangeAmount").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 1);
+    EXPECT_GT(brightest(), 1.4f);
 }
 
 TEST(GVRawImportController, SettingsAreReadAndAppliedWithOlderKeys) {
@@ -482,12 +565,101 @@ TEST(GVRawImportController, TheDecoderVersionShowsWithItsPreference) {
     EXPECT_EQ(c->versionPopUp()->numberOfItems(), 1);
 }
 
-TEST(GVRawImportController, ALargerWindowShowsALargerPreview) {
+TEST(GVRawImportController, ALargerWindowFitsThePreviewLarger) {
     RawFixture f;
-    auto *c = f.open(sizedFile(600, 400));
+    auto *c = f.open(sizedFile(1200, 800));
     ASSERT_TRUE(c);
-    const int before = c->previewImage().width();
-    c->window()->resize(c->window()->width() + 400, c->window()->height() + 300);
-    EXPECT_TRUE(spinUntil([&] { return c->previewImage().width() > before + 100; }))
-        << before << " → " << c->previewImage().width();
+    KLCICanvas *canvas = c->previewView();
+    ASSERT_TRUE(canvas);
+    const double before = canvas->scale();
+    EXPECT_LT(before, 1) << "a picture larger than the window starts fitted";
+    const int developed = c->previewImage().width();
+    c->window()->resize(c->window()->width() + 300, c->window()->height() + 200);
+    EXPECT_TRUE(spinUntil([&] { return canvas->scale() > before * 1.1; }))
+        << before << " → " << canvas->scale();
+    EXPECT_TRUE(spinUntil([&] { return c->previewImage().width() > developed; }))
+        << "the preview is developed for the larger zoom: " << developed << " → "
+        << c->previewImage().width();
+}
+
+TEST(GVRawImportController, ThePreviewIsAZoomableCanvasOfTheTargetSize) {
+    RawFixture f;
+    ns::UserDefaults::standardUserDefaults().setBool(true, "disallowRAWDraft");
+    auto *c = f.open(sizedFile(1200, 800));
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey("disallowRAWDraft");
+    ASSERT_TRUE(c);
+    KLCICanvas *canvas = c->previewView();
+    ASSERT_TRUE(canvas && c->zoomSlider() && c->zoomLabel() && c->zoomInButton() && c->zoomOutButton());
+    // The canvas is the target size, fitted to the window, and the preview is developed at the zoom.
+    EXPECT_EQ(c->pixelBoundsForCICanvas(canvas), QRectF(0, 0, 1200, 800));
+    EXPECT_EQ(canvas->canvasBoundsPX(), QRectF(0, 0, 1200, 800));
+    const double fit = canvas->scale();
+    EXPECT_NEAR(fit, canvas->zoomToFitScale(), 1e-9);
+    EXPECT_EQ(c->zoomLabel()->text(), KLCanvasScaleLabel(fit));
+    EXPECT_NEAR(c->previewImage().width(), 1200 * fit * canvas->backingScale(), 2);
+    ASSERT_TRUE(canvas->currentImage());
+    EXPECT_EQ(canvas->currentImage()->extent(), QRectF(0, 0, 1200, 800));
+
+    // 100 %: the slider's middle, and the whole target size developed.
+    c->scaleToActualSize();
+    EXPECT_DOUBLE_EQ(canvas->scale(), 1);
+    EXPECT_EQ(c->zoomLabel()->text(), "100%");
+    EXPECT_NEAR(c->zoomSlider()->doubleValue(), 0, 1e-9);
+    EXPECT_TRUE(spinUntil([&] { return c->previewImage().width() == 1200; })) << c->previewImage().width();
+    // The buttons and the actions step the scale; the slider follows and moving it zooms.
+    c->zoomInButton()->click();
+    EXPECT_GT(canvas->scale(), 1);
+    EXPECT_GT(c->zoomSlider()->doubleValue(), 0);
+    c->zoomOut();
+    c->zoomOut();
+    EXPECT_LT(canvas->scale(), 1);
+    c->zoomSlider()->setDoubleValue(0);
+    EXPECT_NEAR(canvas->scale(), 1, 1e-9);
+    QObject tagged;
+    tagged.setProperty("tag", 50);
+    c->scaleToTag(&tagged);
+    EXPECT_DOUBLE_EQ(canvas->scale(), 0.5);
+    c->zoomToFit();
+    EXPECT_NEAR(canvas->scale(), fit, 1e-9);
+    // A double click on the slider goes back to 100 %.
+    EXPECT_EQ(c->zoomSlider()->doubleClickAction(), "scaleToActualSize:");
+    EXPECT_EQ(c->zoomSlider()->target(), c);
+
+    // A smaller target keeps the fitted canvas fitted to its new size.
+    c->widthField()->setText("300");
+    emit c->widthField()->editingFinished();
+    EXPECT_EQ(canvas->canvasBoundsPX(), QRectF(0, 0, 300, 200));
+    EXPECT_NEAR(canvas->scale(), canvas->zoomToFitScale(), 1e-9);
+    EXPECT_EQ(canvas->currentImage()->extent(), QRectF(0, 0, 300, 200));
+
+    // The depth mode of the selected depth.
+    const struct { int tag, mode; } depths[] = {{8, 0}, {16, 1}, {32, 2}};
+    for (const auto &row : depths) {
+        c->depthPopUp()->selectItemWithTag(row.tag);
+        EXPECT_EQ(c->bitDepthForCICanvas(canvas), row.mode) << row.tag;
+    }
+}
+
+TEST(GVRawImportController, TheHelpButtonOpensThePageAboutRAWFiles) {
+    RawFixture f;
+    QTemporaryDir folder;
+    ns::UserDefaults prefs(folder.filePath("prefs.ini"));
+    GVAppDelegate::setupDefaults(prefs);
+    auto *appDelegate = new GVAppDelegate(prefs);
+    ns::setApplicationDelegate(appDelegate);
+    QList<QUrl> opened;
+    const auto savedOpen = GVAppDelegate::commandHooks().openURL;
+    GVAppDelegate::commandHooks().openURL = [&](const QUrl &url) { opened << url; };
+    auto *c = f.open(sizedFile(300, 200));
+    if (c) {
+        ASSERT_TRUE(c->helpButton());
+        c->helpButton()->click();
+    }
+    GVAppDelegate::commandHooks().openURL = savedOpen;
+    ns::setApplicationDelegate(nullptr);
+    delete appDelegate;
+    ASSERT_TRUE(c);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), GVAppDelegate::helpURLForTopic("raw_image_support"));
+    EXPECT_TRUE(QFile::exists(opened.front().toLocalFile())) << opened.front().toString().toStdString();
 }

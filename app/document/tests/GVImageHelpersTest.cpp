@@ -18,6 +18,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -231,6 +232,34 @@ TEST(GVImageHelpers, aPageWhoseBoxStartsAwayFromTheOriginFillsTheImage) {
         colourAt(GVCreateCGImageFromPDFData(context->data(), 1, 72, QColor(255, 0, 0, 128)), 25, 25);
     EXPECT_EQ(under.alpha(), 128);
     EXPECT_NEAR(under.red(), 255, 2);
+}
+
+TEST(GVImageHelpers, aPdfPageAskedInAnotherSpaceIsTheSRGBPageConverted) {
+    // Over a background (one render on it) and without one (coverage from two renders).
+    const QByteArray pdf = letterPDF();
+    for (const QColor &background : {QColor(Qt::yellow), QColor()}) {
+        SCOPED_TRACE(background.isValid() ? "background" : "transparent");
+        const cg::ImageRef srgb = GVCreateCGImageFromPDFData(pdf, 1, 100, background);
+        const cg::ImageRef p3 =
+            GVCreateCGImageFromPDFData(pdf, 1, 100, background, cg::ColorSpace::displayP3());
+        ASSERT_TRUE(srgb && p3);
+        EXPECT_TRUE(cg::ColorSpace::equal(p3->colorSpace(), cg::ColorSpace::displayP3()));
+        cg::BitmapFormat converted = srgb->format();
+        converted.colorSpace = cg::ColorSpace::displayP3();
+        std::vector<uint8_t> expected(converted.byteCount());
+        ASSERT_TRUE(srgb->copyPixels(converted, expected.data()));
+        ASSERT_EQ(p3->format().byteCount(), expected.size());
+        // Row by row: the bytes past each row's pixels are padding.
+        size_t differing = 0;
+        for (size_t y = 0; y < p3->height(); ++y)
+            differing += std::memcmp(p3->constData() + y * p3->bytesPerRow(),
+                                     expected.data() + y * converted.bytesPerRow, p3->width() * 4) != 0;
+        EXPECT_EQ(differing, 0u);
+    }
+    // The same space (or none) gives the sRGB page.
+    EXPECT_TRUE(cg::ColorSpace::equal(
+        GVCreateCGImageFromPDFData(pdf, 1, 72, QColor(), cg::ColorSpace::sRGB())->colorSpace(),
+        cg::ColorSpace::sRGB()));
 }
 
 TEST(GVImageHelpers, contextsFollowTheImageDepth) {

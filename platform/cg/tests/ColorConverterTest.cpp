@@ -196,3 +196,45 @@ TEST(ColorConverter, DeviceCMYKFollowsThePlainRelationWithinOneLevel) {
         EXPECT_LE(worstBack, 1);
     }
 }
+
+TEST(ColorConverter, LargeEightBitPicturesGiveTheBytesOfTheRowByRowPath) {
+    // A picture large enough for the table path, against each of its rows converted alone (small
+    // enough for the float path), for several layouts on both sides; every byte must agree.
+    const size_t w = 1024, h = 300;
+    std::vector<uint8_t> bytes(w * h * 4);
+    uint32_t state = 12345;
+    for (uint8_t &b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(state >> 24);
+    }
+    const struct {
+        const char *what;
+        BitmapInfo from, to;
+        size_t fromBits, toBits;
+    } cases[] = {
+        {"premultiplied RGBA to premultiplied RGBA", kRGBA8, kRGBA8, 32, 32},
+        {"straight ARGB to premultiplied BGRA", AlphaInfo::First | kBitmapByteOrder32Big,
+         AlphaInfo::PremultipliedFirst | kBitmapByteOrder32Little, 32, 32},
+        {"RGBX to straight RGBA", AlphaInfo::NoneSkipLast | kBitmapByteOrder32Big,
+         AlphaInfo::Last | kBitmapByteOrder32Big, 32, 32},
+        {"premultiplied RGBA to RGB", kRGBA8, AlphaInfo::None | kBitmapByteOrderDefault, 32, 24},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const BitmapFormat from = format(w, h, 8, c.from, ColorSpace::sRGB());
+        const BitmapFormat to = format(w, h, 8, c.to, ColorSpace::displayP3());
+        ASSERT_EQ(from.bitsPerPixel, c.fromBits);
+        ASSERT_EQ(to.bitsPerPixel, c.toBits);
+        std::vector<uint8_t> whole(to.byteCount()), rows(to.byteCount());
+        ASSERT_TRUE(ColorConverter::convert(from, bytes.data(), to, whole.data()));
+        const BitmapFormat fromRow = format(w, 1, 8, c.from, ColorSpace::sRGB());
+        const BitmapFormat toRow = format(w, 1, 8, c.to, ColorSpace::displayP3());
+        for (size_t y = 0; y < h; ++y)
+            ASSERT_TRUE(ColorConverter::convert(fromRow, bytes.data() + y * from.bytesPerRow, toRow,
+                                                rows.data() + y * to.bytesPerRow));
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            differing += whole[i] != rows[i];
+        EXPECT_EQ(differing, 0u);
+    }
+}

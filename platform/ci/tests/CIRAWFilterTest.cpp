@@ -250,7 +250,7 @@ TEST(CIRAWFilter, SharpeningOvershootsAnEdgeAndGamutMappingRollsOffHighlights) {
     filter->setValueForKey("sharpnessAmount", 0);
 
     // Two stops up: 0.4 → 1.6 is past white. Clipped without gamut mapping, rolled off below white
-    // with it; the 32-bit output keeps the value above 1.
+    // with it.
     filter->setExposure(2);
     filter->setValueForKey("gamutMappingEnabled", false);
     EXPECT_NEAR(rowMaximum(), 1, 0.001);
@@ -258,8 +258,30 @@ TEST(CIRAWFilter, SharpeningOvershootsAnEdgeAndGamutMappingRollsOffHighlights) {
     const double mapped = rowMaximum();
     EXPECT_LT(mapped, 1);
     EXPECT_GT(mapped, 0.9);
-    const QImage wide = filter->outputImage(32)->toQImage(QImage::Format_RGBA32FPx4);
-    EXPECT_GT(reinterpret_cast<const float *>(wide.constScanLine(8))[60 * 4 + 1], 1.2f);
+    // The 32-bit output keeps values above white as far as the extended dynamic range allows: none at
+    // 0 (the standard range), up to 4 times white at 1, 16 times at 2; the integer outputs end at
+    // white whatever the amount.
+    const struct {
+        double amount;
+        double exposure;
+        bool mapping;
+        float lowest, highest;
+    } ranges[] = {
+        {0, 2, true, 0.9f, 1.0f},   {0, 2, false, 0.999f, 1.0f}, {1, 2, true, 1.5f, 1.7f},
+        {1, 4, false, 3.99f, 4.0f}, {1, 4, true, 3.2f, 4.0f},    {2, 4, true, 6.0f, 6.8f},
+    };
+    for (const auto &row : ranges) {
+        SCOPED_TRACE(testing::Message() << row.amount << " " << row.exposure << " " << row.mapping);
+        filter->setValueForKey("extendedDynamicRangeAmount", row.amount);
+        filter->setExposure(row.exposure);
+        filter->setValueForKey("gamutMappingEnabled", row.mapping);
+        const QImage wide = filter->outputImage(32)->toQImage(QImage::Format_RGBA32FPx4);
+        const float value = reinterpret_cast<const float *>(wide.constScanLine(8))[60 * 4 + 1];
+        EXPECT_GE(value, row.lowest);
+        EXPECT_LE(value, row.highest);
+    }
+    filter->setValueForKey("extendedDynamicRangeAmount", 2);
+    EXPECT_LE(rowMaximum(), 1);
 }
 
 TEST(CIRAWFilter, NoiseReductionSmoothsANoisyPatch) {

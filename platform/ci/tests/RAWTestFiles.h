@@ -9,13 +9,15 @@
 #include <vector>
 
 // Writes a small DNG the way a camera would: one 16-bit colour-filter mosaic (2 × 2 RGGB) with a
-// 14-bit white level, an XYZ-to-camera matrix that makes the camera's space linear sRGB, the as-shot
-// neutral and a baseline exposure. `scene(x, y)` gives the linear sRGB value (0..1 of white) of each
+// 14-bit white level (or another), an XYZ-to-camera matrix that makes the camera's space linear sRGB, the
+// as-shot neutral and a baseline exposure. `scene(x, y)` gives the linear sRGB value (0..1 of white) of each
 // channel at the pixel; the camera sees it through the as-shot neutral's channel gains.
 struct RAWTestFile {
     int width = 64, height = 48;
     float asShotNeutral[3] = {0.5f, 1.0f, 0.8f};
     float baselineExposure = 0;
+    // The white level of the samples: 16383 for a 14-bit sensor, 255 for an 8-bit one.
+    uint16_t whiteLevel = 16383;
     const char *make = "Kestrel", *model = "Test Camera";
     std::function<std::array<double, 3>(int x, int y)> scene = [](int, int) {
         return std::array<double, 3>{0.2, 0.2, 0.2};
@@ -24,7 +26,7 @@ struct RAWTestFile {
     bool write(const QString &path) const {
         TIFF *tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
         if (!tiff) return false;
-        const uint16_t white = 16383;
+        const uint16_t white = whiteLevel;
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
@@ -49,8 +51,8 @@ struct RAWTestFile {
         TIFFSetField(tiff, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
         TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, asShotNeutral);
         TIFFSetField(tiff, TIFFTAG_BASELINEEXPOSURE, double(baselineExposure));
-        const uint32_t whiteLevel[1] = {white};
-        TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, whiteLevel);
+        const uint32_t levels[1] = {white};
+        TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, levels);
         std::vector<uint16_t> row(static_cast<size_t>(width));
         bool ok = true;
         for (int y = 0; y < height && ok; ++y) {

@@ -121,4 +121,66 @@ TEST_F(RawImportJourney, DevelopBrighterAndKeepItAsAPreset) {
     session().screenshot(QStringLiteral("opened-brighter"));
 }
 
+TEST_F(RawImportJourney, ZoomThePreviewToActualSizeAndBack) {
+    // A fine checkerboard of 8-pixel squares on a file three times the preview's size: fitted, the
+    // squares blur into grey; at 100 % they show one by one.
+    RAWTestFile file;
+    file.width = 1800;
+    file.height = 1200;
+    file.scene = [](int x, int y) {
+        const double v = ((x / 8 + y / 8) % 2) ? 0.6 : 0.04;
+        return std::array<double, 3>{v, v, v};
+    };
+    const QString path = session().filePath(QStringLiteral("squares.dng"));
+    ASSERT_TRUE(file.write(path));
+    const X11Display::Window window = launchAndWaitForWindow({path}, QStringLiteral("^squares\\.dng$"));
+    ASSERT_NE(window.id, 0u) << "the RAW import window did not show";
+    ASSERT_TRUE(focusImportWindow(window));
+    const QRect geometry = session().windowTitled(QStringLiteral("^squares\\.dng$")).geometry;
+    // A patch in the middle of the preview, on the left of the window.
+    const QRect sample(geometry.left() + 150, geometry.center().y() - 40, 80, 80);
+    // The spread between the darkest and the lightest pixel of the patch.
+    auto spread = [&] {
+        const QImage screen = session().grabSettledScreen();
+        int lowest = 255 * 3, highest = 0;
+        for (int y = sample.top(); y <= sample.bottom(); ++y)
+            for (int x = sample.left(); x <= sample.right(); ++x) {
+                const int b = brightness(screen.pixelColor(x, y));
+                lowest = std::min(lowest, b);
+                highest = std::max(highest, b);
+            }
+        return highest - lowest;
+    };
+    const int fitted = spread();
+    session().screenshot(QStringLiteral("zoom-fitted"));
+    EXPECT_LT(fitted, 200) << "fitted, the squares should blur together";
+
+    // Ctrl+0: 100 %, the squares one by one.
+    session().key(QStringLiteral("ctrl+0"));
+    int actual = 0;
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            actual = spread();
+            return actual > 300;
+        },
+        10000))
+        << "at 100 % the squares did not show: spread " << fitted << " → " << actual;
+    session().screenshot(QStringLiteral("zoom-actual"));
+
+    // Ctrl+- twice steps back out: the squares blur again.
+    session().key(QStringLiteral("ctrl+minus"));
+    session().key(QStringLiteral("ctrl+minus"));
+    session().key(QStringLiteral("ctrl+minus"));
+    int out = 0;
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            out = spread();
+            return out < actual / 2;
+        },
+        10000))
+        << "zooming out did not blur the squares: spread " << actual << " → " << out;
+    session().screenshot(QStringLiteral("zoom-out"));
+    EXPECT_TRUE(session().isRunning());
+}
+
 } // namespace
