@@ -1443,6 +1443,11 @@ void GVRegisterWindowClasses() {
         if (GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view))
             if (palette->focusedColorReceiver() == receiver) palette->setFocusedColorReceiver(nullptr);
     };
+    // While the canvas loupe is the program's event observer it samples: the picker stays open.
+    picker.loupeIsSampling = [] {
+        ns::Application *app = ns::Application::sharedApplication();
+        return app && dynamic_cast<GVCanvasColorLoupeController *>(app->eventObserver()) != nullptr;
+    };
     picker.hasDocument = [](QWidget *view) {
         GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view);
         return palette && palette->currentDocument() != nullptr;
