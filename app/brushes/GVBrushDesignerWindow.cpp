@@ -3,7 +3,9 @@
 #include "brushes/GVBrushDesignerWindow.h"
 
 #include "brushes/GVBrushDesignerController.h"
+#include "brushes/GVBrushToolPreviewView.h"
 #include "color/GVColorWell.h"
+#include "foundation/KLDispatch.h"
 #include "ns/Menu.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PopUpButton.h"
@@ -114,6 +116,11 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     form->addRow(QStringLiteral("Blend"), mode_);
     layout->addLayout(form);
 
+    // The scratch area: strokes tried with the shown brush.
+    canvas_ = new GVBrushToolPreviewView(designer_);
+    canvas_->setStrokeColor(designer_->drawingColor());
+    layout->addWidget(canvas_, 1);
+
     rotate_ = new QCheckBox(QStringLiteral("Rotate brush with stroke"));
     accumulative_ = new QCheckBox(QStringLiteral("Accumulative strokes"));
     accumulative_->setToolTip(
@@ -171,14 +178,19 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
                                   }));
     if (designer_->brushInfo().isEmpty()) designer_->loadBrushes();
     updatePresetMenu();
-    connect(strokeColorWell_, &ns::ColorWell::colorChanged, this,
-            [this] { designer_->setDrawingColor(cg::Color::fromQColor(strokeColorWell_->color())); });
+    connect(strokeColorWell_, &ns::ColorWell::colorChanged, this, [this] {
+        const cg::Color color = cg::Color::fromQColor(strokeColorWell_->color());
+        // The next stroke takes the colour at once (it does not redraw the last one).
+        canvas_->setStrokeColor(color);
+        designer_->setDrawingColor(color);
+    });
     connect(designer_, &GVBrushDesignerController::brushDidChange, this, [this] { refresh(); });
 
     const QString frame = ns::UserDefaults::standardUserDefaults().stringForKey(kFrameKey);
     const QStringList parts = frame.split(' ');
     if (parts.size() == 4)
         setGeometry(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    updateStatusText();
     refresh();
 }
 
@@ -190,7 +202,11 @@ void GVBrushDesignerWindow::bindBrush() {
     disconnect(brushConnection_);
     bound_ = brush;
     if (bound_)
-        brushConnection_ = connect(bound_.get(), &GVBrushState::brushChanged, this, [this] { refresh(); });
+        brushConnection_ = connect(bound_.get(), &GVBrushState::brushChanged, this, [this] {
+            refresh();
+            // The scratch area shows the last stroke with the changed brush.
+            designer_->updatePreview();
+        });
 }
 
 void GVBrushDesignerWindow::refresh() {
@@ -254,11 +270,22 @@ void GVBrushDesignerWindow::loadImage() {
     dialog->open();
 }
 
-void GVBrushDesignerWindow::showBottomTextBriefly(const QString &text) {
+void GVBrushDesignerWindow::showBottomTextBriefly(const QString &text, int milliseconds) {
+    if (text.isEmpty()) return;
+    briefText_ = text;
     status_->setText(text);
-    QTimer::singleShot(4000, status_, [label = QPointer<QLabel>(status_), text] {
-        if (label && label->text() == text) label->clear();
+    QTimer::singleShot(milliseconds, this, [self = QPointer<GVBrushDesignerWindow>(this), text] {
+        if (!self || self->briefText_ != text) return;
+        self->briefText_.clear();
+        self->updateStatusText();
     });
+}
+
+void GVBrushDesignerWindow::updateStatusText() {
+    if (!briefText_.isEmpty()) return;
+    status_->setText(designer_->drawingInBackground()
+                         ? QStringLiteral("(Updating Preview…)")
+                         : QStringLiteral("Draw in the area to try your brush out, Ctrl+S to save."));
 }
 
 QString GVBrushDesignerWindow::statusText() const {
@@ -349,6 +376,10 @@ void GVBrushDesignerWindow::keyPressEvent(QKeyEvent *event) {
         saveDocument();
         return;
     }
+    if (event->matches(QKeySequence::Undo)) {
+        canvas_->undo();
+        return;
+    }
     if (event->matches(QKeySequence::Copy)) {
         QApplication::clipboard()->setText(designer_->brushSettingsText());
         return;
@@ -377,4 +408,37 @@ void GVBrushDesignerController::showForDocument(QWidget *) {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    updatePreview();
+}
+
+void GVBrushDesignerController::updatePreview() {
+    KLCoalesceDispatchOnMainThreadAfterNextLoopWithKey(
+        [self = QPointer<GVBrushDesignerController>(this)] {
+            if (self && self->window_ && self->window_->isVisible()) self->updatePreviewAsyncVelocity();
+        },
+        KLCoalesceKey(QStringLiteral("BDUpdatePreview")));
+}
+
+void GVBrushDesignerController::updatePreviewAsyncVelocity() {
+    GVBrushDesignerWindow *shown = window();
+    GVBrushToolPreviewView *area = shown ? shown->scratchArea() : nullptr;
+    if (!area) return;
+    if (drawingInBackground_) {
+        needsToRedraw_ = true;
+        return;
+    }
+    drawingInBackground_ = true;
+    ++previewUpdatesStarted_;
+    shown->updateStatusText();
+    QPointer<GVBrushDesignerController> self(this);
+    area->startReplay(brush_, area->strokeColor(), [self] {
+        if (!self) return;
+        self->drawingInBackground_ = false;
+        ns::NotificationCenter::defaultCenter().postNotificationName(BrushDidChangeNotification, self.data());
+        if (GVBrushDesignerWindow *w = self->window()) w->updateStatusText();
+        if (self->needsToRedraw_) {
+            self->needsToRedraw_ = false;
+            self->updatePreviewAsyncVelocity();
+        }
+    });
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class GVBrushDesignerController;
+class GVBrushToolPreviewView;
 class GVColorWell;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -36,8 +37,12 @@ public:
 
     // Shows the shown brush's values and the window title.
     void refresh();
-    void showBottomTextBriefly(const QString &text);
+    // Shows the text in the status line for a while (4 s unless given), then the status again.
+    void showBottomTextBriefly(const QString &text, int milliseconds = 4000);
     QString statusText() const;
+    // "(Updating Preview…)" while the scratch area redraws, else the hint to draw there.
+    void updateStatusText();
+    GVBrushToolPreviewView *scratchArea() const { return canvas_; }
 
     // The controls (tests reach them by these).
     QDoubleSpinBox *brushSizeField() const { return size_; }
@@ -87,6 +92,8 @@ private:
     QPushButton *loadImage_ = nullptr;
     QLabel *dabPreview_ = nullptr;
     QLabel *status_ = nullptr;
+    QString briefText_;
+    GVBrushToolPreviewView *canvas_ = nullptr;
     GVColorWell *strokeColorWell_ = nullptr;
     QToolButton *presets_ = nullptr;
     QPushButton *savePreset_ = nullptr;
