@@ -908,7 +908,12 @@ void GVColorPickerController::selectColor() {
     if (!hooks.selectColor || !openingView_) return;
     // The clicks that sample a colour must not close the picker: a transient popover would close at
     // the first one, so the picker detaches into its window first.
-    if (popover_ && popoverCanDetatch_ && !popover_->isDetached()) popover_->detach();
+    if (popover_ && popoverCanDetatch_ && !popover_->isDetached()) {
+        // The window it becomes leaves the keyboard where it is: the loupe ends when the focus
+        // moves to another window, and the sampling clicks belong to the document window.
+        if (QWidget *window = popover_->popupWindow()) window->setAttribute(Qt::WA_ShowWithoutActivating);
+        popover_->detach();
+    }
     hooks.selectColor(openingView_, this);
 }
 

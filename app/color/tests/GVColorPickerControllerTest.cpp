@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -316,4 +317,34 @@ TEST(GVColorPickerController, TheVisiblePickerIsTheFirstLiveOne) {
         EXPECT_EQ(GVColorPickerController::visibleColorPicker(), open.picker);
     }
     EXPECT_EQ(GVColorPickerController::visibleColorPicker(), nullptr);
+}
+
+TEST(GVColorPickerController, WhileTheLoupeSamplesThePickerRefusesToCloseForClicksElsewhere) {
+    GVColorPickerHooks &hooks = GVColorPickerHooks::shared();
+    const auto saved = hooks.loupeIsSampling;
+    bool sampling = true;
+    hooks.loupeIsSampling = [&] { return sampling; };
+    {
+        OpenPicker open;
+        ns::Popover *popover = open.picker->popover();
+        ASSERT_NE(popover, nullptr);
+        EXPECT_FALSE(popover->delegate()->popoverShouldClose(popover));
+        // A press in another window (a sampling click on the canvas) leaves it open.
+        QWidget &elsewhere = open.anchor;
+        const auto press = [&] {
+            QMouseEvent event(QEvent::MouseButtonPress, QPointF(10, 10),
+                              elsewhere.mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(&elsewhere, &event);
+        };
+        ASSERT_TRUE(popover->isShown()) << "shown before the press";
+        press();
+        EXPECT_TRUE(popover->isShown());
+        // Once the loupe is done, such a press closes it.
+        sampling = false;
+        EXPECT_TRUE(popover->delegate()->popoverShouldClose(popover));
+        press();
+        EXPECT_FALSE(popover->isShown());
+    }
+    hooks.loupeIsSampling = saved;
 }
