@@ -371,6 +371,10 @@ bool GVBrushDesignerWindow::closeSaveSheetAction(int tag) {
     return true;
 }
 
+void GVBrushDesignerWindow::undo() {
+    canvas_->undo();
+}
+
 void GVBrushDesignerWindow::keyPressEvent(QKeyEvent *event) {
     if (event->matches(QKeySequence::Save)) {
         saveDocument();

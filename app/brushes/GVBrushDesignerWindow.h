@@ -59,6 +59,8 @@ public:
     // The sheet's buttons: tag 0 is Cancel; any other saves (an empty name saves nothing and closes;
     // a failed write beeps and keeps the sheet open). Answers whether the sheet closed.
     bool closeSaveSheetAction(int tag);
+    // The menu's Undo while the designer is the key window (and no field takes it): the note.
+    Q_INVOKABLE void undo();
     // Rebuilds the preset pull-down from the library.
     void updatePresetMenu();
 

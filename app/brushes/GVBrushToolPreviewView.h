@@ -48,8 +48,9 @@ public:
     bool isReplaying() const { return updatingVelocityPreview_.load() || replayRunning_.load(); }
     // Empties the area and forgets the recorded stroke (Ctrl-click).
     void deleteStrokes();
-    // Ctrl+Z: the designer's status line says there is no undo here.
-    void undo();
+    // Ctrl+Z (the menu's Undo reaches it through the responder chain while the area has the
+    // keyboard): the designer's status line says there is no undo here.
+    Q_INVOKABLE void undo();
     bool isEraseMode() const;
     // Whether a stroke has been drawn and recorded since the area was last emptied.
     bool hasRecordedStroke() const;

@@ -6,6 +6,7 @@
 #include "brushes/GVBrushToolPreviewView.h"
 #include "brushes/GVBrushDesignerController.h"
 #include "brushes/GVBrushDesignerWindow.h"
+#include "ns/Responder.h"
 #include "ns/UserDefaults.h"
 
 #include <QDropEvent>
@@ -271,4 +272,17 @@ TEST_F(ScratchAreaTest, CtrlZShowsTheNoUndoNoteForAWhile) {
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(window->statusText(), QStringLiteral("(No undo support here, sorry!)"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->statusText() == status; }, 8000));
+
+    // The menu bar's Undo (Ctrl+Z for the whole program) travels the key window's responder chain:
+    // from the area, and from the designer window itself, it reaches the note, not a document.
+    ns::setKeyWindowOverride(window);
+    for (QWidget *focus : {static_cast<QWidget *>(area), static_cast<QWidget *>(window)}) {
+        focus->setFocus();
+        window->setFocus();
+        if (focus == area) area->setFocus();
+        EXPECT_TRUE(ns::sendActionThroughChain(QStringLiteral("undo:"), nullptr, nullptr));
+        EXPECT_EQ(window->statusText(), QStringLiteral("(No undo support here, sorry!)"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->statusText() == status; }, 8000));
+    }
+    ns::setKeyWindowOverride(nullptr);
 }
