@@ -4,6 +4,7 @@
 
 #include "brushes/GVBrushDesignerController.h"
 #include "brushes/GVBrushToolPreviewView.h"
+#include "brushes/GVBrushWidgets.h"
 #include "color/GVColorWell.h"
 #include "foundation/KLDispatch.h"
 #include "ns/Menu.h"
@@ -73,14 +74,23 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     layout->addLayout(library);
 
     auto *top = new QHBoxLayout;
-    dabPreview_ = new QLabel;
+    // The tip well: a picture dropped or pasted on it becomes the brush image.
+    dabPreview_ = new GVBrushToolImageView;
     dabPreview_->setFixedSize(96, 96);
-    dabPreview_->setAlignment(Qt::AlignCenter);
-    dabPreview_->setStyleSheet(QStringLiteral("background: white; border: 1px solid #999;"));
+    dabPreview_->imageWasDropped = [this](const QImage &image) {
+        designer_->loadCGImageForBrush(cg::Image::createFromQImage(image, cg::ColorSpace::sRGB()));
+    };
+    dabPreview_->pasteRequested = [this] {
+        const QImage image = QApplication::clipboard()->image();
+        if (image.isNull() ||
+            !designer_->loadCGImageForBrush(cg::Image::createFromQImage(image, cg::ColorSpace::sRGB())))
+            showBottomTextBriefly(QStringLiteral("Could not create an image from the clipboard"));
+    };
     top->addWidget(dabPreview_);
     auto *sizeColumn = new QVBoxLayout;
-    sizeSlider_ = new QSlider(Qt::Horizontal);
-    sizeSlider_->setRange(1, 240);
+    // The designer's outline while dragging is at zoom 1.
+    sizeSlider_ = new GVBrushSizeSlider;
+    sizeSlider_->cursorScaleForBrushSizeSlider = [] { return 1.0; };
     size_ = new QDoubleSpinBox;
     size_->setRange(0.01, 5000);
     size_->setDecimals(1);
@@ -155,8 +165,8 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     edit(angle_, &GVBrushState::setBrushRotateDeg);
     edit(velocity_, &GVBrushState::setVelocityThinStrength);
     edit(layerOpacity_, &GVBrushState::setLayerBlendOpacity);
-    connect(sizeSlider_, &QSlider::valueChanged, this, [this](int value) {
-        if (!refreshing_ && bound_) bound_->setBrushSize(value);
+    connect(sizeSlider_, &ns::Slider::userChangedValue, this, [this](double value) {
+        if (!refreshing_ && bound_) bound_->setBrushSize(std::round(value));
     });
     connect(mode_, &ns::PopUpButton::selectionChanged, this, [this] {
         if (!refreshing_ && bound_) bound_->setCompositeMode(int(mode_->selectedTag()));
@@ -216,7 +226,7 @@ void GVBrushDesignerWindow::refresh() {
     setWindowTitle(designer_->windowTitle());
     size_->setDecimals(bound_->brushSize() < 1 ? 1 : 0);
     size_->setValue(bound_->brushSize());
-    sizeSlider_->setValue(int(std::lround(std::clamp(bound_->brushSize(), 1.0, 240.0))));
+    sizeSlider_->setDoubleValue(std::clamp(bound_->brushSize(), 1.0, 240.0));
     softness_->setValue(bound_->softness());
     flow_->setValue(bound_->opacity());
     spacing_->setValue(bound_->spacing());

@@ -9,6 +9,8 @@
 
 class GVBrushDesignerController;
 class GVBrushToolPreviewView;
+class GVBrushSizeSlider;
+class GVBrushToolImageView;
 class GVColorWell;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -46,6 +48,8 @@ public:
 
     // The controls (tests reach them by these).
     QDoubleSpinBox *brushSizeField() const { return size_; }
+    GVBrushSizeSlider *brushSizeSlider() const { return sizeSlider_; }
+    GVBrushToolImageView *dabPreview() const { return dabPreview_; }
     ns::PopUpButton *compositeModeButton() const { return mode_; }
     QDoubleSpinBox *layerCompositeOpacityField() const { return layerOpacity_; }
     QPushButton *loadImageButton() const { return loadImage_; }
@@ -80,7 +84,7 @@ private:
     QMetaObject::Connection brushConnection_;
     bool refreshing_ = false;
     QDoubleSpinBox *size_ = nullptr;
-    QSlider *sizeSlider_ = nullptr;
+    GVBrushSizeSlider *sizeSlider_ = nullptr;
     QDoubleSpinBox *softness_ = nullptr;
     QDoubleSpinBox *flow_ = nullptr;
     QDoubleSpinBox *spacing_ = nullptr;
@@ -92,7 +96,7 @@ private:
     QCheckBox *rotate_ = nullptr;
     QCheckBox *accumulative_ = nullptr;
     QPushButton *loadImage_ = nullptr;
-    QLabel *dabPreview_ = nullptr;
+    GVBrushToolImageView *dabPreview_ = nullptr;
     QLabel *status_ = nullptr;
     QString briefText_;
     GVBrushToolPreviewView *canvas_ = nullptr;

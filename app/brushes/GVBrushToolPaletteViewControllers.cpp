@@ -1,6 +1,7 @@
 // The option palettes of the eraser, touch-up, blur and sharpen and red-eye tools.
 
 #include "brushes/GVBrushToolPaletteViewControllers.h"
+#include "window/GVWindowServices.h"
 
 #include "brushes/GVBrushDesignerController.h"
 #include "foundation/KLLocalizedString.h"
@@ -71,7 +72,15 @@ void GVBrushToolPaletteViewController::loadView() {
         grid->addWidget(box, row, 2);
         ++row;
     };
-    sizeSlider_ = slider(root, 1, 351);
+    sizeSlider_ = new GVBrushSizeSlider(root);
+    sizeSlider_->setMinValue(1);
+    sizeSlider_->setMaxValue(351);
+    sizeSlider_->setMinimumWidth(120);
+    sizeSlider_->cursorScaleForBrushSizeSlider = [this] {
+        GVToolPaletteController *palette = paletteController();
+        GVPaletteCanvas *canvas = palette ? palette->currentCanvas() : nullptr;
+        return canvas ? canvas->scale() : 1.0;
+    };
     sizeField_ = field(root, 0.01, 5000, QStringLiteral(" px"));
     sizeField_->setDecimals(1);
     addRow(KLLocalizedString("Size:"), sizeSlider_, sizeField_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brushes/GVBrushWidgets.h"
 #include "ns/NotificationCenter.h"
 #include "ns/Slider.h"
 #include "window/GVPaletteViewController.h"
@@ -29,7 +30,7 @@ public:
     void updateBrushMenu();
     void jettison() override;
 
-    ns::Slider *sizeSlider() const { return sizeSlider_; }
+    GVBrushSizeSlider *sizeSlider() const { return sizeSlider_; }
     QDoubleSpinBox *sizeField() const { return sizeField_; }
     QDoubleSpinBox *amountField() const { return amountField_; }
     QDoubleSpinBox *softnessField() const { return softnessField_; }
@@ -54,7 +55,7 @@ protected:
     bool hasSoftness_, hasLayerOpacity_;
     QString selector_;
     QPointer<QToolButton> brushPickerPopupButton_;
-    QPointer<ns::Slider> sizeSlider_;
+    QPointer<GVBrushSizeSlider> sizeSlider_;
     QPointer<QDoubleSpinBox> sizeField_;
     QPointer<ns::Slider> amountSlider_;
     QPointer<QDoubleSpinBox> amountField_;
