@@ -2,7 +2,9 @@
 
 #include "brushes/GVBrushWidgets.h"
 #include "ns/NotificationCenter.h"
+#include "ns/PopUpButton.h"
 #include "ns/Slider.h"
+#include "ns/UserDefaults.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteController.h"
 
@@ -114,5 +116,31 @@ protected:
     Target targetForTool(qint64 tag) const override;
 };
 
-// Registers the four palettes' factories under their class names.
+// The pencil's option palette: its size (the preference "pixelBrushSize", slider with a square
+// outline and field), anti-aliasing, tablet pressure, round tip and the blend mode
+// ("pencilCGBlendMode"). A burst of size changes (a drag, typing) posts
+// "GVBrushAttributeDidChangeNotification" once, 0.1 s after the last.
+class GVPencilPaletteViewController : public GVPaletteViewController {
+    Q_OBJECT
+public:
+    GVPencilPaletteViewController();
+    ~GVPencilPaletteViewController() override;
+
+    GVBrushSizeSlider *sizeSlider() const { return sizeSlider_; }
+    QDoubleSpinBox *pencilSizeField() const { return pencilSizeField_; }
+    ns::PopUpButton *blendModeButton() const { return blendModeButton_; }
+    void jettison() override;
+
+protected:
+    void loadView() override;
+
+private:
+    QPointer<GVBrushSizeSlider> sizeSlider_;
+    QPointer<QDoubleSpinBox> pencilSizeField_;
+    QPointer<ns::PopUpButton> blendModeButton_;
+    ns::ObserverToken brushSizeTok_{};
+    bool observing_ = false;
+};
+
+// Registers the five palettes' factories under their class names.
 void GVRegisterBrushToolPaletteClasses();

@@ -86,7 +86,7 @@ void GVBrushSizeSlider::mouseReleaseEvent(QMouseEvent *event) {
     if (pushed_) ns::Cursor::pop();
     pushed_ = false;
     // The pencil's size is a preference, not a brush property: its watchers hear of it once.
-    if (tag() == 2)
+    if (tag() == 2 && postsAttributeChangeOnRelease)
         ns::NotificationCenter::defaultCenter().postNotificationName(
             GVBrushState::AttributeDidChangeNotification, nullptr);
     currentCursor_.reset();

@@ -36,6 +36,9 @@ public:
     // The outline while a drag runs, else none; the brush size it shows.
     std::shared_ptr<const GVBrushCursor> currentCursor() const { return currentCursor_; }
     double currentCursorBrushSize() const { return currentCursorBrushSize_; }
+    // Tag 2 posts the attribute notification at the release unless its owner posts it itself (the
+    // pencil palette does, for every change of the size).
+    bool postsAttributeChangeOnRelease = true;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

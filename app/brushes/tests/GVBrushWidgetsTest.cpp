@@ -5,6 +5,7 @@
 
 #include "BrushesWindowTestSupport.h"
 
+#include "brushes/GVBrushToolPaletteViewControllers.h"
 #include "brushes/GVBrushWidgets.h"
 #include "foundation/KLValueTransformers.h"
 #include "ns/Binding.h"
@@ -174,4 +175,46 @@ TEST(GVBrushSizeSlider, ThePencilsSliderShowsASquareAndPostsOnceAtTheRelease) {
     EXPECT_GT(size, 40) << "the drag moved the value";
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, knob + QPoint(90, 0));
     EXPECT_EQ(posted, 1);
+}
+
+TEST(GVPencilPalette, DraggingThePencilSizePostsOnceShortlyAfterTheDrag) {
+    Fixture f;
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setDouble(10, QStringLiteral("pixelBrushSize"));
+    ASSERT_TRUE(GVPaletteViewController::hasPaletteClass(QStringLiteral("GVPencilPaletteViewController")));
+    std::unique_ptr<GVPaletteViewController> base(GVPaletteViewController::paletteViewControllerWithDocument(
+        QStringLiteral("GVPencilPaletteViewController"), nullptr));
+    auto *palette = dynamic_cast<GVPencilPaletteViewController *>(base.get());
+    ASSERT_TRUE(palette);
+    QWidget *root = palette->view();
+    root->resize(320, 120);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+    GVBrushSizeSlider *slider = palette->sizeSlider();
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 10);
+    EXPECT_DOUBLE_EQ(palette->pencilSizeField()->value(), 10);
+    int posted = 0;
+    auto &center = ns::NotificationCenter::defaultCenter();
+    ns::ScopedObserver observer(
+        center, center.addObserverForName(GVBrushState::AttributeDidChangeNotification, nullptr,
+                                          [&](const ns::Notification &) { ++posted; }));
+    const QPoint knob = slider->cell()->knobRect().center().toPoint();
+    QTest::mousePress(slider, Qt::LeftButton, {}, knob);
+    ASSERT_TRUE(slider->currentCursor());
+    const auto square = GVToolPaletteController::cursorWithBrushSize(
+        slider->currentCursorBrushSize(), 1, slider->devicePixelRatioF(), false, true);
+    EXPECT_EQ(slider->currentCursor()->image().toImage(), square->image().toImage()) << "a square outline";
+    for (int dx = 10; dx <= 80; dx += 10)
+        QTest::mouseMove(slider, knob + QPoint(dx, 0));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, knob + QPoint(80, 0));
+    EXPECT_GT(defaults.doubleForKey(QStringLiteral("pixelBrushSize")), 15) << "the drag set the preference";
+    EXPECT_NEAR(palette->pencilSizeField()->value(), defaults.doubleForKey(QStringLiteral("pixelBrushSize")),
+                0.5);
+    EXPECT_EQ(posted, 0) << "not during the drag";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted > 0; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(posted, 1) << "one notification for the whole drag";
+    palette->jettison();
+    defaults.removeObjectForKey(QStringLiteral("pixelBrushSize"));
+    defaults.removeObjectForKey(QStringLiteral("pencilCGBlendMode"));
 }
