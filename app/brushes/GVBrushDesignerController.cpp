@@ -118,7 +118,10 @@ GVBrushDesignerController::GVBrushDesignerController() {
         nullptr, [token](void *) { ns::NotificationCenter::defaultCenter().removeObserver(token); });
 }
 
-GVBrushDesignerController::~GVBrushDesignerController() = default;
+GVBrushDesignerController::~GVBrushDesignerController() {
+    // The window goes with the designer (it has no parent): its scratch area waits for a replay.
+    delete window_.data();
+}
 
 void GVBrushDesignerController::brushAttributeChanged() {
     // Coalesced: the brushes are written once the changes have stopped for two seconds.
@@ -135,6 +138,7 @@ GVBrushStatePtr GVBrushDesignerController::brushForToolTag(int tag) const {
 void GVBrushDesignerController::setBrush(const GVBrushStatePtr &brush) {
     if (!brush || brush == brush_) return;
     brush_ = brush;
+    updatePreview();
     emit brushDidChange();
     ns::NotificationCenter::defaultCenter().postNotificationName(BrushDidChangeNotification, this);
 }

@@ -95,6 +95,15 @@ public:
     // ---- the window (GVBrushDesignerWindow.cpp) ----
     void showForDocument(QWidget *documentWindow);
     GVBrushDesignerWindow *window() const;
+    // The scratch area shows the last stroke with the brush as it is now: the request is coalesced
+    // to the next turn of the run loop and acted on only while the window shows.
+    void updatePreview();
+    // One redraw of the last stroke now, on the scratch area's own thread; while one runs, any
+    // number of further requests lead to exactly one more, with the brush as it is then.
+    void updatePreviewAsyncVelocity();
+    bool drawingInBackground() const { return drawingInBackground_; }
+    // Redraws started so far (tests).
+    int previewUpdatesStarted() const { return previewUpdatesStarted_; }
     // Reads an image file for the shown brush; a file that does not decode keeps the current image
     // and answers false with the status text "Could not read an image from <path>".
     bool loadImageForBrushWithImageAtPath(const QString &path, QString *status = nullptr);
@@ -176,6 +185,9 @@ private:
     QPointer<QWidget> window_;
     std::shared_ptr<void> observer_;
     QString lastTitleWord_ = QStringLiteral("Paint");
+    bool drawingInBackground_ = false;
+    bool needsToRedraw_ = false;
+    int previewUpdatesStarted_ = 0;
     QList<QVariantMap> brushInfo_;
     QStringList categories_;
 };

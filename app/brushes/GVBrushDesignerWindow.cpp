@@ -3,7 +3,10 @@
 #include "brushes/GVBrushDesignerWindow.h"
 
 #include "brushes/GVBrushDesignerController.h"
+#include "brushes/GVBrushToolPreviewView.h"
+#include "brushes/GVBrushWidgets.h"
 #include "color/GVColorWell.h"
+#include "foundation/KLDispatch.h"
 #include "ns/Menu.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PopUpButton.h"
@@ -71,14 +74,23 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     layout->addLayout(library);
 
     auto *top = new QHBoxLayout;
-    dabPreview_ = new QLabel;
+    // The tip well: a picture dropped or pasted on it becomes the brush image.
+    dabPreview_ = new GVBrushToolImageView;
     dabPreview_->setFixedSize(96, 96);
-    dabPreview_->setAlignment(Qt::AlignCenter);
-    dabPreview_->setStyleSheet(QStringLiteral("background: white; border: 1px solid #999;"));
+    dabPreview_->imageWasDropped = [this](const QImage &image) {
+        designer_->loadCGImageForBrush(cg::Image::createFromQImage(image, cg::ColorSpace::sRGB()));
+    };
+    dabPreview_->pasteRequested = [this] {
+        const QImage image = QApplication::clipboard()->image();
+        if (image.isNull() ||
+            !designer_->loadCGImageForBrush(cg::Image::createFromQImage(image, cg::ColorSpace::sRGB())))
+            showBottomTextBriefly(QStringLiteral("Could not create an image from the clipboard"));
+    };
     top->addWidget(dabPreview_);
     auto *sizeColumn = new QVBoxLayout;
-    sizeSlider_ = new QSlider(Qt::Horizontal);
-    sizeSlider_->setRange(1, 240);
+    // The designer's outline while dragging is at zoom 1.
+    sizeSlider_ = new GVBrushSizeSlider;
+    sizeSlider_->cursorScaleForBrushSizeSlider = [] { return 1.0; };
     size_ = new QDoubleSpinBox;
     size_->setRange(0.01, 5000);
     size_->setDecimals(1);
@@ -114,6 +126,11 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     form->addRow(QStringLiteral("Blend"), mode_);
     layout->addLayout(form);
 
+    // The scratch area: strokes tried with the shown brush.
+    canvas_ = new GVBrushToolPreviewView(designer_);
+    canvas_->setStrokeColor(designer_->drawingColor());
+    layout->addWidget(canvas_, 1);
+
     rotate_ = new QCheckBox(QStringLiteral("Rotate brush with stroke"));
     accumulative_ = new QCheckBox(QStringLiteral("Accumulative strokes"));
     accumulative_->setToolTip(
@@ -148,8 +165,8 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     edit(angle_, &GVBrushState::setBrushRotateDeg);
     edit(velocity_, &GVBrushState::setVelocityThinStrength);
     edit(layerOpacity_, &GVBrushState::setLayerBlendOpacity);
-    connect(sizeSlider_, &QSlider::valueChanged, this, [this](int value) {
-        if (!refreshing_ && bound_) bound_->setBrushSize(value);
+    connect(sizeSlider_, &ns::Slider::userChangedValue, this, [this](double value) {
+        if (!refreshing_ && bound_) bound_->setBrushSize(std::round(value));
     });
     connect(mode_, &ns::PopUpButton::selectionChanged, this, [this] {
         if (!refreshing_ && bound_) bound_->setCompositeMode(int(mode_->selectedTag()));
@@ -171,14 +188,19 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
                                   }));
     if (designer_->brushInfo().isEmpty()) designer_->loadBrushes();
     updatePresetMenu();
-    connect(strokeColorWell_, &ns::ColorWell::colorChanged, this,
-            [this] { designer_->setDrawingColor(cg::Color::fromQColor(strokeColorWell_->color())); });
+    connect(strokeColorWell_, &ns::ColorWell::colorChanged, this, [this] {
+        const cg::Color color = cg::Color::fromQColor(strokeColorWell_->color());
+        // The next stroke takes the colour at once (it does not redraw the last one).
+        canvas_->setStrokeColor(color);
+        designer_->setDrawingColor(color);
+    });
     connect(designer_, &GVBrushDesignerController::brushDidChange, this, [this] { refresh(); });
 
     const QString frame = ns::UserDefaults::standardUserDefaults().stringForKey(kFrameKey);
     const QStringList parts = frame.split(' ');
     if (parts.size() == 4)
         setGeometry(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    updateStatusText();
     refresh();
 }
 
@@ -190,7 +212,11 @@ void GVBrushDesignerWindow::bindBrush() {
     disconnect(brushConnection_);
     bound_ = brush;
     if (bound_)
-        brushConnection_ = connect(bound_.get(), &GVBrushState::brushChanged, this, [this] { refresh(); });
+        brushConnection_ = connect(bound_.get(), &GVBrushState::brushChanged, this, [this] {
+            refresh();
+            // The scratch area shows the last stroke with the changed brush.
+            designer_->updatePreview();
+        });
 }
 
 void GVBrushDesignerWindow::refresh() {
@@ -200,7 +226,7 @@ void GVBrushDesignerWindow::refresh() {
     setWindowTitle(designer_->windowTitle());
     size_->setDecimals(bound_->brushSize() < 1 ? 1 : 0);
     size_->setValue(bound_->brushSize());
-    sizeSlider_->setValue(int(std::lround(std::clamp(bound_->brushSize(), 1.0, 240.0))));
+    sizeSlider_->setDoubleValue(std::clamp(bound_->brushSize(), 1.0, 240.0));
     softness_->setValue(bound_->softness());
     flow_->setValue(bound_->opacity());
     spacing_->setValue(bound_->spacing());
@@ -254,11 +280,22 @@ void GVBrushDesignerWindow::loadImage() {
     dialog->open();
 }
 
-void GVBrushDesignerWindow::showBottomTextBriefly(const QString &text) {
+void GVBrushDesignerWindow::showBottomTextBriefly(const QString &text, int milliseconds) {
+    if (text.isEmpty()) return;
+    briefText_ = text;
     status_->setText(text);
-    QTimer::singleShot(4000, status_, [label = QPointer<QLabel>(status_), text] {
-        if (label && label->text() == text) label->clear();
+    QTimer::singleShot(milliseconds, this, [self = QPointer<GVBrushDesignerWindow>(this), text] {
+        if (!self || self->briefText_ != text) return;
+        self->briefText_.clear();
+        self->updateStatusText();
     });
+}
+
+void GVBrushDesignerWindow::updateStatusText() {
+    if (!briefText_.isEmpty()) return;
+    status_->setText(designer_->drawingInBackground()
+                         ? QStringLiteral("(Updating Preview…)")
+                         : QStringLiteral("Draw in the area to try your brush out, Ctrl+S to save."));
 }
 
 QString GVBrushDesignerWindow::statusText() const {
@@ -344,9 +381,17 @@ bool GVBrushDesignerWindow::closeSaveSheetAction(int tag) {
     return true;
 }
 
+void GVBrushDesignerWindow::undo() {
+    canvas_->undo();
+}
+
 void GVBrushDesignerWindow::keyPressEvent(QKeyEvent *event) {
     if (event->matches(QKeySequence::Save)) {
         saveDocument();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        canvas_->undo();
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
@@ -377,4 +422,37 @@ void GVBrushDesignerController::showForDocument(QWidget *) {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    updatePreview();
+}
+
+void GVBrushDesignerController::updatePreview() {
+    KLCoalesceDispatchOnMainThreadAfterNextLoopWithKey(
+        [self = QPointer<GVBrushDesignerController>(this)] {
+            if (self && self->window_ && self->window_->isVisible()) self->updatePreviewAsyncVelocity();
+        },
+        KLCoalesceKey(QStringLiteral("BDUpdatePreview")));
+}
+
+void GVBrushDesignerController::updatePreviewAsyncVelocity() {
+    GVBrushDesignerWindow *shown = window();
+    GVBrushToolPreviewView *area = shown ? shown->scratchArea() : nullptr;
+    if (!area) return;
+    if (drawingInBackground_) {
+        needsToRedraw_ = true;
+        return;
+    }
+    drawingInBackground_ = true;
+    ++previewUpdatesStarted_;
+    shown->updateStatusText();
+    QPointer<GVBrushDesignerController> self(this);
+    area->startReplay(brush_, area->strokeColor(), [self] {
+        if (!self) return;
+        self->drawingInBackground_ = false;
+        ns::NotificationCenter::defaultCenter().postNotificationName(BrushDidChangeNotification, self.data());
+        if (GVBrushDesignerWindow *w = self->window()) w->updateStatusText();
+        if (self->needsToRedraw_) {
+            self->needsToRedraw_ = false;
+            self->updatePreviewAsyncVelocity();
+        }
+    });
 }

@@ -8,6 +8,9 @@
 #include <memory>
 
 class GVBrushDesignerController;
+class GVBrushToolPreviewView;
+class GVBrushSizeSlider;
+class GVBrushToolImageView;
 class GVColorWell;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -36,11 +39,17 @@ public:
 
     // Shows the shown brush's values and the window title.
     void refresh();
-    void showBottomTextBriefly(const QString &text);
+    // Shows the text in the status line for a while (4 s unless given), then the status again.
+    void showBottomTextBriefly(const QString &text, int milliseconds = 4000);
     QString statusText() const;
+    // "(Updating Preview…)" while the scratch area redraws, else the hint to draw there.
+    void updateStatusText();
+    GVBrushToolPreviewView *scratchArea() const { return canvas_; }
 
     // The controls (tests reach them by these).
     QDoubleSpinBox *brushSizeField() const { return size_; }
+    GVBrushSizeSlider *brushSizeSlider() const { return sizeSlider_; }
+    GVBrushToolImageView *dabPreview() const { return dabPreview_; }
     ns::PopUpButton *compositeModeButton() const { return mode_; }
     QDoubleSpinBox *layerCompositeOpacityField() const { return layerOpacity_; }
     QPushButton *loadImageButton() const { return loadImage_; }
@@ -54,6 +63,8 @@ public:
     // The sheet's buttons: tag 0 is Cancel; any other saves (an empty name saves nothing and closes;
     // a failed write beeps and keeps the sheet open). Answers whether the sheet closed.
     bool closeSaveSheetAction(int tag);
+    // The menu's Undo while the designer is the key window (and no field takes it): the note.
+    Q_INVOKABLE void undo();
     // Rebuilds the preset pull-down from the library.
     void updatePresetMenu();
 
@@ -73,7 +84,7 @@ private:
     QMetaObject::Connection brushConnection_;
     bool refreshing_ = false;
     QDoubleSpinBox *size_ = nullptr;
-    QSlider *sizeSlider_ = nullptr;
+    GVBrushSizeSlider *sizeSlider_ = nullptr;
     QDoubleSpinBox *softness_ = nullptr;
     QDoubleSpinBox *flow_ = nullptr;
     QDoubleSpinBox *spacing_ = nullptr;
@@ -85,8 +96,10 @@ private:
     QCheckBox *rotate_ = nullptr;
     QCheckBox *accumulative_ = nullptr;
     QPushButton *loadImage_ = nullptr;
-    QLabel *dabPreview_ = nullptr;
+    GVBrushToolImageView *dabPreview_ = nullptr;
     QLabel *status_ = nullptr;
+    QString briefText_;
+    GVBrushToolPreviewView *canvas_ = nullptr;
     GVColorWell *strokeColorWell_ = nullptr;
     QToolButton *presets_ = nullptr;
     QPushButton *savePreset_ = nullptr;

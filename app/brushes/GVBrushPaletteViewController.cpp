@@ -1,6 +1,7 @@
 // The paint brush's option palette, laid out in code and bound to the designer's paint brush.
 
 #include "brushes/GVBrushPaletteViewController.h"
+#include "window/GVWindowServices.h"
 
 #include "brushes/GVBrushDesignerController.h"
 #include "foundation/KLLocalizedString.h"
@@ -97,10 +98,11 @@ void GVBrushPaletteViewController::loadView() {
     brushPickerButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     brushPickerButton_->setMinimumWidth(150);
     brushPickerButton_->setObjectName(QStringLiteral("brushPickerButton"));
-    currentBrushView_ = new QLabel(root);
+    // The tile: the paint brush's sample stroke; a click pops up the presets, Ctrl-click the designer.
+    currentBrushView_ = new GVBrushPickerButton(root);
     currentBrushView_->setFixedSize(125, 32);
-    currentBrushView_->setStyleSheet(QStringLiteral("background: white; border: 1px solid #999;"));
-    currentBrushView_->setToolTip(KLLocalizedString("The current brush"));
+    currentBrushView_->setBrushDesignerSelector(QStringLiteral("paintBrush"));
+    currentBrushView_->setPaletteController(paletteController());
     top->addWidget(brushPickerButton_, 1);
     top->addWidget(currentBrushView_);
     layout->addLayout(top);
@@ -115,7 +117,16 @@ void GVBrushPaletteViewController::loadView() {
         ++row;
     };
     // The size slider works on the compressed scale of the exponential transformer (5000 px is 351).
-    brushSizeSlider_ = slider(root, 1, 351);
+    brushSizeSlider_ = new GVBrushSizeSlider(root);
+    brushSizeSlider_->setMinValue(1);
+    brushSizeSlider_->setMaxValue(351);
+    brushSizeSlider_->setMinimumWidth(120);
+    // The outline while dragging is drawn at the zoom of the canvas the brush paints on.
+    brushSizeSlider_->cursorScaleForBrushSizeSlider = [this] {
+        GVToolPaletteController *palette = paletteController();
+        GVPaletteCanvas *canvas = palette ? palette->currentCanvas() : nullptr;
+        return canvas ? canvas->scale() : 1.0;
+    };
     brushSizeTextField_ = field(root, 0.01, 5000, QStringLiteral(" px"));
     brushSizeTextField_->setDecimals(1);
     addRow(KLLocalizedString("Size:"), brushSizeSlider_, brushSizeTextField_);
@@ -233,13 +244,9 @@ void GVBrushPaletteViewController::updateVelocityControls() {
 void GVBrushPaletteViewController::updateBrushTile() {
     if (!currentBrushView_) return;
     GVBrushStatePtr paint = GVBrushDesignerController::sharedBrushDesigner()->paintBrush();
-    GVBrushStatePtr copy = paint ? paint->copy() : nullptr;
-    if (copy) copy->setBrushSize(std::min(copy->brushSize(), 14.0));
-    const cg::ImageRef preview = copy ? copy->newWidePreviewWithScale(1.0) : nullptr;
-    currentBrushView_->setPixmap(
-        preview ? QPixmap::fromImage(preview->toQImage())
-                      .scaled(currentBrushView_->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                : QPixmap());
+    if (paint) paint->updateWidePreview();
+    if (!currentBrushView_->paletteController()) currentBrushView_->setPaletteController(paletteController());
+    currentBrushView_->update();
     if (brushPickerButton_ && paint) brushPickerButton_->setText(paint->brushName());
 }
 
@@ -272,6 +279,8 @@ void GVBrushPaletteViewController::compositePopUpDidChangeAction() {
 }
 
 void GVBrushPaletteViewController::updateButtonStatesForSelectedTool() {
+    if (currentBrushView_ && !currentBrushView_->paletteController())
+        currentBrushView_->setPaletteController(paletteController());
     GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
     designer->switchBrushToCurrentlySelectedTool();
     const bool erase = designer->brush() && designer->brush()->compositeMode() == kEraseMode;
@@ -293,6 +302,7 @@ void GVBrushPaletteViewController::jettison() {
         if (control) ns::unbind(control, ns::EnabledBinding);
     disconnect(brushConnection_);
     observers_.clear();
+    if (currentBrushView_) currentBrushView_->jettison();
     GVPaletteViewController::jettison();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brushes/GVBrushWidgets.h"
 #include "ns/NotificationCenter.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteController.h"
@@ -34,7 +35,7 @@ public:
     void jettison() override;
 
     // The controls (tests reach them by these).
-    ns::Slider *brushSizeSlider() const { return brushSizeSlider_; }
+    GVBrushSizeSlider *brushSizeSlider() const { return brushSizeSlider_; }
     QDoubleSpinBox *brushSizeTextField() const { return brushSizeTextField_; }
     QDoubleSpinBox *brushSoftnessTextField() const { return brushSoftnessTextField_; }
     ns::Slider *brushSoftnessSlider() const { return brushSoftnessSlider_; }
@@ -49,7 +50,7 @@ public:
     QToolButton *brushPickerButton() const { return brushPickerButton_; }
     ns::PopUpButton *brushBlendingPopUpButton() const { return brushBlendingPopUpButton_; }
     QPushButton *openBrushDesignerButton() const { return openBrushDesignerButton_; }
-    QLabel *currentBrushView() const { return currentBrushView_; }
+    GVBrushPickerButton *currentBrushView() const { return currentBrushView_; }
 
 protected:
     void loadView() override;
@@ -59,9 +60,9 @@ private:
     void updateBrushTile();
     QList<QObject *> boundControls() const;
 
-    QPointer<QLabel> currentBrushView_;
+    QPointer<GVBrushPickerButton> currentBrushView_;
     QPointer<QPushButton> openBrushDesignerButton_;
-    QPointer<ns::Slider> brushSizeSlider_;
+    QPointer<GVBrushSizeSlider> brushSizeSlider_;
     QPointer<QDoubleSpinBox> brushSizeTextField_;
     QPointer<ns::Slider> brushSoftnessSlider_;
     QPointer<QDoubleSpinBox> brushSoftnessTextField_;

@@ -1,15 +1,19 @@
 // The option palettes of the eraser, touch-up, blur and sharpen and red-eye tools.
 
 #include "brushes/GVBrushToolPaletteViewControllers.h"
+#include "window/GVWindowServices.h"
 
 #include "brushes/GVBrushDesignerController.h"
+#include "foundation/KLDispatch.h"
 #include "foundation/KLLocalizedString.h"
 #include "ns/Binding.h"
 #include "ns/Menu.h"
 #include "ns/UserDefaults.h"
 #include "tools/GVCloneSource.h"
+#include "window/GVBlendModeMenus.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,7 +75,15 @@ void GVBrushToolPaletteViewController::loadView() {
         grid->addWidget(box, row, 2);
         ++row;
     };
-    sizeSlider_ = slider(root, 1, 351);
+    sizeSlider_ = new GVBrushSizeSlider(root);
+    sizeSlider_->setMinValue(1);
+    sizeSlider_->setMaxValue(351);
+    sizeSlider_->setMinimumWidth(120);
+    sizeSlider_->cursorScaleForBrushSizeSlider = [this] {
+        GVToolPaletteController *palette = paletteController();
+        GVPaletteCanvas *canvas = palette ? palette->currentCanvas() : nullptr;
+        return canvas ? canvas->scale() : 1.0;
+    };
     sizeField_ = field(root, 0.01, 5000, QStringLiteral(" px"));
     sizeField_->setDecimals(1);
     addRow(KLLocalizedString("Size:"), sizeSlider_, sizeField_);
@@ -279,7 +291,98 @@ GVBrushToolPaletteViewController::Target GVRedEyePaletteViewController::targetFo
     return tag == 36 ? Target{"redEyeBrush", nullptr} : Target{};
 }
 
+// ---- pencil ----
+
+GVPencilPaletteViewController::GVPencilPaletteViewController() {
+    setWantsLiquidGlassMetrics(true);
+}
+
+GVPencilPaletteViewController::~GVPencilPaletteViewController() {
+    if (observing_) ns::UserDefaults::standardUserDefaults().removeObserver(brushSizeTok_);
+}
+
+void GVPencilPaletteViewController::loadView() {
+    GVPaletteViewController::loadView();
+    QWidget *root = view();
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(KLLocalizedString("Size:"), root));
+    // The pencil's outline is square (tag 2); the palette itself posts the change (below).
+    sizeSlider_ = new GVBrushSizeSlider(root);
+    sizeSlider_->setTag(2);
+    sizeSlider_->setMinValue(1);
+    sizeSlider_->setMaxValue(100);
+    sizeSlider_->setMinimumWidth(120);
+    sizeSlider_->postsAttributeChangeOnRelease = false;
+    sizeSlider_->cursorScaleForBrushSizeSlider = [this] {
+        GVToolPaletteController *palette = paletteController();
+        GVPaletteCanvas *canvas = palette ? palette->currentCanvas() : nullptr;
+        return canvas ? canvas->scale() : 1.0;
+    };
+    row->addWidget(sizeSlider_, 1);
+    pencilSizeField_ = new QDoubleSpinBox(root);
+    pencilSizeField_->setRange(1, 5000);
+    pencilSizeField_->setDecimals(0);
+    pencilSizeField_->setSuffix(QStringLiteral(" px"));
+    row->addWidget(pencilSizeField_);
+    layout->addLayout(row);
+    auto &values = ns::UserDefaultsController::sharedUserDefaultsController();
+    const QString size = QStringLiteral("values.pixelBrushSize");
+    ns::bind(sizeSlider_, ns::ValueBinding, &values, size);
+    ns::BindingOptions immediate;
+    immediate.validatesImmediately = true;
+    ns::bind(pencilSizeField_, ns::ValueBinding, &values, size, immediate);
+    auto *switches = new QHBoxLayout;
+    switches->addWidget(
+        preferenceBox(root, KLLocalizedString("Anti-alias"), QStringLiteral("antiAliasPencil")));
+    switches->addWidget(
+        preferenceBox(root, KLLocalizedString("Tablet Pressure"), QStringLiteral("pencilTabletPressure")));
+    switches->addWidget(preferenceBox(root, KLLocalizedString("Round"), QStringLiteral("roundPencil")));
+    layout->addLayout(switches);
+    auto *blend = new QHBoxLayout;
+    blend->addWidget(new QLabel(KLLocalizedString("Blend:"), root));
+    blendModeButton_ = new ns::PopUpButton(root);
+    GVLoadCompositingModesToButton(blendModeButton_, {{QStringLiteral("isBrush"), true},
+                                                      {QStringLiteral("showCopy"), true},
+                                                      {QStringLiteral("showIcons"), true},
+                                                      {QStringLiteral("showPassThrough"), false},
+                                                      {QStringLiteral("useBitmapModes"), true}});
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    blendModeButton_->selectItemWithTag(defaults.integerForKey(QStringLiteral("pencilCGBlendMode")));
+    connect(blendModeButton_, &ns::PopUpButton::selectionChanged, this, [this] {
+        ns::UserDefaults::standardUserDefaults().setInteger(blendModeButton_->selectedTag(),
+                                                            QStringLiteral("pencilCGBlendMode"));
+    });
+    blend->addWidget(blendModeButton_, 1);
+    layout->addLayout(blend);
+    layout->addStretch();
+    // Every change of the size, from the slider, the field or elsewhere: one notification for a
+    // burst, 0.1 s after the last change.
+    brushSizeTok_ =
+        defaults.addObserverForKey(QStringLiteral("pixelBrushSize"), [](const QVariant &, const QVariant &) {
+            KLCoalesceShort(
+                [] {
+                    ns::NotificationCenter::defaultCenter().postNotificationName(
+                        GVBrushState::AttributeDidChangeNotification, nullptr);
+                },
+                KLCoalesceKey(QStringLiteral("random-4628D188-6D86-4FF7-AD5C-0BD94AB921C6")));
+        });
+    observing_ = true;
+}
+
+void GVPencilPaletteViewController::jettison() {
+    if (observing_) ns::UserDefaults::standardUserDefaults().removeObserver(brushSizeTok_);
+    observing_ = false;
+    for (QObject *control : {static_cast<QObject *>(sizeSlider_), static_cast<QObject *>(pencilSizeField_)})
+        if (control) ns::unbind(control, ns::ValueBinding);
+    GVPaletteViewController::jettison();
+}
+
 void GVRegisterBrushToolPaletteClasses() {
+    GVPaletteViewController::registerPaletteClass(QStringLiteral("GVPencilPaletteViewController"),
+                                                  [] { return new GVPencilPaletteViewController; });
     GVPaletteViewController::registerPaletteClass(QStringLiteral("GVErasePaletteViewController"),
                                                   [] { return new GVErasePaletteViewController; });
     GVPaletteViewController::registerPaletteClass(QStringLiteral("GVTouchupPaletteViewController"),

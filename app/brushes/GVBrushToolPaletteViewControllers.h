@@ -1,7 +1,10 @@
 #pragma once
 
+#include "brushes/GVBrushWidgets.h"
 #include "ns/NotificationCenter.h"
+#include "ns/PopUpButton.h"
 #include "ns/Slider.h"
+#include "ns/UserDefaults.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteController.h"
 
@@ -29,7 +32,7 @@ public:
     void updateBrushMenu();
     void jettison() override;
 
-    ns::Slider *sizeSlider() const { return sizeSlider_; }
+    GVBrushSizeSlider *sizeSlider() const { return sizeSlider_; }
     QDoubleSpinBox *sizeField() const { return sizeField_; }
     QDoubleSpinBox *amountField() const { return amountField_; }
     QDoubleSpinBox *softnessField() const { return softnessField_; }
@@ -54,7 +57,7 @@ protected:
     bool hasSoftness_, hasLayerOpacity_;
     QString selector_;
     QPointer<QToolButton> brushPickerPopupButton_;
-    QPointer<ns::Slider> sizeSlider_;
+    QPointer<GVBrushSizeSlider> sizeSlider_;
     QPointer<QDoubleSpinBox> sizeField_;
     QPointer<ns::Slider> amountSlider_;
     QPointer<QDoubleSpinBox> amountField_;
@@ -113,5 +116,31 @@ protected:
     Target targetForTool(qint64 tag) const override;
 };
 
-// Registers the four palettes' factories under their class names.
+// The pencil's option palette: its size (the preference "pixelBrushSize", slider with a square
+// outline and field), anti-aliasing, tablet pressure, round tip and the blend mode
+// ("pencilCGBlendMode"). A burst of size changes (a drag, typing) posts
+// "GVBrushAttributeDidChangeNotification" once, 0.1 s after the last.
+class GVPencilPaletteViewController : public GVPaletteViewController {
+    Q_OBJECT
+public:
+    GVPencilPaletteViewController();
+    ~GVPencilPaletteViewController() override;
+
+    GVBrushSizeSlider *sizeSlider() const { return sizeSlider_; }
+    QDoubleSpinBox *pencilSizeField() const { return pencilSizeField_; }
+    ns::PopUpButton *blendModeButton() const { return blendModeButton_; }
+    void jettison() override;
+
+protected:
+    void loadView() override;
+
+private:
+    QPointer<GVBrushSizeSlider> sizeSlider_;
+    QPointer<QDoubleSpinBox> pencilSizeField_;
+    QPointer<ns::PopUpButton> blendModeButton_;
+    ns::ObserverToken brushSizeTok_{};
+    bool observing_ = false;
+};
+
+// Registers the five palettes' factories under their class names.
 void GVRegisterBrushToolPaletteClasses();

@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 
 GVColorPickerCollectionView::GVColorPickerCollectionView(GVColorPickerController *controller, QWidget *parent)
     : QWidget(parent), controller_(controller) {
@@ -41,19 +43,68 @@ void GVColorPickerCollectionView::selectItemAtIndex(int index) {
     update();
 }
 
-void GVColorPickerCollectionView::openDropGapAtIndex(long index) {
+void GVColorPickerCollectionView::openDropGapAtIndex(long index, bool animate) {
     if (layout_.dropTargetIndex == index) return;
     layout_ = layout_.layoutWithDropTargetIndex(index);
-    relayout();
+    if (animate)
+        animateToLayout();
+    else
+        relayout();
 }
 
-void GVColorPickerCollectionView::closeDropGap() {
+void GVColorPickerCollectionView::closeDropGap(bool animate) {
     if (!layout_.hasGap()) return;
     layout_ = layout_.layoutWithDropTargetIndex(GVColorSwatchFlowLayout::NotFound);
-    relayout();
+    if (animate)
+        animateToLayout();
+    else
+        relayout();
+}
+
+void GVColorPickerCollectionView::stopGapAnimation() {
+    if (!gapAnimation_) return;
+    QAbstractAnimation *running = gapAnimation_;
+    gapAnimation_ = nullptr;
+    running->stop();
+    running->deleteLater();
+}
+
+void GVColorPickerCollectionView::animateToLayout() {
+    // Each item slides from where it is now (mid-way through a previous slide too) to its place in
+    // the new layout; the grid's height follows at once so the trailing slot is inside it.
+    stopGapAnimation();
+    layout_.width = std::max(1, width());
+    const long n = long(items_.size());
+    auto *group = new QParallelAnimationGroup(this);
+    for (long i = 0; i < n; ++i) {
+        GVColorSwatchView *view = items_[size_t(i)]->view();
+        if (!view) continue;
+        const QRect target = layout_.frameForItem(i, n).toRect();
+        if (view->geometry() == target) continue;
+        auto *slide = new QPropertyAnimation(view, "geometry", group);
+        slide->setDuration(GapAnimationMilliseconds);
+        slide->setEasingCurve(QEasingCurve::InOutQuad);
+        slide->setStartValue(view->geometry());
+        slide->setEndValue(target);
+        group->addAnimation(slide);
+    }
+    setMinimumHeight(int(std::ceil(layout_.contentHeight(n))) + 2);
+    update();
+    if (group->animationCount() == 0) {
+        delete group;
+        return;
+    }
+    gapAnimation_ = group;
+    connect(group, &QAbstractAnimation::finished, this, [this, group] {
+        if (gapAnimation_ == group) gapAnimation_ = nullptr;
+        group->deleteLater();
+        update();
+    });
+    group->start();
 }
 
 void GVColorPickerCollectionView::relayout() {
+    stopGapAnimation();
     layout_.width = std::max(1, width());
     const long n = long(items_.size());
     for (long i = 0; i < n; ++i)
@@ -167,7 +218,8 @@ void GVColorPickerCollectionView::dragLeaveEvent(QDragLeaveEvent *) {
 void GVColorPickerCollectionView::dropEvent(QDropEvent *event) {
     const long index = layout_.hasGap() ? layout_.dropTargetIndex
                                         : layout_.dropIndexAtPoint(event->position(), long(items_.size()));
-    closeDropGap();
+    // The drop fills the gap where it is: the items take their places without sliding back first.
+    closeDropGap(false);
     const cg::Color color = GVColorFromMimeData(event->mimeData());
     std::vector<cg::Color> colors;
     if (color.isValid()) colors.push_back(color);

@@ -2,6 +2,7 @@
 
 #include "color/GVColorSwatchFlowLayout.h"
 
+#include <QAbstractAnimation>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -29,10 +30,15 @@ public:
     int selectedIndex() const { return selected_; }
     // Selects without changing the picker's colour (-1: none).
     void selectItemAtIndex(int index);
-    void openDropGapAtIndex(long index);
-    void closeDropGap();
-    // Places the items by the layout.
+    // Opening and closing the drop gap slide the items to their new places over 0.2 s (a gap asked
+    // for while one slides starts from where the items are); without `animate` they jump there.
+    void openDropGapAtIndex(long index, bool animate = true);
+    void closeDropGap(bool animate = true);
+    // Places the items by the layout at once (a running slide stops).
     void relayout();
+    // The slide running now, or none.
+    QAbstractAnimation *gapAnimation() const { return gapAnimation_; }
+    static constexpr int GapAnimationMilliseconds = 200;
 
     QSize sizeHint() const override;
 
@@ -50,7 +56,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void animateToLayout();
+    void stopGapAnimation();
+
     QPointer<GVColorPickerController> controller_;
+    QPointer<QAbstractAnimation> gapAnimation_;
     GVColorSwatchFlowLayout layout_;
     std::vector<std::unique_ptr<GVColorPaletteSwatchViewItem>> items_;
     int selected_ = -1;

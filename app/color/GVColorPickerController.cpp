@@ -8,6 +8,7 @@
 #include "document/GVActionContext.h"
 #include "foundation/GVColorSpace.h"
 #include "foundation/GVLog.h"
+#include "foundation/GVNamedResources.h"
 #include "foundation/KLColorAdditions.h"
 #include "foundation/KLFloatFormatter.h"
 #include "ns/UserDefaults.h"
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QParallelAnimationGroup>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -64,6 +67,16 @@ QAction *taggedAction(QMenu *menu, const QString &title, const QString &kind, in
     action->setData(tag);
     action->setProperty("gvKind", kind);
     return action;
+}
+
+// The named image on the button (its text stays as the fallback and for the accessibility name).
+void setButtonImage(QToolButton *button, const QString &name) {
+    if (!button) return;
+    const QPixmap image = GVImageNamed(name);
+    button->setIcon(image.isNull() ? QIcon() : QIcon(image));
+    button->setIconSize(QSize(20, 20));
+    button->setToolButtonStyle(image.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    button->setProperty("gvImageName", name);
 }
 
 // The root view: keeps the resize handle in its lower-right corner and tells the picker its size.
@@ -667,11 +680,7 @@ void GVColorPickerController::updateHueButtons() {
             break;
         }
     segmentsImageName_ = QStringLiteral("color_hue_segment_%1").arg(next);
-    if (segmentsButton_)
-        segmentsButton_->setText(next == 0    ? QStringLiteral("◯")
-                                 : next == 18 ? QStringLiteral("◔")
-                                 : next == 36 ? QStringLiteral("◑")
-                                              : QStringLiteral("◕"));
+    setButtonImage(segmentsButton_, segmentsImageName_);
 }
 
 void GVColorPickerController::toggleColorWheelStyleAction() {
@@ -680,30 +689,108 @@ void GVColorPickerController::toggleColorWheelStyleAction() {
     defaults().setBool(useHSColorWheel_, kHueModeKey);
 }
 
-void GVColorPickerController::updateColorWheelStyle(bool) {
+void GVColorPickerController::updateColorWheelStyle(bool animate) {
     if (useHSColorWheel_) {
         svPicker_->hide();
         huePicker_->setPickrMode(GVColorPickerView::HueSaturationDisc);
-        addValueSlider();
+        addValueSlider(animate);
         wheelImageName_ = QStringLiteral("color_wheel_box");
-        if (colorWheelTypeButton_) colorWheelTypeButton_->setText(QStringLiteral("▣"));
     } else {
         svPicker_->show();
         huePicker_->setPickrMode(GVColorPickerView::HueRing);
-        removeValueSlider();
+        removeValueSlider(animate);
         wheelImageName_ = QStringLiteral("color_wheel");
-        if (colorWheelTypeButton_) colorWheelTypeButton_->setText(QStringLiteral("◐"));
     }
+    setButtonImage(colorWheelTypeButton_, wheelImageName_);
 }
 
-void GVColorPickerController::addValueSlider() {
-    if (!valueSliderContainerView_ || valueSliderContainerView_->isVisibleTo(view())) return;
-    valueSliderContainerView_->show();
+void GVColorPickerController::addValueSlider(bool animate) {
+    QWidget *row = valueSliderContainerView_;
+    if (!row) return;
+    // Already there (and not on its way out): nothing to do.
+    if (row->isVisibleTo(view()) && !valueRowAnimation_) return;
+    if (!animate) {
+        if (QAbstractAnimation *running = valueRowAnimation_) {
+            valueRowAnimation_ = nullptr;
+            running->stop();
+            running->deleteLater();
+        }
+        row->setMaximumHeight(QWIDGETSIZE_MAX);
+        if (valueRowOpacity_) {
+            valueRowOpacity_->setOpacity(1);
+            valueRowOpacity_->setEnabled(false);
+        }
+        row->show();
+        return;
+    }
+    animateValueRow(true);
 }
 
-void GVColorPickerController::removeValueSlider() {
-    if (!valueSliderContainerView_) return;
-    valueSliderContainerView_->hide();
+void GVColorPickerController::removeValueSlider(bool animate) {
+    QWidget *row = valueSliderContainerView_;
+    if (!row || !row->isVisibleTo(view())) return;
+    if (!animate) {
+        if (QAbstractAnimation *running = valueRowAnimation_) {
+            valueRowAnimation_ = nullptr;
+            running->stop();
+            running->deleteLater();
+        }
+        row->hide();
+        row->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    animateValueRow(false);
+}
+
+void GVColorPickerController::animateValueRow(bool in) {
+    QWidget *row = valueSliderContainerView_;
+    if (!valueRowOpacity_) {
+        valueRowOpacity_ = new QGraphicsOpacityEffect(row);
+        valueRowOpacity_->setOpacity(1);
+        row->setGraphicsEffect(valueRowOpacity_);
+    }
+    // A change of direction mid-way starts from where the row is now.
+    double fromOpacity = valueRowOpacity_->opacity();
+    int fromHeight = row->height();
+    if (valueRowAnimation_) {
+        QAbstractAnimation *running = valueRowAnimation_;
+        valueRowAnimation_ = nullptr;
+        running->stop();
+        running->deleteLater();
+    } else if (in) {
+        fromOpacity = 0;
+        fromHeight = 0;
+    }
+    const int fullHeight =
+        std::max(1, row->layout() ? row->layout()->sizeHint().height() : row->sizeHint().height());
+    row->setMaximumHeight(fromHeight);
+    valueRowOpacity_->setOpacity(fromOpacity);
+    valueRowOpacity_->setEnabled(true);
+    row->show();
+    auto *group = new QParallelAnimationGroup(this);
+    auto *fade = new QPropertyAnimation(valueRowOpacity_, "opacity", group);
+    fade->setDuration(ValueRowFadeMilliseconds);
+    fade->setStartValue(fromOpacity);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    auto *grow = new QPropertyAnimation(row, "maximumHeight", group);
+    grow->setDuration(ValueRowFadeMilliseconds);
+    grow->setEasingCurve(QEasingCurve::InOutQuad);
+    grow->setStartValue(fromHeight);
+    grow->setEndValue(in ? fullHeight : 0);
+    group->addAnimation(fade);
+    group->addAnimation(grow);
+    valueRowAnimation_ = group;
+    QPointer<QWidget> guardedRow(row);
+    connect(group, &QAbstractAnimation::finished, this, [this, group, guardedRow, in] {
+        if (valueRowAnimation_ == group) valueRowAnimation_ = nullptr;
+        group->deleteLater();
+        if (!guardedRow) return;
+        guardedRow->setMaximumHeight(QWIDGETSIZE_MAX);
+        if (!in) guardedRow->hide();
+        // At full opacity the row draws directly again (the effect draws through a picture).
+        if (in && valueRowOpacity_) valueRowOpacity_->setEnabled(false);
+    });
+    group->start();
 }
 
 // ---- Sizes ----
@@ -821,7 +908,12 @@ void GVColorPickerController::selectColor() {
     if (!hooks.selectColor || !openingView_) return;
     // The clicks that sample a colour must not close the picker: a transient popover would close at
     // the first one, so the picker detaches into its window first.
-    if (popover_ && popoverCanDetatch_ && !popover_->isDetached()) popover_->detach();
+    if (popover_ && popoverCanDetatch_ && !popover_->isDetached()) {
+        // The window it becomes leaves the keyboard where it is: the loupe ends when the focus
+        // moves to another window, and the sampling clicks belong to the document window.
+        if (QWidget *window = popover_->popupWindow()) window->setAttribute(Qt::WA_ShowWithoutActivating);
+        popover_->detach();
+    }
     hooks.selectColor(openingView_, this);
 }
 

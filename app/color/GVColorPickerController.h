@@ -10,6 +10,8 @@
 #include "ns/Popover.h"
 #include "ns/ViewController.h"
 
+#include <QAbstractAnimation>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -142,6 +144,10 @@ public:
     QToolButton *segmentsButton() const { return segmentsButton_; }
     QToolButton *colorWheelTypeButton() const { return colorWheelTypeButton_; }
     QWidget *valueSliderContainerView() const { return valueSliderContainerView_; }
+    // The value row's fade in or out while the wheel style changes, or none (it runs 0.25 s; the row
+    // ends visible at full opacity, or hidden).
+    QAbstractAnimation *valueRowAnimation() const { return valueRowAnimation_; }
+    static constexpr int ValueRowFadeMilliseconds = 250;
     GVColorPickerDragableBigSwatch *ddColorWell() const { return ddColorWell_; }
     QMenu *configOptionsMenu() const { return configOptionsMenu_; }
     GVColorPickerResizeWidget *resizeWidget() const { return resizeWidget_; }
@@ -184,7 +190,9 @@ public:
     void colorPickerDidChangeColor(GVColorPickerView *view, const cg::Color &color) override;
     bool colorPickerDidDoubleClickWithEvent(GVColorPickerView *view, QMouseEvent *event) override;
     void popoverDidClose(ns::Popover *popover) override;
+    // False while the eyedropper loupe samples: the clicks that pick a colour keep the picker open.
     bool popoverShouldClose() const;
+    bool popoverShouldClose(ns::Popover *) override { return popoverShouldClose(); }
     bool popoverShouldDetach(ns::Popover *) override { return popoverCanDetatch_; }
 
 protected:
@@ -196,8 +204,11 @@ private:
     void updateFieldFormatters();
     void updateHueButtons();
     void updateColorWheelStyle(bool animate);
-    void addValueSlider();
-    void removeValueSlider();
+    void addValueSlider(bool animate);
+    void removeValueSlider(bool animate);
+    // Fades the value row to the opacity while its height goes to the row's own height (fading in)
+    // or to nothing (fading out, hidden at the end).
+    void animateValueRow(bool in);
     double fieldScale() const;
     double fieldValue(QLineEdit *field) const;
     void callAction(const cg::Color &color);
@@ -227,6 +238,8 @@ private:
     QPointer<QToolButton> segmentsButton_, colorWheelTypeButton_, eyedropperButton_, optionsButton_;
     QPointer<QWidget> rgbaSlidersContainerView_;
     QPointer<QWidget> valueSliderContainerView_;
+    QPointer<QGraphicsOpacityEffect> valueRowOpacity_;
+    QPointer<QAbstractAnimation> valueRowAnimation_;
     QPointer<GVColorPickerDragableBigSwatch> ddColorWell_;
     QPointer<QMenu> configOptionsMenu_;
     QPointer<GVColorPickerResizeWidget> resizeWidget_;

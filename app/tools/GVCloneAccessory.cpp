@@ -3,6 +3,7 @@
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasInteraction.h"
 #include "canvas/GVCanvasSurface.h"
+#include "canvas/GVCanvasToolCursors.h"
 #include "cg/BitmapFormat.h"
 #include "cg/ColorSpace.h"
 #include "ci/CIContext.h"
@@ -332,19 +333,41 @@ void GVCloneAccessory::flagsChanged(const GVEventPtr &, GVCanvas *) {
 
 void GVCloneAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
     GVCanvasAccessoryBase::resetCursorRectsInCanvas(view);
+    if (!view) return;
     const GVCloneSource &clone = GVCloneSource::sharedCloneSource();
-    if (!view || hidesMarker() || !clone.hasSourceLocation() || !sourceIsCurrentLayer()) return;
-    // The marker takes the open hand; a press there drags it.
-    const double r = brushSize() / 2;
-    QPainterPath circle;
-    circle.addEllipse(clone.sourceLocation(), r, r);
-    std::weak_ptr<GVCanvasAccessory> weak = weak_from_this();
-    view->addCanvasCursorPath(circle, std::make_shared<ns::Cursor>(QCursor(Qt::OpenHandCursor)),
-                              [weak](GVLayerCanvasServices &, const QVariantMap &) {
-                                  auto a = std::static_pointer_cast<GVCloneAccessory>(weak.lock());
-                                  if (a && a->canvas())
-                                      a->mouseDown(a->canvas()->interaction().regionEvent, a->canvas());
-                              });
+    if (!hidesMarker() && clone.hasSourceLocation() && sourceIsCurrentLayer()) {
+        // The marker takes the open hand; a press there drags it.
+        const double r = brushSize() / 2;
+        QPainterPath circle;
+        circle.addEllipse(clone.sourceLocation(), r, r);
+        std::weak_ptr<GVCanvasAccessory> weak = weak_from_this();
+        GVCanvas::CursorRegion &marker = view->addCanvasCursorPath(
+            circle, std::make_shared<ns::Cursor>(QCursor(Qt::OpenHandCursor)),
+            [weak](GVLayerCanvasServices &, const QVariantMap &) {
+                auto a = std::static_pointer_cast<GVCloneAccessory>(weak.lock());
+                if (a && a->canvas()) a->mouseDown(a->canvas()->interaction().regionEvent, a->canvas());
+            });
+        marker.name = QStringLiteral("cloneSourceMarker");
+    }
+    // The rest of the visible canvas: the clone brush's outline, crossed out where a stroke cannot
+    // paint (a shape or group layer) once there is a source to paint from.
+    const GVToolCursor outline = brushCursorInCanvas(view);
+    GVCanvas::CursorRegion &brush = view->addViewCursorRect(view->visibleRect(), outline.cursor(), {});
+    brush.name = outline.crossOut ? QStringLiteral("cloneBrushCrossedOut") : QStringLiteral("cloneBrush");
+}
+
+GVToolCursor GVCloneAccessory::brushCursorInCanvas(const GVCanvas *view) const {
+    GVToolCursor c;
+    c.kind = GVToolCursor::BrushOutline;
+    c.brushSize = brushSize();
+    c.scale = view ? view->scale() : 1;
+    c.retinaScale = view ? view->retinaScale() : 1;
+    c.square = false;
+    auto document = this->document();
+    const auto current = document ? document->currentLayerOrMask() : nullptr;
+    c.crossOut = current && (current->isShape() || current->isGroup()) &&
+                 GVCloneSource::sharedCloneSource().hasSourceLocation();
+    return c;
 }
 
 // ---- Drawing ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/GVCanvasToolCursors.h"
 #include "cg/Image.h"
 #include "ns/NotificationCenter.h"
 #include "tools/GVCanvasAccessoryBase.h"
@@ -63,6 +64,9 @@ public:
     // The point whose pixels the preview shows for the pointer where it is now.
     QPointF previewSamplePoint() const;
     void updateBrushInSurface();
+    // The cursor over the canvas away from the marker: the clone brush's outline at the zoom and
+    // backing scale, crossed out on a shape or group layer once a source location is set.
+    GVToolCursor brushCursorInCanvas(const GVCanvas *canvas) const;
 
     bool isCloneAccessory() const override { return true; }
     bool needsToFinish() const override { return false; }

@@ -1432,16 +1432,41 @@ void GVRegisterWindowClasses() {
     });
     GVColorPickerHooks &picker = GVColorPickerHooks::shared();
     picker.selectColor = [](QWidget *view, QObject *receiver) {
-        if (GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view)) {
-            // The document window takes the keyboard first: the loupe ends when the focus moves on.
-            if (QWidget *window = view->window()) window->activateWindow();
-            palette->setFocusedColorReceiver(receiver);
+        GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view);
+        if (!palette) return;
+        palette->setFocusedColorReceiver(receiver);
+        // The document window takes the keyboard first: the loupe ends when the focus moves on, and
+        // the window system hands the focus over only later. The loupe opens once the window has
+        // it (or after a second at most).
+        QWidget *window = view->window();
+        if (!window || QGuiApplication::focusWindow() == window->windowHandle()) {
             palette->selectColor(nullptr);
+            return;
         }
+        window->activateWindow();
+        auto *wait = new QTimer(window);
+        wait->setInterval(20);
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        QObject::connect(wait, &QTimer::timeout, window,
+                         [wait, started, window, palette = QPointer<GVToolPaletteController>(palette)] {
+                             if (QGuiApplication::focusWindow() != window->windowHandle() &&
+                                 started->elapsed() < 1000)
+                                 return;
+                             wait->deleteLater();
+                             wait->stop();
+                             if (palette) palette->selectColor(nullptr);
+                         });
+        wait->start();
     };
     picker.resignColorReceiver = [](QWidget *view, QObject *receiver) {
         if (GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view))
             if (palette->focusedColorReceiver() == receiver) palette->setFocusedColorReceiver(nullptr);
+    };
+    // While the canvas loupe is the program's event observer it samples: the picker stays open.
+    picker.loupeIsSampling = [] {
+        ns::Application *app = ns::Application::sharedApplication();
+        return app && dynamic_cast<GVCanvasColorLoupeController *>(app->eventObserver()) != nullptr;
     };
     picker.hasDocument = [](QWidget *view) {
         GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view);

@@ -130,7 +130,7 @@ class PopoverTransientFilter : public QObject {
 public:
     explicit PopoverTransientFilter(Popover *popover) : popover_(popover) {
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive && popover_) popover_->close();
+            if (state != Qt::ApplicationActive && popover_ && mayClose()) popover_->close();
         });
     }
     bool eventFilter(QObject *receiver, QEvent *event) override {
@@ -142,11 +142,15 @@ public:
         QWidget *window = static_cast<QWidget *>(receiver)->window();
         // Presses in the popup, and in popups opened from it (its menus), leave it open.
         if (window == popover_->popupWindow() || window->windowType() == Qt::Popup) return false;
-        popover_->close();
+        if (mayClose()) popover_->close();
         return false;
     }
 
 private:
+    bool mayClose() const {
+        PopoverDelegate *delegate = popover_ ? popover_->delegate() : nullptr;
+        return !delegate || delegate->popoverShouldClose(popover_);
+    }
     QPointer<Popover> popover_;
 };
 

@@ -18,6 +18,9 @@ public:
     virtual void popoverDidClose(Popover *popover) = 0;
     // Whether a drag on the popover's background may detach it into a window of its own.
     virtual bool popoverShouldDetach(Popover *) { return false; }
+    // Whether a transient popover may close for a press elsewhere or the program going inactive
+    // (closing it by hand always works).
+    virtual bool popoverShouldClose(Popover *) { return true; }
 };
 
 // The edges of a rectangle in a view's coordinates (Qt's: y grows downwards, so MinY is the top).

@@ -200,6 +200,58 @@ void verticalBar(QPainter &p, int place) {
     p.fillRect(QRectF(4.5, place == 0 ? 3.5 : place == 1 ? 7 : 10.5, 7, 2), Qt::black);
 }
 
+// The picker's hue ring in `segments` steps (0: continuous), about (10, 10), outer radius 9, inner 5.
+void hueRing(QPainter &p, int segments, bool withSquare) {
+    const int steps = segments > 0 ? segments : 90;
+    const QPointF c(10, 10);
+    for (int i = 0; i < steps; ++i) {
+        const double a0 = 360.0 * i / steps, span = 360.0 / steps;
+        QPainterPath wedge;
+        wedge.moveTo(c);
+        wedge.arcTo(QRectF(1, 1, 18, 18), a0, span + (segments > 0 ? 0 : 0.6));
+        wedge.closeSubpath();
+        QPainterPath hole;
+        hole.addEllipse(c, 5, 5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromHsvF((a0 + (segments > 0 ? span / 2 : 0)) / 360.0, 1, 1));
+        p.drawPath(wedge.subtracted(hole));
+    }
+    if (segments > 0) {
+        // Thin gaps between the steps show that the ring is divided.
+        p.setPen(QPen(Qt::white, 0.6));
+        for (int i = 0; i < steps; ++i) {
+            const double a = 2 * M_PI * i / steps;
+            p.drawLine(c + QPointF(5 * std::cos(a), -5 * std::sin(a)),
+                       c + QPointF(9 * std::cos(a), -9 * std::sin(a)));
+        }
+    }
+    if (withSquare) {
+        QLinearGradient across(6.5, 0, 13.5, 0);
+        across.setColorAt(0, Qt::white);
+        across.setColorAt(1, Qt::red);
+        p.fillRect(QRectF(6.5, 6.5, 7, 7), across);
+        QLinearGradient down(0, 6.5, 0, 13.5);
+        down.setColorAt(0, QColor(0, 0, 0, 0));
+        down.setColorAt(1, Qt::black);
+        p.fillRect(QRectF(6.5, 6.5, 7, 7), down);
+    }
+}
+
+// The hue and saturation disc: hues around, white at the centre.
+void hueDisc(QPainter &p) {
+    QConicalGradient hues(QPointF(10, 10), 0);
+    for (int i = 0; i <= 6; ++i)
+        hues.setColorAt(i / 6.0, QColor::fromHsvF(std::fmod(i / 6.0, 1.0), 1, 1));
+    p.setPen(Qt::NoPen);
+    p.setBrush(hues);
+    p.drawEllipse(QPointF(10, 10), 9, 9);
+    QRadialGradient white(QPointF(10, 10), 9);
+    white.setColorAt(0, Qt::white);
+    white.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setBrush(white);
+    p.drawEllipse(QPointF(10, 10), 9, 9);
+}
+
 const Drawing kDrawings[] = {
     // A filled disc with a downward arrow cut out: a download that has not happened yet (menu items
     // whose model is fetched on first use).
@@ -438,6 +490,14 @@ const Drawing kDrawings[] = {
     {"text-valign-top", 16, 16, [](QPainter &p) { verticalBar(p, 0); }},
     {"text-valign-middle", 16, 16, [](QPainter &p) { verticalBar(p, 1); }},
     {"text-valign-bottom", 16, 16, [](QPainter &p) { verticalBar(p, 2); }},
+    // The colour picker's buttons: the segment count a click selects, and the wheel style a click
+    // selects (the disc from the ring, the ring with its square from the disc).
+    {"color_hue_segment_0", 20, 20, [](QPainter &p) { hueRing(p, 0, false); }},
+    {"color_hue_segment_18", 20, 20, [](QPainter &p) { hueRing(p, 18, false); }},
+    {"color_hue_segment_36", 20, 20, [](QPainter &p) { hueRing(p, 36, false); }},
+    {"color_hue_segment_72", 20, 20, [](QPainter &p) { hueRing(p, 72, false); }},
+    {"color_wheel", 20, 20, [](QPainter &p) { hueDisc(p); }},
+    {"color_wheel_box", 20, 20, [](QPainter &p) { hueRing(p, 0, true); }},
 };
 
 // A short click: a 2.5 kHz tone with a fast exponential decay, 40 ms of 16-bit mono at 44.1 kHz.

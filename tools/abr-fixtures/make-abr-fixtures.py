@@ -113,6 +113,13 @@ def main():
     write("sampled-v2.abr", abr(2, [tip(one, 2, 6, 4, True)], [[("Brsh", "Objc", tip_descriptor("Wide", one))]]))
     write("computed.abr", abr(1, [], [[("Brsh", "Objc", tip_descriptor("Round A", None, 5.0))],
                                       [("Brsh", "Objc", tip_descriptor("Round B", None, 9.0))]]))
+    # Three sampled tips of different sizes (the brush designer shows the last of a dropped file).
+    write("three.abr", abr(1, [tip("tip-a", 1, 4, 4, False), tip("tip-b", 1, 8, 6, True),
+                               tip("tip-c", 1, 12, 10, True)], [
+        [("Brsh", "Objc", tip_descriptor("Small", "tip-a", 4.0))],
+        [("Brsh", "Objc", tip_descriptor("Middle", "tip-b", 8.0))],
+        [("Brsh", "Objc", tip_descriptor("Third", "tip-c", 12.0))],
+    ]))
     # Damaged records: each must make the whole file fail.
     item = [[("Brsh", "Objc", tip_descriptor("Bad", one))]]
     long_row = [[pixel(x, y) for x in range(5)] for y in range(2)]

@@ -5,6 +5,7 @@
 #include "BrushesWindowTestSupport.h"
 
 #include "canvas/GVCanvasSurface.h"
+#include "graphics/GVShapeLayer.h"
 #include "ns/UndoManager.h"
 #include "tools/GVCloneAccessory.h"
 #include "tools/GVCloneSource.h"
@@ -190,4 +191,69 @@ TEST(GVCloneAccessory, AltClickOnAnotherLayerMovesTheSourceThereAndAHiddenMarker
     drag(f.canvas, line(source, source + QPointF(0, 30), 6));
     EXPECT_EQ(clone.sourceLocation(), source) << "the marker stayed";
     EXPECT_TRUE(f.accessory()->hasDrawnCloneSource());
+}
+
+TEST(GVCloneAccessory, TheBrushCursorIsCrossedOutOverShapeAndGroupLayersOnceASourceIsSet) {
+    CloneFixture f;
+    ASSERT_TRUE(f.accessory());
+    // The region of the rest of the canvas (the last one the accessory adds).
+    const auto brushRegion = [&]() -> QString {
+        f.canvas->resetCursorRects();
+        for (const GVCanvas::CursorRegion &region : f.canvas->cursorRegions())
+            if (region.name.startsWith(QStringLiteral("cloneBrush"))) return region.name;
+        return {};
+    };
+    auto shape = GVShapeLayer::layerWithSize(QSizeF(400, 300), f.document);
+    auto group = GVGroupLayer::layerWithSize(QSizeF(400, 300), f.document);
+    f.document->baseGroup()->addLayer(shape);
+    f.document->baseGroup()->addLayer(group);
+    // Without a source nothing is crossed out: the first click only defines one.
+    f.document->selectLayer(shape);
+    EXPECT_EQ(brushRegion(), QStringLiteral("cloneBrush"));
+    EXPECT_FALSE(f.accessory()->brushCursorInCanvas(f.canvas).crossOut);
+
+    f.document->selectLayer(f.layer);
+    f.click(QPointF(100, 150));
+    ASSERT_TRUE(GVCloneSource::sharedCloneSource().hasSourceLocation());
+    struct Case {
+        std::shared_ptr<GVLayer> layer;
+        bool crossed;
+    };
+    for (const Case &c : {Case{f.layer, false}, Case{shape, true}, Case{group, true}}) {
+        f.document->selectLayer(c.layer);
+        const GVToolCursor cursor = f.accessory()->brushCursorInCanvas(f.canvas);
+        EXPECT_EQ(cursor.kind, GVToolCursor::BrushOutline);
+        EXPECT_DOUBLE_EQ(cursor.brushSize, 20);
+        EXPECT_DOUBLE_EQ(cursor.scale, f.canvas->scale());
+        EXPECT_FALSE(cursor.square);
+        EXPECT_EQ(cursor.crossOut, c.crossed) << c.layer->layerName().toStdString();
+        EXPECT_EQ(brushRegion(),
+                  c.crossed ? QStringLiteral("cloneBrushCrossedOut") : QStringLiteral("cloneBrush"));
+        EXPECT_TRUE(cursor.cursor());
+    }
+    // The crossed-out cursor is drawn differently from the plain one.
+    GVToolCursor plain = f.accessory()->brushCursorInCanvas(f.canvas);
+    plain.crossOut = false;
+    GVToolCursor crossed = plain;
+    crossed.crossOut = true;
+    EXPECT_NE(plain.cursor()->qcursor().pixmap().toImage(), crossed.cursor()->qcursor().pixmap().toImage());
+
+    // A press on the group paints nothing and defines no source there.
+    const QPointF source = GVCloneSource::sharedCloneSource().sourceLocation();
+    drag(f.canvas, line(QPointF(300, 100), QPointF(340, 100), 6));
+    EXPECT_EQ(GVCloneSource::sharedCloneSource().sourceLocation(), source);
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(320, 100)), (std::array<int, 4>{255, 255, 255, 255}));
+    // Over the marker on the source layer the open hand still comes first.
+    f.document->selectLayer(f.layer);
+    f.canvas->resetCursorRects();
+    ASSERT_FALSE(f.canvas->cursorRegions().empty());
+    bool markerFirst = false;
+    for (const GVCanvas::CursorRegion &region : f.canvas->cursorRegions()) {
+        if (region.name == QStringLiteral("cloneSourceMarker")) {
+            markerFirst = true;
+            break;
+        }
+        if (region.name.startsWith(QStringLiteral("cloneBrush"))) break;
+    }
+    EXPECT_TRUE(markerFirst);
 }

@@ -2,11 +2,15 @@
 
 #include "color/GVDuoColorWell.h"
 #include "document/GVActionContext.h"
+#include "foundation/GVNamedResources.h"
 #include "foundation/KLColorAdditions.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -224,15 +228,86 @@ TEST(GVColorPickerController, TheActionRunsInAContextWhoseTextFlagSaysTheDuoWell
 
 TEST(GVColorPickerController, TheWheelStyleSwapsTheSquareForAValueSlider) {
     OpenPicker open(cg::Color::rgb(0, 0, 1));
+    QWidget *row = open.picker->valueSliderContainerView();
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] { return open.picker->valueRowAnimation() == nullptr; }, 5000);
+    };
+    const auto opacity = [&] {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
     open.picker->toggleColorWheelStyleAction();
     EXPECT_EQ(open.picker->huePicker()->pickrMode(), GVColorPickerView::HueSaturationDisc);
     EXPECT_TRUE(open.picker->svPicker()->isHidden());
-    EXPECT_FALSE(open.picker->valueSliderContainerView()->isHidden());
+    ASSERT_NE(open.picker->valueRowAnimation(), nullptr) << "the value row fades in";
+    EXPECT_EQ(open.picker->valueRowAnimation()->totalDuration(),
+              GVColorPickerController::ValueRowFadeMilliseconds);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(row->isHidden());
+    EXPECT_DOUBLE_EQ(opacity(), 1);
+    EXPECT_EQ(row->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_EQ(open.picker->colorWheelTypeButtonImageName(), QStringLiteral("color_wheel_box"));
     EXPECT_TRUE(ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("lastHueModeIsHS")));
     open.picker->toggleColorWheelStyleAction();
     EXPECT_EQ(open.picker->huePicker()->pickrMode(), GVColorPickerView::HueRing);
-    EXPECT_TRUE(open.picker->valueSliderContainerView()->isHidden());
+    ASSERT_NE(open.picker->valueRowAnimation(), nullptr) << "the value row fades out";
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(row->isHidden());
+    EXPECT_EQ(row->maximumHeight(), QWIDGETSIZE_MAX) << "the row keeps no squeezed height";
+
+    // Switching back while the row fades in ends with the row gone; switching once more, shown.
+    open.picker->toggleColorWheelStyleAction();
+    open.picker->toggleColorWheelStyleAction();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(row->isHidden());
+    open.picker->toggleColorWheelStyleAction();
+    open.picker->toggleColorWheelStyleAction();
+    open.picker->toggleColorWheelStyleAction();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(row->isHidden());
+    EXPECT_DOUBLE_EQ(opacity(), 1);
+}
+
+TEST(GVColorPickerController, AStoredDiscStyleOpensWithTheValueRowInPlaceAtOnce) {
+    OpenPicker::clearPreferences();
+    ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("lastHueModeIsHS"));
+    QWidget anchor;
+    anchor.show();
+    GVColorPickerController *picker = GVColorPickerController::showPickerOnView(
+        &anchor, cg::Color::rgb(0, 1, 0), cg::ColorSpace::sRGB(), 8);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->valueRowAnimation(), nullptr) << "opening does not animate";
+    EXPECT_FALSE(picker->valueSliderContainerView()->isHidden());
+    EXPECT_EQ(picker->huePicker()->pickrMode(), GVColorPickerView::HueSaturationDisc);
+    picker->popover()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OpenPicker::clearPreferences();
+}
+
+TEST(GVColorPickerController, TheButtonsShowTheirNamedImages) {
+    OpenPicker open;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = open.picker->segmentsButtonImageName();
+        EXPECT_FALSE(GVImageNamed(name).isNull()) << name.toStdString();
+        EXPECT_EQ(open.picker->segmentsButton()->property("gvImageName").toString(), name);
+        EXPECT_FALSE(open.picker->segmentsButton()->icon().isNull());
+        open.picker->toggleSegmentsAction();
+    }
+    for (int i = 0; i < 2; ++i) {
+        const QString name = open.picker->colorWheelTypeButtonImageName();
+        EXPECT_FALSE(GVImageNamed(name).isNull()) << name.toStdString();
+        EXPECT_EQ(open.picker->colorWheelTypeButton()->property("gvImageName").toString(), name);
+        EXPECT_FALSE(open.picker->colorWheelTypeButton()->icon().isNull());
+        open.picker->toggleColorWheelStyleAction();
+    }
+    // The images differ from each other.
+    const QStringList names = {QStringLiteral("color_hue_segment_0"),  QStringLiteral("color_hue_segment_18"),
+                               QStringLiteral("color_hue_segment_36"), QStringLiteral("color_hue_segment_72"),
+                               QStringLiteral("color_wheel"),          QStringLiteral("color_wheel_box")};
+    for (int a = 0; a < names.size(); ++a)
+        for (int b = a + 1; b < names.size(); ++b)
+            EXPECT_NE(GVImageNamed(names[a]).toImage(), GVImageNamed(names[b]).toImage())
+                << names[a].toStdString() << " " << names[b].toStdString();
 }
 
 TEST(GVColorPickerController, TheVisiblePickerIsTheFirstLiveOne) {
@@ -242,4 +317,34 @@ TEST(GVColorPickerController, TheVisiblePickerIsTheFirstLiveOne) {
         EXPECT_EQ(GVColorPickerController::visibleColorPicker(), open.picker);
     }
     EXPECT_EQ(GVColorPickerController::visibleColorPicker(), nullptr);
+}
+
+TEST(GVColorPickerController, WhileTheLoupeSamplesThePickerRefusesToCloseForClicksElsewhere) {
+    GVColorPickerHooks &hooks = GVColorPickerHooks::shared();
+    const auto saved = hooks.loupeIsSampling;
+    bool sampling = true;
+    hooks.loupeIsSampling = [&] { return sampling; };
+    {
+        OpenPicker open;
+        ns::Popover *popover = open.picker->popover();
+        ASSERT_NE(popover, nullptr);
+        EXPECT_FALSE(popover->delegate()->popoverShouldClose(popover));
+        // A press in another window (a sampling click on the canvas) leaves it open.
+        QWidget &elsewhere = open.anchor;
+        const auto press = [&] {
+            QMouseEvent event(QEvent::MouseButtonPress, QPointF(10, 10),
+                              elsewhere.mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(&elsewhere, &event);
+        };
+        ASSERT_TRUE(popover->isShown()) << "shown before the press";
+        press();
+        EXPECT_TRUE(popover->isShown());
+        // Once the loupe is done, such a press closes it.
+        sampling = false;
+        EXPECT_TRUE(popover->delegate()->popoverShouldClose(popover));
+        press();
+        EXPECT_FALSE(popover->isShown());
+    }
+    hooks.loupeIsSampling = saved;
 }

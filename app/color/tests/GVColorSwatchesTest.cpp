@@ -1,12 +1,15 @@
 #include "PickerTestSupport.h"
 
+#include "color/GVColorPaletteSwatchViewItem.h"
 #include "color/GVColorSwatchFlowLayout.h"
 #include "color/GVColorSwatchView.h"
 #include "foundation/KLColorArchive.h"
 #include "ns/PropertyList.h"
 
+#include <QAbstractAnimation>
 #include <QFile>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,4 +174,62 @@ TEST(GVColorSwatchFlowLayout, TheGapAndTheTrailingSlot) {
     EXPECT_EQ(layout.dropIndexAtPoint(QPointF(16, 5), 3), 1);
     EXPECT_EQ(layout.dropIndexAtPoint(QPointF(24, 5), 3), 2);
     EXPECT_EQ(layout.dropIndexAtPoint(QPointF(50, 50), 3), 3);
+}
+
+TEST(GVColorSwatches, TheDropGapSlidesTheItemsToTheirPlacesAndBack) {
+    PickerWithFile open(
+        PickerWithFile::prepared({palette(QStringLiteral("Default"), {red, green, blue, white, black})}));
+    GVColorPickerCollectionView *grid = open.picker->collectionView();
+    ASSERT_NE(grid, nullptr);
+    grid->reloadData();
+    ASSERT_EQ(grid->numberOfItems(), 5);
+    const long n = grid->numberOfItems();
+    const auto framesNow = [&] {
+        std::vector<QRect> frames;
+        for (int i = 0; i < n; ++i)
+            frames.push_back(grid->itemAtIndex(i)->view()->geometry());
+        return frames;
+    };
+    const auto framesOf = [&](const GVColorSwatchFlowLayout &layout) {
+        std::vector<QRect> frames;
+        for (long i = 0; i < n; ++i)
+            frames.push_back(layout.frameForItem(i, n).toRect());
+        return frames;
+    };
+    const std::vector<QRect> plain = framesNow();
+    ASSERT_EQ(plain, framesOf(grid->layout()));
+
+    grid->openDropGapAtIndex(2);
+    QAbstractAnimation *slide = grid->gapAnimation();
+    ASSERT_NE(slide, nullptr) << "the items slide aside";
+    EXPECT_EQ(slide->totalDuration(), GVColorPickerCollectionView::GapAnimationMilliseconds);
+    EXPECT_EQ(grid->layout().dropTargetIndex, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->gapAnimation() == nullptr; }, 5000));
+    const std::vector<QRect> open2 = framesNow();
+    EXPECT_EQ(open2, framesOf(grid->layout()));
+    EXPECT_EQ(open2[0], plain[0]);
+    EXPECT_EQ(open2[1], plain[1]);
+    EXPECT_EQ(open2[2], plain[3]) << "the item at the gap takes the next place";
+    EXPECT_EQ(open2[4], grid->layout().trailingSlotFrame(n).toRect()) << "the last takes the trailing slot";
+
+    // Moving the gap while the items slide starts from where they are and ends in the new places.
+    grid->openDropGapAtIndex(0);
+    ASSERT_NE(grid->gapAnimation(), nullptr);
+    grid->openDropGapAtIndex(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->gapAnimation() == nullptr; }, 5000));
+    EXPECT_EQ(framesNow(), framesOf(grid->layout()));
+    EXPECT_EQ(framesNow()[3], plain[3]);
+
+    grid->closeDropGap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->gapAnimation() == nullptr; }, 5000));
+    EXPECT_FALSE(grid->layout().hasGap());
+    EXPECT_EQ(framesNow(), plain);
+
+    // A drop fills the gap where it is: no slide back first.
+    grid->openDropGapAtIndex(1, false);
+    EXPECT_EQ(grid->gapAnimation(), nullptr);
+    EXPECT_EQ(framesNow(), framesOf(grid->layout()));
+    grid->closeDropGap(false);
+    EXPECT_EQ(grid->gapAnimation(), nullptr);
+    EXPECT_EQ(framesNow(), plain);
 }

@@ -2,7 +2,8 @@
 // it (the hue ring round the saturation-brightness square, the sliders and the saved swatches); a
 // colour typed into its hexadecimal field becomes the fill colour at once, Escape closes it, and the
 // paint bucket then fills the photo with that colour. The wheel-style button swaps the square for a
-// hue-saturation disc with a value slider.
+// hue-saturation disc with a value slider. The eyedropper picks a colour off the photo through the
+// canvas loupe, and a click on a saved swatch makes its colour the fill colour.
 #include "Journey.h"
 
 #include <QImage>
@@ -39,6 +40,30 @@ protected:
                 if (c.hsvSaturation() > 200 && c.value() > 200) ++n;
             }
         return n;
+    }
+
+    // The red swatch of the seed row: a pure red pixel with the pure green and blue of the next two
+    // swatches 14 pixels apart to its right (the photo's grain holds no pure colours).
+    static QPoint redSwatch(const QImage &screen, const QRect &area) {
+        const auto is = [&](int x, int y, QRgb rgb) {
+            return x >= 0 && x < screen.width() && y >= 0 && y < screen.height() &&
+                   (screen.pixel(x, y) & 0xffffff) == (rgb & 0xffffff);
+        };
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (is(x, y, qRgb(255, 0, 0)) && is(x + 14, y, qRgb(0, 255, 0)) &&
+                    is(x + 28, y, qRgb(0, 0, 255)))
+                    return QPoint(x + 3, y + 3);
+        return {};
+    }
+
+    bool wellIs(QPoint well, const std::function<bool(const QColor &)> &test, QColor *seen) {
+        return E2ESession::waitUntil(
+            [&] {
+                *seen = session().grabScreen().pixelColor(well);
+                return test(*seen);
+            },
+            8000);
     }
 };
 
@@ -109,6 +134,72 @@ TEST_F(ColourPickerJourney, TheFillWellsPickerChoosesTheColourThePaintBucketPour
         << "the bucket did not pour the chosen colour: "
         << session().screenshot(QStringLiteral("poured")).toStdString();
     session().screenshot(QStringLiteral("poured"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+TEST_F(ColourPickerJourney, TheEyedropperPicksOffThePhotoAndASwatchChoosesItsColour) {
+    const QString photo = writeCameraJpeg(QStringLiteral("harbour.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
+    const X11Display::Window window = session().windowTitled(QStringLiteral("^harbour\\.jpg"));
+    ASSERT_NE(window.id, 0u);
+    const QPoint origin = window.geometry.topLeft();
+    const QRect place = e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
+    ASSERT_FALSE(place.isEmpty());
+
+    session().click(origin + fillWell);
+    const QRect beside(origin.x() + fillWell.x() + 20, origin.y() + fillWell.y() - 300, 420, 600);
+    ASSERT_TRUE(
+        E2ESession::waitUntil([&] { return saturatedPixels(session().grabScreen(), beside) > 2000; }, 10000))
+        << "no colour picker: " << session().screenshot(QStringLiteral("no-picker")).toStdString();
+    session().grabSettledScreen();
+    // The keyboard is in the hexadecimal field; the eyedropper is the third button after it.
+    session().key(QStringLiteral("Tab"));
+    session().key(QStringLiteral("Tab"));
+    session().key(QStringLiteral("Tab"));
+    session().key(QStringLiteral("space"));
+    // The loupe follows the pointer over the photo's bottom-right quarter (blue); a click takes the
+    // colour under its centre.
+    const QPoint blue(place.left() + place.width() * 3 / 4, place.top() + place.height() * 3 / 4);
+    session().moveMouse(blue + QPoint(-20, -20));
+    session().moveMouse(blue);
+    session().grabSettledScreen();
+    session().screenshot(QStringLiteral("loupe"));
+    session().click(blue);
+    QColor well;
+    EXPECT_TRUE(wellIs(
+        origin + fillWell,
+        // The photo's blue (45, 75, 205) with its light and grain, not the pure blue of a swatch.
+        [](const QColor &c) {
+            return c.blue() > 150 && c.red() > 15 && c.red() < 110 && c.green() > 40 && c.green() < 130;
+        },
+        &well))
+        << "the sampled colour did not reach the fill well: " << well.name().toStdString() << " "
+        << session().screenshot(QStringLiteral("sampled")).toStdString();
+    session().screenshot(QStringLiteral("sampled"));
+
+    // The picker stayed open (as a window of its own now): a click on its red swatch, the sixth of
+    // the seed, makes red the fill colour.
+    const QRect around(origin.x() + fillWell.x(), origin.y() + fillWell.y() - 360, 480, 700);
+    QPoint swatch;
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            swatch = redSwatch(session().grabScreen(), around);
+            return !swatch.isNull();
+        },
+        5000))
+        << "the picker closed: " << session().screenshot(QStringLiteral("closed")).toStdString();
+    session().click(swatch);
+    EXPECT_TRUE(wellIs(
+        origin + fillWell,
+        // Red; the document window is not the active one now, and its palette shows the well paler.
+        [](const QColor &c) {
+            return c.red() > 200 && c.green() < 160 && std::abs(c.green() - c.blue()) < 24 &&
+                   c.red() - c.green() > 90;
+        },
+        &well))
+        << "the swatch's colour did not reach the fill well: " << well.name().toStdString() << " "
+        << session().screenshot(QStringLiteral("swatch")).toStdString();
+    session().screenshot(QStringLiteral("swatch"));
     EXPECT_TRUE(session().isRunning());
 }
 
