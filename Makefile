@@ -23,11 +23,13 @@ TSAN_SHELL_TESTS ?= CommandBar.RegistrationsSearchesAndResetsFromSeveralThreadsA
 # and a widget's pending curve points taken while another thread adds them.
 TSAN_BRUSHES_TESTS ?= KLBrushPlotter*:KLBrushingWidget.APlottedStroke*:KLBrushingWidget.PendingCurvePoints*
 # The data merge's export: the loop on a background queue enters the main thread for each row's
-# preview and flattening, and encodes and writes on its own thread (five rows, names made unique).
-# The other export tests stay out for now: under ThreadSanitizer the shape layer's band drawing of
-# their text crashes inside Qt's FreeType engine (QRawFont::boundingRect on a band thread), also when
-# this test runs after other exports in one process.
-TSAN_DIALOGS_TESTS ?= GVDataMerge.NamesFromTheFileStayInsideTheFolderAndNeverOverwriteEachOther
+# preview and flattening, and encodes and writes on its own thread (rows written as previewed, names
+# made unique, a cancel between rows, the undo steps kept, a write that fails).
+TSAN_DIALOGS_TESTS ?= GVDataMerge.NamesFromTheFileStayInsideTheFolderAndNeverOverwriteEachOther:$\
+  GVDataMerge.TheExportWritesOneFilePerRowAsPreviewedAndLeavesTheDocumentAsItWas:$\
+  GVDataMerge.ACancelledExportKeepsItsFilesAndStillRestoresTheDocument:$\
+  GVDataMerge.AfterAnExportTheUndoAndRedoStepsAreThoseFromBefore:$\
+  GVDataMerge.AWriteThatFailsEndsWithTheErrorAlert
 # The shape layer's passes, whose bands are drawn at once while the main thread edits between them, and
 # processing passes that run a snapshot of the processor chain while the main thread edits the chain.
 TSAN_GRAPHICS_TESTS ?= GVShapeLayerThreads.*

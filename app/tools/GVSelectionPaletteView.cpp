@@ -1,6 +1,7 @@
 #include "tools/GVSelectionPaletteView.h"
 
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLMeasurementFormatter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,20 @@ QLineEdit *numberField(QWidget *parent, int minimum, int maximum) {
     field->setMinimumWidth(48);
     field->setMaximumWidth(72);
     field->setValidator(new QIntValidator(minimum, maximum, field));
+    return field;
+}
+
+// A read-out of a length kept in whole pixels, shown in the measurement unit with its mark ("235 px",
+// "8.29 cm") through a formatter of its own.
+ns::TextField *measurementField(QWidget *parent) {
+    auto *field = new ns::TextField(parent);
+    field->setAlignment(Qt::AlignRight);
+    field->setMinimumWidth(56);
+    field->setMaximumWidth(84);
+    field->setEditable(false);
+    auto formatter = std::make_shared<KLMeasurementFieldFormatter>();
+    formatter->showsMarkInText = true;
+    field->setFormatter(formatter);
     return field;
 }
 
@@ -95,12 +110,10 @@ GVSelectionPaletteView::GVSelectionPaletteView(QWidget *parent) : QWidget(parent
     selectionYFieldLabel = new QLabel(KLLocalizedString("Y:"), this);
     selectionWidthFieldLabel = new QLabel(KLLocalizedString("W:"), this);
     selectionHeightFieldLabel = new QLabel(KLLocalizedString("H:"), this);
-    selectionXField = numberField(this, -1000000, 1000000);
-    selectionYField = numberField(this, -1000000, 1000000);
-    selectionWidthField = numberField(this, 0, 1000000);
-    selectionHeightField = numberField(this, 0, 1000000);
-    for (QLineEdit *field : {selectionXField, selectionYField, selectionWidthField, selectionHeightField})
-        field->setReadOnly(true);
+    selectionXField = measurementField(this);
+    selectionYField = measurementField(this);
+    selectionWidthField = measurementField(this);
+    selectionHeightField = measurementField(this);
     frame->addWidget(selectionXFieldLabel, 0, 0);
     frame->addWidget(selectionXField, 0, 1);
     frame->addWidget(selectionYFieldLabel, 0, 2);

@@ -2,6 +2,7 @@
 
 #include "foundation/GVPaletteToggleButton.h"
 #include "ns/Stepper.h"
+#include "ns/TextField.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,10 +19,12 @@ class GVSelectionPaletteView : public QWidget {
 public:
     explicit GVSelectionPaletteView(QWidget *parent = nullptr);
 
-    QLineEdit *selectionWidthField = nullptr;
-    QLineEdit *selectionHeightField = nullptr;
-    QLineEdit *selectionXField = nullptr;
-    QLineEdit *selectionYField = nullptr;
+    // Read-outs in the document's unit: each field has its own measurement formatter, its value is
+    // in pixels.
+    ns::TextField *selectionWidthField = nullptr;
+    ns::TextField *selectionHeightField = nullptr;
+    ns::TextField *selectionXField = nullptr;
+    ns::TextField *selectionYField = nullptr;
     QLabel *selectionWidthFieldLabel = nullptr;
     QLabel *selectionHeightFieldLabel = nullptr;
     QLabel *selectionXFieldLabel = nullptr;

@@ -6,8 +6,10 @@
 #include "document/GVDocument.h"
 #include "foundation/GVPixelScan.h"
 #include "foundation/GVTheme.h"
+#include "foundation/GVUnits.h"
 #include "foundation/KLDispatch.h"
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLMeasurementFormatter.h"
 #include "layers/GVImageAccumulator.h"
 #include "layers/GVSelectionMask.h"
 #include "ns/Binding.h"
@@ -133,7 +135,8 @@ void GVSelectionPaletteViewController::loadView() {
     QPointer<GVSelectionPaletteViewController> self(this);
     for (const QString &name :
          {QStringLiteral("GVDocumentDidChangeNotification"), GVCanvasSelectionDidChangeNotification,
-          QStringLiteral("GVCanvasBorderRulerOriginDidChangeNotification")})
+          QStringLiteral("GVCanvasBorderRulerOriginDidChangeNotification"),
+          GVCanvasBorderRulerUnitsDidChangeNotification})
         observers_.emplace_back(center,
                                 center.addObserver(this, name, nullptr, [self](const ns::Notification &) {
                                     if (self) self->updatePaletteSelectionInformation();
@@ -300,10 +303,18 @@ void GVSelectionPaletteViewController::updatePaletteSelectionInformation() {
     }
     if (r.width() > 0)
         if (auto document = canvas->document()) r = document->convertRectToUserCoordinates(r);
-    v->selectionWidthField->setText(QString::number(qint64(r.width())));
-    v->selectionHeightField->setText(QString::number(qint64(r.height())));
-    v->selectionXField->setText(QString::number(qint64(r.x())));
-    v->selectionYField->setText(QString::number(qint64(r.y())));
+    // Whole pixels (cut), shown in the unit and resolution of the canvas's document.
+    const auto document = canvas ? canvas->document() : nullptr;
+    const auto units = document ? document->measurementFormatter() : nullptr;
+    const std::pair<ns::TextField *, double> readOuts[] = {{v->selectionWidthField, r.width()},
+                                                           {v->selectionHeightField, r.height()},
+                                                           {v->selectionXField, r.x()},
+                                                           {v->selectionYField, r.y()}};
+    for (const auto &[field, value] : readOuts) {
+        if (auto formatter = std::dynamic_pointer_cast<KLMeasurementFieldFormatter>(field->formatter()))
+            formatter->setMeasurementFormatter(units);
+        field->setIntegerValue(qint64(value));
+    }
     const bool hidden = !(r.width() > 0);
     for (QWidget *widget : std::initializer_list<QWidget *>{
              v->selectionWidthField, v->selectionHeightField, v->selectionXField, v->selectionYField,

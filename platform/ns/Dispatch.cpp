@@ -15,6 +15,35 @@ QObject *mainContext() {
     return QCoreApplication::instance();
 }
 
+// A block handed to another thread. Qt's pools and blocking calls order the sender's writes before
+// the block (and a blocking call the block's writes before the sender goes on) through their own
+// locks, which a race detector cannot see into, Qt not being built for it. The same order is made
+// here in our own atomic too, so that such a detector sees what the program does: without it every
+// byte a block touches after the sender counts as a race (every pixel of an image the main thread drew
+// and a background thread encodes, say), and each such address is remembered and searched again at
+// every later one, until a few rows of an export took minutes.
+class HandOver {
+public:
+    explicit HandOver(Block block) : block_(std::move(block)) { turn_.store(1, std::memory_order_release); }
+    // On the receiving thread: everything the sender did before handing over is ordered before the
+    // block, and everything the block did before the sender's `received()`. The block (and what it
+    // holds) goes on this thread too, as it did when the pool or the main loop owned it.
+    void run() {
+        (void)turn_.load(std::memory_order_acquire);
+        {
+            const Block block = std::move(block_);
+            block_ = nullptr;
+            block();
+        }
+        turn_.store(2, std::memory_order_release);
+    }
+    void received() const { (void)turn_.load(std::memory_order_acquire); }
+
+private:
+    Block block_;
+    std::atomic<int> turn_{0};
+};
+
 } // namespace
 
 bool isMainThread() {
@@ -33,7 +62,10 @@ void dispatchSyncMain(Block block) {
         block();
         return;
     }
-    QMetaObject::invokeMethod(mainContext(), std::move(block), Qt::BlockingQueuedConnection);
+    HandOver handOver(std::move(block));
+    QMetaObject::invokeMethod(
+        mainContext(), [&handOver] { handOver.run(); }, Qt::BlockingQueuedConnection);
+    handOver.received();
 }
 
 void dispatchAsyncMainInline(Block block) {
@@ -68,7 +100,13 @@ QThreadPool *backgroundPool() {
 }
 
 void dispatchBackground(Block block) {
-    backgroundPool()->start(std::move(block));
+    // A plain pointer keeps the pool's function small enough to be stored inside it, so the pool
+    // thread reads nothing of ours before the hand-over's acquire.
+    auto *handOver = new HandOver(std::move(block));
+    backgroundPool()->start([handOver] {
+        std::unique_ptr<HandOver> owned(handOver);
+        owned->run();
+    });
 }
 
 void waitForBackgroundBlocks() {
@@ -99,6 +137,12 @@ void applyOnPool(QThreadPool *pool, size_t count, const std::function<void(size_
             shared->finished.notify_all();
         }
     };
+    // The workers' first take of an index acquires this store, so everything the caller wrote before
+    // the loop (the buffers the bodies fill among it) is ordered before every body through our own
+    // atomic. The pool's hand-over orders it too, but through Qt's locks, which a race detector does
+    // not see into: without this edge each pixel a body writes counts as a race with the caller's (or
+    // an earlier loop's) last write, and every such address is remembered and searched.
+    shared->next.store(0, std::memory_order_release);
     size_t started = 0;
     for (size_t h = 0; h < helpers; ++h) {
         // A helper that starts after all indices were taken does nothing and never touches `body`.

@@ -112,14 +112,15 @@ struct MergeWindow : AccessoryWindow {
         auto context = document->newContextRefUsingVisibleLayersIncludeShape(true, QColor());
         return context->createImage()->toQImage(QImage::Format_RGBA8888_Premultiplied);
     }
-    // Runs the export into the folder and waits for its end.
+    // Runs the export into the folder and waits for its end. The summary lands in memory the completion
+    // shares: an export that outlives a failed wait finishes into that, not into this returned frame.
     GVDataMergeController::ExportSummary exportInto(GVDataMergeController &controller, const QString &out,
                                                     const QString &type = QStringLiteral("public.png")) {
-        std::optional<GVDataMergeController::ExportSummary> result;
+        auto result = std::make_shared<std::optional<GVDataMergeController::ExportSummary>>();
         controller.batchExport(QUrl::fromLocalFile(out), {{KLImageEncodeUTI, type}},
-                               [&](const GVDataMergeController::ExportSummary &s) { result = s; });
-        EXPECT_TRUE(foundation_test::spinUntil([&] { return result.has_value(); }, 30000));
-        return result.value_or(GVDataMergeController::ExportSummary());
+                               [result](const GVDataMergeController::ExportSummary &s) { *result = s; });
+        EXPECT_TRUE(foundation_test::spinUntil([&] { return result->has_value(); }, 30000));
+        return result->value_or(GVDataMergeController::ExportSummary());
     }
 };
 

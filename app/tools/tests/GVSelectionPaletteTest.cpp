@@ -4,6 +4,8 @@
 #include "CropTestSupport.h"
 
 #include "canvas/GVCanvasWindowInterface.h"
+#include "document/GVDocument.h"
+#include "foundation/GVUnits.h"
 #include "layers/GVSelectionMask.h"
 #include "tools/GVSelectionPaletteView.h"
 #include "tools/GVSelectionPaletteViewController.h"
@@ -90,8 +92,9 @@ TEST(GVSelectionPalette, TheReadOutsFollowTheSelection) {
     w.canvas->placeBezierPathOnMask(cg::Path::bezierPathWithRect(QRectF(200, 200, 45, 1)), 1, false);
     w.spin(3);
     EXPECT_FALSE(w.controls->selectionWidthField->isHidden());
-    EXPECT_EQ(w.controls->selectionXField->text(), QStringLiteral("10"));
-    EXPECT_EQ(w.controls->selectionWidthField->text(), QStringLiteral("235"));
+    EXPECT_EQ(w.controls->selectionXField->text(), QStringLiteral("10 px"));
+    EXPECT_EQ(w.controls->selectionWidthField->text(), QStringLiteral("235 px"));
+    EXPECT_EQ(w.controls->selectionHeightField->text(), QStringLiteral("181 px"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return w.controls->selectionPixelsField->text() != QStringLiteral("…"); }, 3000));
     EXPECT_EQ(w.controls->selectionPixelsField->text(),
@@ -109,6 +112,32 @@ TEST(GVSelectionPalette, TheReadOutsFollowTheSelection) {
     EXPECT_EQ(w.controls->featherStepper->doubleValue(), 4);
     EXPECT_EQ(w.canvas->selectionMaskLayerIfExists()->featherWidth(), 4);
     EXPECT_TRUE(w.controls->commitFeatherButton->isEnabled());
+}
+
+TEST(GVSelectionPalette, TheReadOutsShowTheDocumentsUnitAndFollowItsChanges) {
+    SelectionPaletteWindow w;
+    ASSERT_TRUE(w.selection);
+    const qint64 unitBefore = GVDocument::rulerUnit();
+    w.document->setDPI(254);
+    w.canvas->placeBezierPathOnMask(cg::Path::bezierPathWithRect(QRectF(10, 20, 235, 35)), 0, false);
+    w.spin(3);
+    struct Case {
+        qint64 unit;
+        const char *x, *width;
+    };
+    // 254 pixels to the inch: 100 to the centimetre.
+    const Case cases[] = {
+        {1, "0.039\"", "0.925\""}, {2, "0.1 cm", "2.35 cm"}, {3, "1 mm", "23.5 mm"}, {0, "10 px", "235 px"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unit);
+        GVDocument::setRulerUnit(c.unit);
+        ns::NotificationCenter::defaultCenter().postNotificationName(
+            GVCanvasBorderRulerUnitsDidChangeNotification);
+        EXPECT_EQ(w.controls->selectionXField->text(), QString::fromUtf8(c.x));
+        EXPECT_EQ(w.controls->selectionWidthField->text(), QString::fromUtf8(c.width));
+        EXPECT_EQ(w.controls->selectionWidthField->integerValue(), 235) << "the value stays in pixels";
+    }
+    GVDocument::setRulerUnit(unitBefore);
 }
 
 TEST(GVSelectionPalette, TheWandAndCornerControlsAnswerOnlyTheirTools) {
