@@ -2,9 +2,9 @@
 // 8-bit sRGB memory: the scale-and-rotate apply (scale 0.7, 37°, Lanczos), its preview frame during a
 // knob drag (the plain affine road, scaled to a fit zoom of a 1920 × 1080 view and rendered for that
 // view only; in the middle of a drag, and the first two frames of one), the keystone apply and the
-// perspective crop's rectification ("CIPerspectiveCorrection" with its crop). Beside them, the same
+// keystone crop's rectification (the built-in correction filter with its crop). Beside them, the same
 // work by outside programs on the same picture: `vips similarity` (libvips) and ImageMagick's
-// `convert -distort Perspective` (both ways), each run as a process reading and writing the picture in its
+// `convert -distort` (both ways), each run as a process reading and writing the picture in its
 // own uncompressed format from the temporary folder (their times include starting the program and that
 // reading and writing).
 
@@ -121,9 +121,9 @@ void BM_KeystoneApply(benchmark::State &state) {
     });
 }
 
-// The perspective crop's rectification: the quadrilateral of the corners made an upright rectangle
+// The keystone crop's rectification: the quadrilateral of the corners made an upright rectangle
 // (the longer top or bottom edge wide, the longer side edge high), the rest cropped away.
-void BM_PerspectiveCorrectionCrop(benchmark::State &state) {
+void BM_KeystoneCropRectification(benchmark::State &state) {
     const ci::CIImagePtr source = picture();
     const Corners c;
     auto vector = [](QPointF p) { return QVariant::fromValue(ci::CIVector::vectorWithX(p.x(), p.y())); };
@@ -220,7 +220,7 @@ void BM_ImageMagickDistortPerspective(benchmark::State &state) {
 
 // The same rectification by ImageMagick: the corners sent to the rectangle's corners, the output
 // limited to that rectangle.
-void BM_ImageMagickDistortPerspectiveCorrection(benchmark::State &state) {
+void BM_ImageMagickKeystoneRectification(benchmark::State &state) {
     runProgram(state, QStringLiteral("convert"), [] {
         const Corners c;
         const double w = std::max(QLineF(c.tl, c.tr).length(), QLineF(c.bl, c.br).length());
@@ -256,11 +256,8 @@ BENCHMARK(BM_ScaleAndRotatePreviewFirstTwoFramesAtFitZoom)->Unit(benchmark::kMil
 BENCHMARK(BM_KeystoneApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VipsSimilarity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImageMagickDistortPerspective)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PerspectiveCorrectionCrop)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ImageMagickDistortPerspectiveCorrection)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_KeystoneCropRectification)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImageMagickKeystoneRectification)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv) {
     return benchRunWithPrivateHome<QCoreApplication>(argc, argv);
