@@ -9,7 +9,12 @@
 //       them);
 //   BM_OneEventBatch — one event's batch (4 dabs of 300 px) flushed, plus the canvas's redraw of its
 //       rectangle at 100 % zoom, to be read against the 16 ms of a frame (median and 95th
-//       percentile over the repetitions).
+//       percentile over the repetitions);
+//   BM_GimpStroke — side by side, GIMP 2.10 (Debian gimp, run without a display by gimp-console)
+//       painting the same 4000 points on a white 4000 × 3000 8-bit image with a 300 px generated
+//       round brush of hardness 0 and spacing 10 %, dynamics off, timed inside GIMP from the call to
+//       its undoable paintbrush stroke until it returns (its start-up is not counted); skipped
+//       when GIMP is not installed.
 #include "BenchCanvasView.h"
 #include "BenchMain.h"
 #include "BenchStartup.h"
@@ -24,8 +29,13 @@
 #include "ns/UndoManager.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <deque>
@@ -202,6 +212,86 @@ void BM_OneEventBatch(benchmark::State &state) {
     }
 }
 
+// The Script-Fu program that paints the stroke's points in GIMP and prints its time.
+QByteArray gimpStrokeScript() {
+    QByteArray points;
+    int count = 0;
+    for (const ns::Event &event : strokeEvents()) {
+        if (event.type() == ns::Event::LeftMouseUp) continue;
+        points += QByteArray::number(event.locationInWindow().x()) + ' ' +
+                  QByteArray::number(Height - event.locationInWindow().y()) + ' ';
+        ++count;
+    }
+    // GIMP's rows run top-down, our canvas points bottom-up: the points are turned into its rows, so
+    // the stroke covers the same pixels.
+    return QByteArray(R"(
+(define (now) (let ((t (gettimeofday))) (+ (car t) (/ (cadr t) 1000000.0))))
+(let* ((image (car (gimp-image-new 4000 3000 RGB)))
+       (layer (car (gimp-layer-new image 4000 3000 RGB-IMAGE "paint" 100 LAYER-MODE-NORMAL)))
+       (points (list->vector '()") +
+           points + R"()))
+       (brush (car (gimp-brush-new "orvia bench soft round"))))
+  (gimp-image-insert-layer image layer 0 -1)
+  (gimp-context-set-foreground '(255 255 255))
+  (gimp-drawable-fill layer FILL-FOREGROUND)
+  (gimp-context-set-foreground '(0 0 0))
+  (gimp-brush-set-shape brush BRUSH-GENERATED-CIRCLE)
+  (gimp-brush-set-radius brush 150)
+  (gimp-brush-set-hardness brush 0)
+  (gimp-brush-set-spacing brush 10)
+  (gimp-context-set-brush brush)
+  (gimp-context-set-brush-size 300)
+  (gimp-context-set-brush-default-spacing)
+  (gimp-context-set-brush-default-hardness)
+  (gimp-context-set-dynamics "Dynamics Off")
+  (gimp-context-set-opacity 100)
+  (gimp-context-set-paint-mode LAYER-MODE-NORMAL)
+  (let ((start (now)))
+    (gimp-paintbrush layer 0 )" +
+           QByteArray::number(2 * count) + R"( points PAINT-CONSTANT 0)
+    (gimp-message (string-append "gimp-stroke-seconds=" (number->string (- (now) start)))))
+  (gimp-image-delete image)
+  (gimp-brush-delete brush))
+)";
+}
+
+void BM_GimpStroke(benchmark::State &state) {
+    const QString gimp = QStringLiteral("/usr/bin/gimp-console-2.10");
+    if (!QFileInfo(gimp).isExecutable()) {
+        state.SkipWithError("gimp-console-2.10 is not installed (Debian gimp)");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("stroke.scm"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(gimpStrokeScript()) < 0) {
+        state.SkipWithError("the GIMP script could not be written");
+        return;
+    }
+    file.close();
+    const QRegularExpression timed(QStringLiteral("gimp-stroke-seconds=([0-9.]+)"));
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(gimp, {QStringLiteral("-i"), QStringLiteral("-f"), QStringLiteral("-b"),
+                             QStringLiteral("(load \"%1\")").arg(script), QStringLiteral("-b"),
+                             QStringLiteral("(gimp-quit 0)")});
+        if (!process.waitForFinished(600000)) {
+            process.kill();
+            process.waitForFinished();
+            state.SkipWithError("GIMP did not finish the stroke within 10 minutes");
+            break;
+        }
+        const QRegularExpressionMatch match = timed.match(QString::fromUtf8(process.readAll()));
+        if (!match.hasMatch()) {
+            state.SkipWithError("GIMP printed no stroke time");
+            break;
+        }
+        state.SetIterationTime(match.captured(1).toDouble());
+    }
+    state.SetLabel("GIMP 2.10 gimp-paintbrush, 300 px hardness 0, spacing 10 %");
+}
+
 BENCHMARK(BM_Stroke)
     ->Args({0, 0})
     ->Args({1, 0})
@@ -210,6 +300,7 @@ BENCHMARK(BM_Stroke)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_PlotterStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GimpStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneEventBatch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)

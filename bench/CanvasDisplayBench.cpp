@@ -8,7 +8,10 @@
 //   BM_RepaintAfter256ChangeAtFit — the same change at the fit zoom, where the change is reduced to the
 //                                  screen's resolution with the reduction filter first;
 //   BM_ZoomChangeAtFit           — a zoom change around the fit zoom: the screen image is rebuilt
-//                                  (every layer composited and scaled) and the whole frame drawn.
+//                                  (every layer composited and scaled) and the whole frame drawn;
+//   BM_RotationPreviewFrameAtFit/<grid> — the canvas rotation running at the fit zoom: one angle
+//                                  step of the arrow key and the whole frame drawn with the turned
+//                                  preview and its hub, without (0) and with (1) the grid.
 #include "BenchCanvasView.h"
 #include "BenchMain.h"
 #include "BenchStartup.h"
@@ -18,8 +21,10 @@
 #include "document/GVDocument.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
+#include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVDefaults.h"
+#include "tools/GVCanvasRotateAccesory.h"
 
 #include <QApplication>
 #include <QFile>
@@ -159,11 +164,30 @@ void BM_ZoomChangeAtFit(benchmark::State &state) {
     }
 }
 
+void BM_RotationPreviewFrameAtFit(benchmark::State &state) {
+    Scene &s = scene();
+    s.canvas->setScale(s.canvas->scaleToFitSize(), true);
+    s.canvas->centerImageInScrollView();
+    s.warm();
+    ns::UserDefaults::standardUserDefaults().setBool(state.range(0) != 0, QStringLiteral("showGridOnRotate"));
+    auto rotation = GVCanvasRotateAccesory::initWithCanvas(s.canvas);
+    s.canvas->setAccessoryWidget(rotation);
+    s.canvas->drawFrame(s.view(), s.target());
+    for (auto _ : state) {
+        rotation->moveRight(false);
+        s.canvas->drawFrame(s.view(), s.target());
+    }
+    s.canvas->setAccessoryWidget(nullptr);
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("showGridOnRotate"));
+    if (ns::UndoManager *undo = s.document->undoManager()) undo->removeAllActions();
+}
+
 BENCHMARK(BM_FullRepaintCachedFit)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_FullRepaintCached100)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_RepaintAfter256Change100)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_RepaintAfter256ChangeAtFit)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ZoomChangeAtFit)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RotationPreviewFrameAtFit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 } // namespace
 

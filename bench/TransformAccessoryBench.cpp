@@ -1,11 +1,12 @@
 // The transform accessories' image work on a 4000 × 3000 8-bit picture, rendered on all cores into
 // 8-bit sRGB memory: the scale-and-rotate apply (scale 0.7, 37°, Lanczos), its preview frame during a
 // knob drag (the plain affine road, scaled to a fit zoom of a 1920 × 1080 view and rendered for that
-// view only; in the middle of a drag, and the first two frames of one), and the keystone apply. Beside them,
-// the same work by outside programs on the same picture: `vips similarity` (libvips) and ImageMagick's
-// `convert -distort Perspective`, each run as a process reading and writing the picture in its own
-// uncompressed format from the temporary folder (their times include starting the program and that reading
-// and writing).
+// view only; in the middle of a drag, and the first two frames of one), the keystone apply and the
+// keystone crop's rectification (the built-in correction filter with its crop). Beside them, the same
+// work by outside programs on the same picture: `vips similarity` (libvips) and ImageMagick's
+// `convert -distort` (both ways), each run as a process reading and writing the picture in its
+// own uncompressed format from the temporary folder (their times include starting the program and that
+// reading and writing).
 
 #include "BenchMain.h"
 #include "BenchRender.h"
@@ -16,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineF>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -119,6 +121,22 @@ void BM_KeystoneApply(benchmark::State &state) {
     });
 }
 
+// The keystone crop's rectification: the quadrilateral of the corners made an upright rectangle
+// (the longer top or bottom edge wide, the longer side edge high), the rest cropped away.
+void BM_KeystoneCropRectification(benchmark::State &state) {
+    const ci::CIImagePtr source = picture();
+    const Corners c;
+    auto vector = [](QPointF p) { return QVariant::fromValue(ci::CIVector::vectorWithX(p.x(), p.y())); };
+    render(state, [&] {
+        return source->imageByApplyingFilter(QStringLiteral("CIPerspectiveCorrection"),
+                                             {{QStringLiteral("inputTopLeft"), vector(c.tl)},
+                                              {QStringLiteral("inputTopRight"), vector(c.tr)},
+                                              {QStringLiteral("inputBottomRight"), vector(c.br)},
+                                              {QStringLiteral("inputBottomLeft"), vector(c.bl)},
+                                              {QStringLiteral("inputCrop"), true}});
+    });
+}
+
 // ---- The outside programs ----
 
 QString &folder() {
@@ -200,6 +218,36 @@ void BM_ImageMagickDistortPerspective(benchmark::State &state) {
     });
 }
 
+// The same rectification by ImageMagick: the corners sent to the rectangle's corners, the output
+// limited to that rectangle.
+void BM_ImageMagickKeystoneRectification(benchmark::State &state) {
+    runProgram(state, QStringLiteral("convert"), [] {
+        const Corners c;
+        const double w = std::max(QLineF(c.tl, c.tr).length(), QLineF(c.bl, c.br).length());
+        const double h = std::max(QLineF(c.tl, c.bl).length(), QLineF(c.tr, c.br).length());
+        // From where a corner is (ImageMagick's y runs down) to where it goes in the w × h output.
+        auto pair = [](QPointF from, QPointF to) {
+            return QStringLiteral("%1,%2 %3,%4 ")
+                .arg(from.x())
+                .arg(kHeight - from.y())
+                .arg(to.x())
+                .arg(to.y());
+        };
+        const QString points =
+            pair(c.tl, {0, 0}) + pair(c.tr, {w, 0}) + pair(c.br, {w, h}) + pair(c.bl, {0, h});
+        return QStringList{
+            picturePPM(),
+            QStringLiteral("-virtual-pixel"),
+            QStringLiteral("transparent"),
+            QStringLiteral("-define"),
+            QStringLiteral("distort:viewport=%1x%2+0+0").arg(std::lround(w)).arg(std::lround(h)),
+            QStringLiteral("-distort"),
+            QStringLiteral("Perspective"),
+            points.trimmed(),
+            folder() + QStringLiteral("/rectified.ppm")};
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_ScaleAndRotateApplyLanczos)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -208,6 +256,8 @@ BENCHMARK(BM_ScaleAndRotatePreviewFirstTwoFramesAtFitZoom)->Unit(benchmark::kMil
 BENCHMARK(BM_KeystoneApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VipsSimilarity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImageMagickDistortPerspective)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_KeystoneCropRectification)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImageMagickKeystoneRectification)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv) {
     return benchRunWithPrivateHome<QCoreApplication>(argc, argv);

@@ -62,8 +62,8 @@ void KLVelocityBrushWorker::drawVelocityPreviewInImageAccumulator(const GVImageA
     const ci::CIImagePtr maskImage = ci::CIImage::imageWithCGImage(mask);
     const QRectF maskExtent = maskImage->extent();
     const ci::CIImagePtr dabImage =
-        imageByBlendingOnImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1)),
-                               ci::CIImage::emptyImage(), maskImage)
+        imageByBlendingOnImage(ci::CIImage::emptyImage(),
+                               ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1)), maskImage)
             ->imageByCroppingToRect(maskExtent);
     const double brushSize = brush->brushSize();
     const bool pressureOpacity = brush->pressureCausesOpacity();

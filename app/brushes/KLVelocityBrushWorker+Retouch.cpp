@@ -202,8 +202,8 @@ void KLVelocityBrushWorker::beginVelocityCIBrushWithEvent(const ns::Event &event
         const QRectF rect(p.x() - r, p.y() - r, 2 * r, 2 * r);
         const QRectF integral = GVIntegralRect(rect);
         // Every dab takes its pixels from the source as it was before the stroke, so a stroke that
-        // crosses itself does not filter twice.
-        const ci::CIImagePtr laid = imageByBlendingOnImage(image, target->image(), dab);
+        // crosses itself does not filter twice: the source seen through the dab, over the buffer.
+        const ci::CIImagePtr laid = imageByBlendingOnImage(target->image(), image, dab);
         if (laid) target->setImage(laid, integral);
         layer.appendToNeedsDisplayLayerRect(integral);
         state.dirty = unite(state.dirty, rect);

@@ -133,6 +133,9 @@ void GVCanvasRotateAccesory::makePreviewImage() {
     cg::BitmapContextRef context = document->newContextRefUsingVisibleLayersIncludeShape(true, QColor());
     cg::ImageRef picture = context ? context->createImage() : nullptr;
     originalImage_ = picture ? ci::CIImage::imageWithCGImage(picture) : document->emptyBaseImage();
+    // The zoomed-out frames read the snapshot through its reduced copies, made once for the whole
+    // rotation: a frame samples about as many pixels as it shows, not the whole picture.
+    previewSource_ = originalImage_ ? originalImage_->imageKeepingReducedCopies() : nullptr;
 }
 
 void GVCanvasRotateAccesory::showAngle() {
@@ -203,13 +206,16 @@ ci::CIImagePtr GVCanvasRotateAccesory::alterViewImage(const ci::CIImagePtr &imag
     const double s = view->scale();
     const QRectF r(0, 0, document->canvasBounds().width() * s, document->canvasBounds().height() * s);
     const QRectF b = GVBoundsForRotatedRectAroundPointWithAngle(r, r.center(), angle_);
-    ci::CIImagePtr picture = imageByRotatingAroundCenterWithAngle(originalImage_, -angle_);
-    if (std::abs(s - 1) > 1e-9) {
-        // Turned about the canvas centre, then zoomed about the origin like the canvas's own image.
-        QTransform zoom;
-        zoom.scale(s, s);
-        picture =
-            s > 1 ? picture->imageByApplyingTransformNearest(zoom) : picture->imageByApplyingTransform(zoom);
+    // Turned about the canvas centre, then zoomed about the origin like the canvas's own image.
+    ci::CIImagePtr picture;
+    if (s < 1 - 1e-9 && previewSource_) {
+        // One resampling for the turn and the zoom together, from the reduced copy nearest the zoom.
+        const QTransform t = transformRotatingAroundPoint(originalImage_->extent().center(), -angle_) *
+                             QTransform::fromScale(s, s);
+        picture = previewSource_->imageByApplyingMergingTransform(t);
+    } else {
+        picture = imageByRotatingAroundCenterWithAngle(originalImage_, -angle_);
+        if (s > 1 + 1e-9) picture = picture->imageByApplyingTransformNearest(QTransform::fromScale(s, s));
     }
     const QRectF area = resizesCanvas() ? b : r;
     if (!resizesCanvas()) picture = picture->imageByCroppingToRect(r);

@@ -54,6 +54,7 @@ private:
     void showAngle();
 
     ci::CIImagePtr originalImage_;
+    ci::CIImagePtr previewSource_;
     double angle_ = 0;
     QPointer<QWidget> paletteView_;
     QPointer<QLineEdit> angleField_;

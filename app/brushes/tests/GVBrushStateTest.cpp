@@ -242,3 +242,28 @@ TEST(GVBrushState, TheWidePreviewPaintsTheSampleStrokeAndIsKept) {
     brush->setSoftness(50);
     EXPECT_NE(brush->retinaWidePreviewForScale(2), preview);
 }
+
+TEST(GVBrushState, TheWidePreviewDrawsRoundDabsOfAHardBrush) {
+    // Dabs three diameters apart: the first one stands alone at the left. A round dab's outermost
+    // column is much shorter than its middle one; a square dab's columns all have its height.
+    auto brush = GVBrushState::brush();
+    brush->setBrushSize(16);
+    brush->setSoftness(0);
+    brush->setSpacing(300);
+    const cg::ImageRef preview = brush->retinaWidePreviewForScale(1);
+    ASSERT_TRUE(preview);
+    const QImage image = preview->toQImage(QImage::Format_RGBA8888_Premultiplied);
+    std::vector<int> heights(size_t(image.width()), 0);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 128) ++heights[size_t(x)];
+    int first = 0;
+    while (first < image.width() && heights[size_t(first)] == 0)
+        ++first;
+    ASSERT_LT(first, image.width()) << "the stroke shows";
+    int tallest = 0;
+    for (int x = first; x < image.width() && heights[size_t(x)] > 0; ++x)
+        tallest = std::max(tallest, heights[size_t(x)]);
+    ASSERT_GE(tallest, 6);
+    EXPECT_LT(heights[size_t(first)], tallest / 2) << "the first dab is round, not square";
+}

@@ -6,6 +6,7 @@
 #include "brushes/GVBrushDesignerController.h"
 #include "brushes/GVBrushesRegistration.h"
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasColorLoupe.h"
 #include "ci/CIContext.h"
 #include "document/GVDocument.h"
 #include "foundation/GVCoreImageHelpers.h"
@@ -126,4 +127,45 @@ TEST(GVBrushesEndToEnd, PenPressureWidensTheStrokeWithoutMouseTwins) {
     const int early = coveredHeight(90, 80), late = coveredHeight(320, 80);
     EXPECT_GT(late, early + 6) << "early " << early << " late " << late;
     grab(f.window, "pressure-stroke.png");
+}
+
+TEST(GVBrushesEndToEnd, AColourPickedFromThePictureWithTheLoupePaintsTheNextStroke) {
+    Fixture f;
+    ASSERT_TRUE(f.canvas);
+    // The left half of the picture is a teal the stroke colour is not.
+    QImage half(400, 300, QImage::Format_RGBA8888_Premultiplied);
+    half.fill(Qt::white);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 200; ++x)
+            half.setPixelColor(x, y, QColor(20, 140, 150));
+    f.layer->setCIImage(
+        ci::CIImage::imageWithCGImage(cg::Image::createFromQImage(half, cg::ColorSpace::sRGB())));
+    f.layer->commitCIImageToBackingContext();
+    f.document->undoManager()->removeAllActions();
+    f.palette->setSelectedToolTag(26);
+    QCoreApplication::processEvents();
+
+    // The palette's colour well starts the loupe on the canvas; it samples the screen, which the
+    // offscreen platform has not: the window's own picture is handed in as the screen.
+    const QImage screen = f.window->grab().toImage();
+    f.palette->selectColor(nullptr);
+    GVCanvasColorLoupeController *loupe = GVCanvasColorLoupeController::controllerForCanvas(f.canvas);
+    ASSERT_TRUE(loupe && loupe->isOpen() && loupe->colorPickerView());
+    loupe->colorPickerView()->setSampleImage(screen, f.window->mapToGlobal(QPoint(0, 0)));
+    loupe->setPointerLocation(f.canvas->mapToGlobal(widgetPoint(f.canvas, QPointF(100, 150))));
+    loupe->mouseMoved();
+    const QColor picked = loupe->colorPickerView()->currentColor();
+    EXPECT_NEAR(picked.red(), 20, 3);
+    EXPECT_NEAR(picked.green(), 140, 3);
+    EXPECT_NEAR(picked.blue(), 150, 3);
+    loupe->colorPickerView()->commitColor(Qt::NoModifier);
+    EXPECT_FALSE(loupe->isOpen());
+
+    // The next stroke, on the white half, paints in the picked colour.
+    drag(f.canvas, line(QPointF(240, 150), QPointF(360, 150), 12));
+    const auto painted = pixelAt(*f.layer, QPointF(300, 150));
+    EXPECT_NEAR(painted[0], 20, 4);
+    EXPECT_NEAR(painted[1], 140, 4);
+    EXPECT_NEAR(painted[2], 150, 4);
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(300, 180)), (std::array<int, 4>{255, 255, 255, 255}));
 }

@@ -257,3 +257,59 @@ TEST(GVCloneAccessory, TheBrushCursorIsCrossedOutOverShapeAndGroupLayersOnceASou
     }
     EXPECT_TRUE(markerFirst);
 }
+
+// A short stroke to the right of the point, pressed with the modifiers held.
+void stroke(GVCanvas *canvas, QPointF from, Qt::KeyboardModifiers modifiers = {}) {
+    const std::vector<QPointF> points = line(from, from + QPointF(8, 0), 4);
+    QTimer::singleShot(20, canvas, [canvas, points, modifiers] {
+        for (size_t i = 1; i < points.size(); ++i)
+            QTest::mouseMove(canvas, widgetPoint(canvas, points[i]), 2);
+        QTimer::singleShot(30, canvas, [canvas, points, modifiers] {
+            QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, widgetPoint(canvas, points.back()));
+        });
+    });
+    QTest::mousePress(canvas, Qt::LeftButton, modifiers, widgetPoint(canvas, from));
+    QTest::qWait(80);
+}
+
+TEST(GVCloneAccessory, StrokesOfASeriesKeepTheirOffsetAndShiftStartsANewSeries) {
+    CloneFixture f;
+    ASSERT_TRUE(f.accessory());
+    const GVCloneSource &clone = GVCloneSource::sharedCloneSource();
+    // The first click defines the source where the button goes up, not where it went down.
+    drag(f.canvas, line(QPointF(90, 140), QPointF(100, 150), 4));
+    QTest::qWait(80);
+    ASSERT_TRUE(clone.hasSourceLocation());
+    EXPECT_NEAR(clone.sourceLocation().x(), 100, 1);
+    EXPECT_NEAR(clone.sourceLocation().y(), 150, 1);
+    EXPECT_EQ(clone.sourceLocation(),
+              QPointF(std::round(clone.sourceLocation().x()), std::round(clone.sourceLocation().y())))
+        << "whole pixels";
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(300, 100)), (std::array<int, 4>{255, 255, 255, 255}))
+        << "nothing painted";
+    EXPECT_FALSE(clone.hasDestLocation());
+    EXPECT_FALSE(f.document->undoManager()->canUndo());
+
+    // The first stroke fixes the destination at its press and copies the source's red there.
+    stroke(f.canvas, QPointF(300, 100));
+    ASSERT_TRUE(clone.hasDestLocation());
+    const QPointF dest = clone.destLocation();
+    EXPECT_NEAR(dest.x(), 300, 1);
+    EXPECT_NEAR(dest.y(), 100, 1);
+    EXPECT_GT(pixelAt(*f.layer, dest)[0], 200);
+    EXPECT_LT(pixelAt(*f.layer, dest)[1], 80) << "the red of the source";
+
+    // A second stroke keeps the destination, so the offset (200, −50) stays: (383, 200) copies
+    // (183, 250) of the red half.
+    stroke(f.canvas, QPointF(380, 200));
+    EXPECT_EQ(clone.destLocation(), dest) << "the series goes on";
+    const auto second = pixelAt(*f.layer, QPointF(383, 200));
+    EXPECT_GT(second[0], 200);
+    EXPECT_LT(second[1], 80);
+
+    // Shift alone at the press starts a new series there, from the same source point.
+    stroke(f.canvas, QPointF(250, 60), Qt::ShiftModifier);
+    EXPECT_NEAR(clone.destLocation().x(), 250, 1);
+    EXPECT_NEAR(clone.destLocation().y(), 60, 1);
+    EXPECT_NEAR(clone.sourceLocation().x(), 100, 1) << "the source stays";
+}

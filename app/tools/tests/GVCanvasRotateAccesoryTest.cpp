@@ -3,6 +3,8 @@
 
 #include "CropTestSupport.h"
 
+#include "canvas/GVCanvasSurface.h"
+#include "document/GVDocument.h"
 #include "ns/UndoManager.h"
 #include "tools/GVCanvasRotateAccesory.h"
 
@@ -18,6 +20,26 @@ GVEventPtr altFunctionKey(quint16 code) {
     return std::make_shared<GVEvent>(ns::Event::keyEvent(
         ns::Event::KeyDown, QPointF(), ns::Event::OptionKeyMask | ns::Event::FunctionKeyMask, 0, nullptr,
         QString(), QString(), false, code));
+}
+
+// The pixels of the overlay the rotation draws over its preview, away from the hub in the middle, that
+// carry any colour.
+int overlayPixelsOutsideTheHub(AccessoryWindow &w, GVCanvasRotateAccesory &rotation) {
+    const double s = w.canvas->scale();
+    const QSizeF size(w.document->canvasBounds().width() * s, w.document->canvasBounds().height() * s);
+    auto surface = GVCanvasSurface::surfaceWithSize(size, cg::ColorSpace::sRGB());
+    surface->CGContext();
+    rotation.drawRect(QRectF(QPointF(), size), *surface, w.canvas);
+    const QImage image = surface->CGImage()->toQImage(QImage::Format_ARGB32);
+    const QPointF hub(image.width() / 2.0, image.height() / 2.0);
+    const double k = w.canvas->retinaScale();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QLineF(hub, QPointF(x + 0.5, y + 0.5)).length() > 26 * k &&
+                image.pixelColor(x, y).alpha() > 0)
+                ++count;
+    return count;
 }
 
 } // namespace
@@ -86,5 +108,26 @@ TEST(GVCanvasRotateAccesory, TheGridOptionRetitlesTheMenuItem) {
     EXPECT_EQ(GVCanvasRotateAccesory::showGridMenuTitle(), QStringLiteral("Show Grid"));
     rotation->toggleShowGuidesPref();
     EXPECT_EQ(GVCanvasRotateAccesory::showGridMenuTitle(), QStringLiteral("Hide Grid"));
+    defaults.removeObjectForKey(QStringLiteral("showGridOnRotate"));
+}
+
+TEST(GVCanvasRotateAccesory, TheGridShowsOverThePreviewAndFollowsASpacingChangeAtOnce) {
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    AccessoryWindow w(QSize(400, 300));
+    w.document->setShowsGridNoUndo(false);
+    w.document->setGridSpacing(40);
+    auto rotation = startRotation(w);
+    ASSERT_TRUE(rotation);
+    defaults.setBool(false, QStringLiteral("showGridOnRotate"));
+    EXPECT_EQ(overlayPixelsOutsideTheHub(w, *rotation), 0) << "the document hides its grid";
+
+    rotation->toggleShowGuidesPref();
+    const int wide = overlayPixelsOutsideTheHub(w, *rotation);
+    EXPECT_GT(wide, 0) << "the grid shows although the document hides it";
+
+    AccessoryWindow::spin();
+    w.document->setGridSpacing(10);
+    EXPECT_TRUE(w.canvas->surfaceNeedsDisplay()) << "the spacing change asks for a redraw at once";
+    EXPECT_GT(overlayPixelsOutsideTheHub(w, *rotation), 2 * wide) << "with four times as many lines";
     defaults.removeObjectForKey(QStringLiteral("showGridOnRotate"));
 }

@@ -289,3 +289,41 @@ TEST(GVCropAccessory, TheCropToolPressedWhileACropIsUpKeepsItAndStartsANewRectan
     EXPECT_EQ(crop->cropFrame().topLeft(), QPointF(100, 80)) << "a new rectangle from the press";
     EXPECT_GT(crop->cropFrame().width(), 50);
 }
+
+TEST(GVCropAccessory, AShiftRotationDragSnapsTo45DegreesAfterAModifierChange) {
+    // The drag's events are queued for the rotation loop, each with Shift down: without a modifier
+    // change first the angle follows the pointer, after one it takes 45° steps.
+    for (const bool flagsChange : {false, true}) {
+        SCOPED_TRACE(flagsChange ? "after a modifier change" : "Shift held from the start");
+        AccessoryWindow w(QSize(400, 400));
+        auto crop = GVCropAccessory::initWithCanvas(w.canvas, QRectF(100, 100, 200, 200));
+        w.canvas->setAccessoryWidget(crop);
+        const double r = 190;
+        const QPointF to(200 + r * std::cos(50 * M_PI / 180), 200 + r * std::sin(50 * M_PI / 180));
+        if (flagsChange) w.canvas->queEventOfType(ns::Event::FlagsChanged)->setShiftKeyDown(true);
+        const GVEventPtr drag = w.canvas->queEventOfType(ns::Event::LeftMouseDragged);
+        drag->setCanvasLocation(to);
+        drag->setShiftKeyDown(true);
+        w.canvas->queEventOfType(ns::Event::LeftMouseUp)->setCanvasLocation(to);
+        const GVEventPtr press = GVEvent::eventWithLocationInCanvas(QPointF(390, 200));
+        press->setShiftKeyDown(true);
+        crop->beginRotatingWithEvent(press);
+        EXPECT_NEAR(crop->rotation(), flagsChange ? 45 : 50, 1e-6);
+    }
+}
+
+TEST(GVCropAccessory, TheConstraintKeyTellsWhichWayItTurned) {
+    AccessoryWindow w(QSize(600, 400));
+    QStringList shown;
+    GVCanvas::setNotificationPresenter([&](GVCanvas *, const QString &text, int kind) {
+        shown << QStringLiteral("%1 (%2)").arg(text).arg(kind);
+    });
+    ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("cropConstrainToCanvas"));
+    auto crop = GVCropAccessory::initWithCanvas(w.canvas, QRectF(10, 10, 100, 100));
+    w.canvas->setAccessoryWidget(crop);
+    w.key('b');
+    w.key('b');
+    GVCanvas::setNotificationPresenter(nullptr);
+    EXPECT_EQ(shown,
+              (QStringList{"Allow crop bounds outside of canvas (0)", "Keep crop bounds in canvas (0)"}));
+}
