@@ -10,6 +10,8 @@
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVFreehandBezierShape.h"
+#include "graphics/GVMockGraphic.h"
+#include "graphics/GVShapePaletteInterface.h"
 #include "graphics/GVSimpleLineShape.h"
 #include "graphics/GVStarShape.h"
 #include "layers/GVBitmapLayer.h"
@@ -33,6 +35,7 @@ constexpr int kArrowTool = 18;
 constexpr int kFreehandTool = 41;
 constexpr int kStarTool = 33;
 constexpr int kPolygonTool = 46;
+constexpr int kFloodFillTool = 12;
 constexpr int kGradientTool = 14;
 constexpr int kMoveTool = 16;
 constexpr int kTextTool = 20;
@@ -58,6 +61,30 @@ GVShapeLayer::PathTextMaker &pathTextMaker() {
 
 bool sameGraphics(const std::vector<GVGraphicPtr> &a, const std::vector<GVGraphicPtr> &b) {
     return a == b;
+}
+
+// Command-Option drag: the selected graphics (and the palette's style graphic, gradient aside) take
+// the look of each graphic the pointer crosses; the last one crossed wins. The setters record their
+// own steps.
+void copyAttributesFromGraphicsUnderPointer(GVShapeLayer &layer, const ns::Event &event,
+                                            GVLayerCanvasServices &canvas) {
+    GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(layer.document().get());
+    QPointF point = canvas.canvasPointForEvent(event);
+    for (;;) {
+        if (const GVGraphicPtr source = layer.graphicUnderPoint(point, false)) {
+            for (const GVGraphicPtr &graphic : layer.selectedGraphics())
+                if (graphic != source) graphic->takeValuesFromGraphic(source.get(), false);
+            if (palette) {
+                if (const auto &placeholder = palette->placeholderGraphic())
+                    placeholder->takeValuesFromGraphic(source.get(), true);
+                palette->updateShapeSelectionInfo();
+                palette->setStrokeColor(source->strokeColor(), false);
+                palette->setFillColor(source->fillColor(), false);
+            }
+        }
+        std::optional<ns::Event> next = canvas.nextTrackingEventMatchingMask(kDragOrUp, &point, 0);
+        if (!next || next->type() == ns::Event::LeftMouseUp) return;
+    }
 }
 
 } // namespace
@@ -109,6 +136,11 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
                     GVLayerChangeNotification, static_cast<const GVLayer *>(this));
                 return;
             }
+    }
+    const quint64 modifiers = event.modifierFlags();
+    if ((modifiers & ns::Event::CommandKeyMask) && (modifiers & ns::Event::OptionKeyMask)) {
+        copyAttributesFromGraphicsUnderPointer(*this, event, canvas);
+        return;
     }
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
     if (insertAnchorAtAddAnchorPreview(canvas)) return;
@@ -166,6 +198,15 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
         beginSelectingBezierAnchorsWithEvent(event, canvas);
         ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
                                                                      static_cast<const GVLayer *>(this));
+        return;
+    }
+    if (tool == kFloodFillTool) {
+        // The graphic under the click takes the palette's fill colour (its own step).
+        const GVGraphicPtr hit = graphicUnderPoint(canvas.canvasPointForEvent(event), false);
+        if (hit && !hit->isLocked())
+            hit->setFillColor(cg::Color::fromQColor(canvas.paletteFillColor()));
+        else
+            canvas.showNotificationWithString(KLLocalizedString("Click on a shape for flood fill."), 2);
         return;
     }
     // A second click on a shape converts it for anchor editing.

@@ -338,3 +338,40 @@ TEST(GVShapeLayerMouse, AMoveShowsItsPlaceInTheBubbleUntilTheMouseUp) {
     EXPECT_EQ(f.canvas->bubbleHides, hides + 1);
     EXPECT_FALSE(f.a->inChangeTransaction());
 }
+
+TEST(GVShapeLayerMouse, TheFloodFillToolFillsTheGraphicClickedOrSaysWhatItNeeds) {
+    MoveFixture f;
+    f.canvas->tool = 12;
+    // The test canvas's palette fill colour is black.
+    EXPECT_TRUE(f.dragFrom(QPointF(70, 20), {}));
+    EXPECT_EQ(f.b->fillColor().toQColor(), QColor(0, 0, 0));
+    EXPECT_EQ(f.a->fillColor().toQColor(), QColor(255, 0, 0)) << "only the graphic clicked";
+    EXPECT_TRUE(f.layer->selectedGraphics().empty()) << "nothing is selected";
+    f.undo().undo();
+    EXPECT_EQ(f.b->fillColor().toQColor(), QColor(0, 0, 255));
+    // On empty canvas: the message, nothing changed.
+    EXPECT_FALSE(f.dragFrom(QPointF(150, 150), {}));
+    ASSERT_FALSE(f.canvas->notices.empty());
+    EXPECT_EQ(f.canvas->notices.back(),
+              (std::pair<QString, int>{QStringLiteral("Click on a shape for flood fill."), 2}));
+}
+
+TEST(GVShapeLayerMouse, ACommandOptionDragCopiesTheLookOfEachGraphicCrossedToTheSelection) {
+    MoveFixture f;
+    const GVGraphicPtr c = rectangleAt(QRectF(10, 60, 20, 20), cg::Color::rgb(0, 1, 0));
+    f.layer->insertGraphic(c, 0);
+    c->setStrokeWidth(5);
+    f.layer->selectGraphic(c);
+    f.undo().removeAllActions();
+    // From a across to b: b, crossed last, gives its look; nothing moves, the selection stays.
+    f.dragFrom(QPointF(20, 20), {QPointF(40, 20), QPointF(70, 20)},
+               ns::Event::CommandKeyMask | ns::Event::OptionKeyMask);
+    EXPECT_EQ(c->fillColor().toQColor(), QColor(0, 0, 255));
+    EXPECT_DOUBLE_EQ(c->strokeWidth(), f.b->strokeWidth());
+    EXPECT_EQ(c->bounds(), QRectF(10, 60, 20, 20));
+    EXPECT_EQ(f.a->bounds(), QRectF(10, 10, 20, 20));
+    EXPECT_EQ(f.layer->selectedGraphics(), std::vector<GVGraphicPtr>{c});
+    EXPECT_TRUE(f.undo().canUndo());
+    f.undo().undo();
+    EXPECT_EQ(c->fillColor().toQColor(), QColor(0, 255, 0));
+}
