@@ -7,6 +7,8 @@
 
 #include "BenchMain.h"
 #include "BenchShapeLayer.h"
+#include "ci/CIContext.h"
+#include "ns/UndoManager.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -50,16 +52,53 @@ void BM_SamePathsIntoCairo(benchmark::State &state) {
 }
 BENCHMARK(BM_SamePathsIntoCairo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// One graphic moved by 30 pixels and the layer image brought up to date (its old and new areas only).
+// The layer image's pixels in a canvas rectangle, as 8-bit sRGB.
+std::vector<uint8_t> pixelsOf(GVShapeLayer &layer, const QRect &rect) {
+    std::vector<uint8_t> pixels(size_t(rect.width()) * size_t(rect.height()) * 4);
+    ci::CIContext::context()->render(layer.CIImage(), pixels.data(), rect.width() * 4, QRectF(rect),
+                                     ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    return pixels;
+}
+
+// One graphic moved by 30 pixels the way an arrow-key move takes it (the layer's move of graphics by an
+// offset: its old and new areas invalidated, one undo step) and the layer image brought up to date in
+// those areas. Before timing, a move must change the layer image's pixels where the graphic went, so
+// that a move that leaves the image stale can never read as a fast redraw.
 void BM_RedrawAfterMovingOneGraphic(benchmark::State &state) {
     ShapeDocument shapes;
-    const GVGraphicPtr moved = shapes.layer->graphics()[kCount / 2];
-    double step = 30;
-    for (auto _ : state) {
-        moved->moveBy(QPointF(step, 0), true);
-        step = -step;
-        benchmark::DoNotOptimize(shapes.layer->CIImage());
+    GVShapeLayer &layer = *shapes.layer;
+    // The front-most graphic of some size (few others cover it), with room to move right.
+    GVGraphicPtr moved;
+    for (const GVGraphicPtr &graphic : layer.graphics())
+        if (graphic->bounds().width() > 40 && graphic->bounds().height() > 40 &&
+            graphic->bounds().right() + 40 < kWidth) {
+            moved = graphic;
+            break;
+        }
+    layer.selectGraphic(moved);
+    const QRect area =
+        moved->drawingBounds().united(moved->drawingBounds().translated(30, 0)).toAlignedRect();
+    const std::vector<uint8_t> before = pixelsOf(layer, area);
+    layer.moveGraphicsByPoint({moved}, QPointF(30, 0));
+    const bool changed = pixelsOf(layer, area) != before;
+    layer.moveGraphicsByPoint({moved}, QPointF(-30, 0));
+    if (!changed || pixelsOf(layer, area) != before) {
+        state.SkipWithError("moving the graphic does not bring the layer image up to date");
+        return;
     }
+    double step = 30;
+    int steps = 0;
+    for (auto _ : state) {
+        layer.moveGraphicsByPoint({moved}, QPointF(step, 0));
+        step = -step;
+        benchmark::DoNotOptimize(layer.CIImage());
+        if (++steps % 64 == 0) {
+            state.PauseTiming();
+            layer.undoManager()->removeAllActions();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["area_px"] = double(area.width()) * area.height();
 }
 BENCHMARK(BM_RedrawAfterMovingOneGraphic)->Unit(benchmark::kMillisecond)->UseRealTime();
 

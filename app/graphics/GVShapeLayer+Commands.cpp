@@ -3,6 +3,7 @@
 
 #include "document/GVImageHelpers.h"
 #include "document/GVNativeFormat.h"
+#include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
@@ -370,6 +371,7 @@ void GVShapeLayer::moveDirection(QPointF offset) {
 void GVShapeLayer::moveGraphicsByPoint(const std::vector<GVGraphicPtr> &graphics, QPointF offset) {
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
     if (graphics.empty()) return;
+    const QRectF before = drawingBoundsForGraphics(graphics);
     for (const auto &graphic : graphics) {
         invalidateGraphic(*graphic);
         invalidateGraphicSurface(*graphic);
@@ -383,13 +385,20 @@ void GVShapeLayer::moveGraphicsByPoint(const std::vector<GVGraphicPtr> &graphics
     for (const auto &graphic : graphics)
         graphic->commitChangeTransaction();
     suppressChangeNotifications_ = suppressed;
-    if (graphics.size() == graphics_.size()) nudgeMaskBy(offset);
+    const bool movesMask = graphics.size() == graphics_.size();
+    if (movesMask) nudgeMaskBy(offset);
     updateSelectionRect();
     for (const auto &graphic : graphics) {
         invalidateGraphic(*graphic);
         invalidateGraphicSurface(*graphic);
     }
-    didChange();
+    // The layer changed where the graphics were and where they are now; only a moved mask changes it
+    // everywhere. (Drawing the whole layer again after each arrow key took a second with 10 000
+    // graphics.)
+    if (movesMask)
+        didChange();
+    else
+        didChangeInRect(GVUnionRect(before, drawingBoundsForGraphics(graphics)));
 }
 
 void GVShapeLayer::moveLeft() {

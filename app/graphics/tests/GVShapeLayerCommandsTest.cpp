@@ -1,4 +1,5 @@
 #include "ShapeLayerTestSupport.h"
+#include "ci/CIContext.h"
 #include "document/GVImageHelpers.h"
 #include "ns/Event.h"
 #include "ns/Pasteboard.h"
@@ -215,6 +216,38 @@ TEST(GVShapeLayerCommands, ArrowKeysNudgeBy1Or10OrHalfAPointWithoutSnapping) {
         f.undo().undo();
         EXPECT_TRUE(sameRect(f.b->bounds(), before)) << "undo moves it back";
     }
+}
+
+namespace {
+
+// The layer image as 8-bit sRGB pixels over the canvas.
+std::vector<uint8_t> renderedLayer(GVShapeLayer &layer) {
+    std::vector<uint8_t> pixels(size_t(400) * 300 * 4);
+    ci::CIContext::context()->render(layer.CIImage(), pixels.data(), 400 * 4, QRectF(0, 0, 400, 300),
+                                     ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    return pixels;
+}
+
+} // namespace
+
+TEST(GVShapeLayerCommands, ANudgeRedrawsWhereTheGraphicWasAndIsAndNothingElse) {
+    CommandsFixture f;
+    f.layer->CIImage();
+    ASSERT_FALSE(f.layer->needsToClearCache());
+    f.select("B");
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(arrowKey(124, ns::Event::ShiftKeyMask)));
+    ASSERT_TRUE(f.layer->needsToClearCache());
+    const QRectF pending = f.layer->clearCacheRect();
+    EXPECT_TRUE(pending.contains(QRectF(40, 10, 30, 20))) << "the old and the new place";
+    EXPECT_FALSE(pending.intersects(QRectF(0, 0, 35, 300))) << "not A's place, not the whole layer";
+    const std::vector<uint8_t> partly = renderedLayer(*f.layer);
+    f.layer->appendToClearCacheRect(QRectF(0, 0, 400, 300));
+    EXPECT_TRUE(partly == renderedLayer(*f.layer)) << "the same pixels as drawing the whole layer";
+
+    // Moving every graphic moves the layer's mask too: the whole layer changes.
+    f.layer->selectAll();
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(arrowKey(124, 0)));
+    EXPECT_TRUE(f.layer->clearCacheRect().contains(f.layer->frame()));
 }
 
 TEST(GVShapeLayerCommands, NudgingWithoutASelectionDependsOnTheSelectedLayers) {
