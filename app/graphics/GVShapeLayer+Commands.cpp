@@ -493,7 +493,12 @@ bool GVShapeLayer::keyDownInCanvasWithEvent(const ns::Event &event) {
 
 bool GVShapeLayer::copyGraphicsToPasteboard(ns::Pasteboard &pasteboard) {
     const bool withSelection = !selectedGraphics_.empty();
-    const std::vector<GVGraphicPtr> graphics = withSelection ? orderedSelectedGraphics() : graphics_;
+    // A layer with processors copies what it shows: the processed shapes of all its graphics, whatever
+    // the selection (copies of its graphics would paste as something else).
+    const bool processed = !processingChain_.empty();
+    const std::vector<GVGraphicPtr> graphics = processed       ? processShapes(graphics_)
+                                               : withSelection ? orderedSelectedGraphics()
+                                                               : graphics_;
     if (graphics.empty()) return false;
 
     ns::Error error;
@@ -504,7 +509,7 @@ bool GVShapeLayer::copyGraphicsToPasteboard(ns::Pasteboard &pasteboard) {
         beep();
         GVLog(QStringLiteral("error: %1").arg(error.description()));
     }
-    const bool wholeLayer = graphics.size() == graphics_.size();
+    const bool wholeLayer = processed || graphics.size() == graphics_.size();
     const bool skipPDF = ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("skipPDFCopy"));
     QStringList types;
     if (!list.isEmpty()) types << GVShapeLayerPasteboardType;
