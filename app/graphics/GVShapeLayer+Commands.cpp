@@ -34,6 +34,7 @@ namespace {
 const QString pngType = QStringLiteral("public.png");
 const QString tiffType = QStringLiteral("public.tiff");
 const QString pdfType = QStringLiteral("com.adobe.pdf");
+const QString plainTextType = QStringLiteral("public.utf8-plain-text");
 
 // The key codes of the arrows (left, right, down, up).
 constexpr quint16 leftArrowKey = 123, rightArrowKey = 124, downArrowKey = 125, upArrowKey = 126;
@@ -519,8 +520,18 @@ bool GVShapeLayer::copyGraphicsToPasteboard(ns::Pasteboard &pasteboard) {
     // The graphics as SVG for other programs, once the SVG writer is installed.
     const QString svg = svgRepresentationOfGraphics(graphics);
     if (!svg.isEmpty()) types << svgPasteboardType();
+    // The text form: the SVG, or with Alt held the graphics' drawing code, back to front.
+    QString text = svg;
+    if (currentModifierFlags(*this) & ns::Event::OptionKeyMask) {
+        QString code;
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+            (*it)->writeCodeToString(code);
+        if (!code.isEmpty()) text = code;
+    }
+    if (!text.isEmpty()) types << plainTextType;
     pasteboard.declareTypes(types);
     if (!svg.isEmpty()) pasteboard.setData(svg.toUtf8(), svgPasteboardType());
+    if (!text.isEmpty()) pasteboard.setString(text, plainTextType);
     if (!list.isEmpty()) pasteboard.setData(list, GVShapeLayerPasteboardType);
     if (wholeLayer) pasteboard.setString(sessionId(), GVLayerSessionIdPasteboardType);
 
