@@ -448,6 +448,41 @@ TEST_F(MenuBarTest, NewFromClipboardWithCopiedGraphicsMakesADocumentOfThem) {
     EXPECT_FALSE(made->undoManager()->canUndo());
 }
 
+// Layer > Merge Down of a shape layer onto a shape layer: the upper layer's graphics, as its processors
+// show them, stand in front of the lower layer's; one Undo brings both layers back.
+TEST_F(MenuBarTest, MergingAShapeLayerDownBringsItsProcessedGraphicsInFront) {
+    auto document = openUntitled(QSizeF(64, 48), false);
+    ASSERT_TRUE(document);
+    const std::shared_ptr<GVShapeLayer> lower = newShapeLayerFromTheMenu(document);
+    ASSERT_TRUE(lower);
+    auto own = std::make_shared<GVRectangle>();
+    own->setBounds(QRectF(2, 2, 5, 5));
+    lower->setGraphicsIgnoringUndo({own});
+    const std::shared_ptr<GVShapeLayer> upper = newShapeLayerFromTheMenu(document);
+    ASSERT_TRUE(upper && upper != lower);
+    auto front = std::make_shared<GVRectangle>();
+    front->setBounds(QRectF(10, 10, 5, 5));
+    auto back = std::make_shared<GVRectangle>();
+    back->setBounds(QRectF(20, 20, 5, 5));
+    upper->setGraphicsIgnoringUndo({front, back});
+    // A processor that reverses the stacking order: the merge brings the reversed order.
+    ASSERT_TRUE(upper->callProcessFilter(QStringLiteral("GVShapeOrderFlipProcessor")));
+    spinEvents(10);
+    const size_t layersBefore = document->layers().size();
+    ASSERT_TRUE(menuItem(QStringLiteral("mergeCurrentLayerDown:"))->sendAction());
+    spinEvents(10);
+    ASSERT_EQ(document->layers().size(), layersBefore - 1);
+    ASSERT_EQ(lower->graphics().size(), 3u);
+    EXPECT_EQ(lower->graphics()[0]->bounds(), QRectF(20, 20, 5, 5)) << "the processed order";
+    EXPECT_EQ(lower->graphics()[1]->bounds(), QRectF(10, 10, 5, 5));
+    EXPECT_EQ(lower->graphics()[2], own) << "the lower layer's own graphic at the back";
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Merge"));
+    document->undoManager()->undo();
+    spinEvents(10);
+    EXPECT_EQ(document->layers().size(), layersBefore);
+    EXPECT_EQ(lower->graphics().size(), 1u);
+}
+
 // The Shape menu's Align and Size and Combine items: enabled by the size of the selection as the shape
 // palette's buttons are (dividing takes exactly two), sent to the layer, each one undo step.
 TEST_F(MenuBarTest, TheShapeMenuAlignsAndCombinesTheSelectedGraphicsLikeThePalettesButtons) {

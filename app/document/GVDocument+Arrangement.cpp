@@ -5,6 +5,7 @@
 // command (locked layers, nothing to merge) changes nothing.
 
 #include "document/GVDocument.h"
+#include "document/GVShapeGraphicsPasteboard.h"
 
 #include "document/GVUndoManager.h"
 #include "document/GVWindowControllerInterface.h"
@@ -133,9 +134,12 @@ void GVDocument::mergeSelectedLayersAsShapes() {
     if (selected.size() < 2) return;
     const auto target = selected.back();
     // From the one nearest the target upward, so higher graphics end up above lower ones.
+    const auto &shapes = GVInstalledShapeGraphicsPasteboard();
     for (auto it = selected.rbegin() + 1; it != selected.rend(); ++it)
         if (auto *bitmap = dynamic_cast<GVBitmapLayer *>(target.get()))
             bitmap->pasteLayerOnTop(*it);
+        else if (target->isShape() && (*it)->isShape() && shapes.mergeShapeLayer)
+            shapes.mergeShapeLayer(*target, **it);
         else
             target->pasteLayerOnTop();
     for (auto it = selected.begin(); it + 1 != selected.end(); ++it)
@@ -169,6 +173,19 @@ void GVDocument::mergeCurrentLayerDown() {
     const auto lower = parent->layers().at(index - 1);
     if (upper->isLocked() || lower->isLocked()) return showCanvasNotification(kMergeLockedMessage, 3);
     if (lower->isGroup()) return;
+    // A shape layer onto a shape layer: the upper one's graphics (processed) join the lower one's.
+    const auto &shapes = GVInstalledShapeGraphicsPasteboard();
+    if (lower->isShape() && upper->isShape() && shapes.mergeShapeLayer) {
+        registerUndoSelectingLayer(upper);
+        if (!shapes.mergeShapeLayer(*lower, *upper)) return;
+        lower->setLayerName(upper->layerName());
+        parent->removeLayer(upper);
+        lower->didChange();
+        postLayerChange(lower);
+        paletteSelectLayer(lower);
+        setUndoActionName(KLLocalizedString("Merge"));
+        return;
+    }
     auto *lowerBitmap = dynamic_cast<GVBitmapLayer *>(lower.get());
     if (!lowerBitmap || lower->isMask() || !(upper->isBitmap() || upper->isShape())) {
         // The layer below cannot take the upper one's content: it beeps, and both layers stay.

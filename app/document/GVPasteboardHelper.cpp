@@ -265,7 +265,12 @@ namespace {
 // pixels: the canvas that holds them all from the origin.
 QSizeF canvasSizeForCopiedGraphics(const ns::Pasteboard &pasteboard) {
     QRectF all(0, 0, 1, 1);
-    for (const QVariant &graphic : pasteboard.propertyListForType(GVShapeLayerPasteboardType).toList()) {
+    // The shape layer's dictionary with its "GraphicsList", or (older writers) the list itself.
+    const QVariant copied = pasteboard.propertyListForType(GVShapeLayerPasteboardType);
+    const QVariantList graphics = copied.metaType() == QMetaType::fromType<QVariantMap>()
+                                      ? copied.toMap().value(QStringLiteral("GraphicsList")).toList()
+                                      : copied.toList();
+    for (const QVariant &graphic : graphics) {
         const QRectF bounds = ns::rectFromString(graphic.toMap().value(QStringLiteral("Bounds")).toString());
         if (bounds.isValid() && std::isfinite(bounds.x()) && std::isfinite(bounds.y()) &&
             std::isfinite(bounds.width()) && std::isfinite(bounds.height()))

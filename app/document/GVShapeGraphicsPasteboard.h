@@ -7,8 +7,8 @@ namespace ns {
 class Pasteboard;
 }
 
-// Copying and pasting the graphics of shape layers. The shape layer lives in a folder above this one,
-// which installs the two operations with its registration call; without them the document copies and
+// Copying, pasting and merging the graphics of shape layers. The shape layer lives in a folder above this
+// one, which installs the two operations with its registration call; without them the document copies and
 // pastes no graphics (and logs that it cannot).
 struct GVShapeGraphicsPasteboard {
     // Writes the shape layer's graphics (the selected ones, or all); false when nothing was written.
@@ -18,6 +18,10 @@ struct GVShapeGraphicsPasteboard {
     // Places the PDF files the pasteboard's file URLs name into the shape layer as images; false when
     // none was placed.
     std::function<bool(GVLayer &layer, const ns::Pasteboard &pasteboard)> pastePDFFiles;
+    // Merges another shape layer into the shape layer: the other's processors flattened into its
+    // graphics, which move in front of the layer's own in their order (undoable); false when either is
+    // no shape layer or the layer is locked and stays so.
+    std::function<bool(GVLayer &layer, GVLayer &other)> mergeShapeLayer;
 };
 void GVSetShapeGraphicsPasteboard(GVShapeGraphicsPasteboard operations);
 const GVShapeGraphicsPasteboard &GVInstalledShapeGraphicsPasteboard();

@@ -35,6 +35,7 @@ namespace {
 const QString pngType = QStringLiteral("public.png");
 const QString tiffType = QStringLiteral("public.tiff");
 const QString pdfType = QStringLiteral("com.adobe.pdf");
+const QString plainTextType = QStringLiteral("public.utf8-plain-text");
 
 // The key codes of the arrows (left, right, down, up).
 constexpr quint16 leftArrowKey = 123, rightArrowKey = 124, downArrowKey = 125, upArrowKey = 126;
@@ -502,7 +503,12 @@ bool GVShapeLayer::keyDownInCanvasWithEvent(const ns::Event &event) {
 
 bool GVShapeLayer::copyGraphicsToPasteboard(ns::Pasteboard &pasteboard) {
     const bool withSelection = !selectedGraphics_.empty();
-    const std::vector<GVGraphicPtr> graphics = withSelection ? orderedSelectedGraphics() : graphics_;
+    // A layer with processors copies what it shows: the processed shapes of all its graphics, whatever
+    // the selection (copies of its graphics would paste as something else).
+    const bool processed = !processingChain_.empty();
+    const std::vector<GVGraphicPtr> graphics = processed       ? processShapes(graphics_)
+                                               : withSelection ? orderedSelectedGraphics()
+                                                               : graphics_;
     if (graphics.empty()) return false;
 
     ns::Error error;
@@ -513,7 +519,7 @@ bool GVShapeLayer::copyGraphicsToPasteboard(ns::Pasteboard &pasteboard) {
         beep();
         GVLog(QStringLiteral("error: %1").arg(error.description()));
     }
-    const bool wholeLayer = graphics.size() == graphics_.size();
+    const bool wholeLayer = processed || graphics.size() == graphics_.size();
     const bool skipPDF = ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("skipPDFCopy"));
     QStringList types;
     if (!list.isEmpty()) types << GVShapeLayerPasteboardType;
@@ -523,8 +529,18 @@ bool GVShapeLayer::copyGraphicsToPasteboard(ns::Pasteboard &pasteboard) {
     // The graphics as SVG for other programs, once the SVG writer is installed.
     const QString svg = svgRepresentationOfGraphics(graphics);
     if (!svg.isEmpty()) types << svgPasteboardType();
+    // The text form: the SVG, or with Alt held the graphics' drawing code, back to front.
+    QString text = svg;
+    if (currentModifierFlags(*this) & ns::Event::OptionKeyMask) {
+        QString code;
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+            (*it)->writeCodeToString(code);
+        if (!code.isEmpty()) text = code;
+    }
+    if (!text.isEmpty()) types << plainTextType;
     pasteboard.declareTypes(types);
     if (!svg.isEmpty()) pasteboard.setData(svg.toUtf8(), svgPasteboardType());
+    if (!text.isEmpty()) pasteboard.setString(text, plainTextType);
     if (!list.isEmpty()) pasteboard.setData(list, GVShapeLayerPasteboardType);
     if (wholeLayer) pasteboard.setString(sessionId(), GVLayerSessionIdPasteboardType);
 

@@ -388,6 +388,18 @@ GVShapeProcessorPtr GVShapeLayer::callProcessFilter(const QString &className) {
     return processor;
 }
 
+bool GVShapeLayer::pasteOnShapeLayer(GVShapeLayer &other) {
+    if (&other == this || checkIfLockedAndStopIfUnlockDeclined()) return false;
+    // What the other layer shows comes over, not its unprocessed graphics.
+    other.commitProcess();
+    const std::vector<GVGraphicPtr> moved = other.graphics();
+    other.removeGraphics(moved);
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+        insertGraphic(*it, 0);
+    setThumbnail(nullptr);
+    return true;
+}
+
 GVShapeProcessorPtr GVShapeLayer::lastShapeProcessorAsTranslate() {
     const QString translate = QStringLiteral("GVShapeTranslateProcessor");
     if (!processingChain_.empty() && processingChain_.back()->className() == translate)

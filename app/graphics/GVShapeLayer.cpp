@@ -522,5 +522,10 @@ void GVRegisterShapeLayer() {
                                   [](GVLayer &layer, const ns::Pasteboard &pasteboard) {
                                       auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
                                       return shapes && shapes->pastePDFFilesFromPasteboard(pasteboard);
+                                  },
+                                  [](GVLayer &layer, GVLayer &other) {
+                                      auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
+                                      auto *from = dynamic_cast<GVShapeLayer *>(&other);
+                                      return shapes && from && shapes->pasteOnShapeLayer(*from);
                                   }});
 }

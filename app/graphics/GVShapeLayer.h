@@ -727,6 +727,10 @@ public:
     // every processor of a pasted chain appended through the registry.
     bool copyShapeProcessorsToPasteboard(ns::Pasteboard &pasteboard);
     bool readShapeProccessorsFromPasteboard(const ns::Pasteboard &pasteboard);
+    // Merging another shape layer on top: its processors flattened into its graphics, which move into
+    // this layer in front of its own graphics, keeping their order (undoable). False when the other is
+    // this layer or this layer is locked and stays so.
+    bool pasteOnShapeLayer(GVShapeLayer &other);
     // The Process menu's action: a processor of the class with its defaults appended. A class the
     // registry does not know as a processor adds nothing and is logged.
     GVShapeProcessorPtr callProcessFilter(const QString &className);

@@ -358,3 +358,21 @@ TEST(GVBezierShapeAnchors, WithTheRectangleToolAlignToPixelAlignsEveryAnchor) {
     EXPECT_EQ(f.anchor(1), QPointF(30, 10));
     EXPECT_EQ(f.anchor(2), QPointF(50, 10));
 }
+
+TEST(GVBezierShapeAnchors, ThePeriodAndCommaKeysStepTheAnchorSelectionWithTheAnchorTool) {
+    AnchorFixture f;
+    f.shape->selectAnchorAtIndex(0);
+    auto key = [](const char *characters, quint64 flags = 0) {
+        return ns::Event::keyEvent(ns::Event::KeyDown, QPointF(), flags, 0, nullptr,
+                                   QString::fromLatin1(characters), QString::fromLatin1(characters), false,
+                                   47);
+    };
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(key(".")));
+    EXPECT_EQ(f.shape->selectedAnchors(), (std::vector<int64_t>{1}));
+    EXPECT_TRUE(f.layer->keyDownInCanvasWithEvent(key(",")));
+    EXPECT_EQ(f.shape->selectedAnchors(), (std::vector<int64_t>{0}));
+    // With another tool the keys are not the layer's.
+    f.canvas->tool = 16;
+    EXPECT_FALSE(f.layer->keyDownInCanvasWithEvent(key(".")));
+    EXPECT_EQ(f.shape->selectedAnchors(), (std::vector<int64_t>{0}));
+}

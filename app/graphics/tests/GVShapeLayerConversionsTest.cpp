@@ -6,6 +6,7 @@
 #include "filters/GVGradientConfig.h"
 #include "foundation/KLAlert.h"
 #include "graphics/GVArrowShape.h"
+#include "ns/Pasteboard.h"
 #include "ns/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -469,4 +470,26 @@ TEST(GVShapeLayerConversions, AddAnchorsHalvesEverySegmentAndTurnsOtherShapesInt
     // Nothing selected: nothing to do, no step.
     f.layer->clearSelection();
     EXPECT_FALSE(f.layer->respondsToCanvasAction(QStringLiteral("addAnchorsAction:")));
+}
+
+TEST(GVShapeLayerPasteboard, AltCopyPutsTheGraphicsDrawingCodeInTheTextForm) {
+    MouseFixture f;
+    auto rectangle = std::make_shared<GVRectangle>();
+    rectangle->setBounds(QRectF(10, 10, 20, 20));
+    f.layer->setGraphicsIgnoringUndo({rectangle});
+    f.layer->selectGraphic(rectangle);
+    QString code;
+    rectangle->writeCodeToString(code);
+    ASSERT_FALSE(code.isEmpty());
+    auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
+    f.canvas->heldKeys = Qt::AltModifier;
+    ASSERT_TRUE(f.layer->copyGraphicsToPasteboard(*pasteboard));
+    const QString text = pasteboard->stringForType(QStringLiteral("public.utf8-plain-text"));
+    EXPECT_TRUE(text.contains(QStringLiteral("bezierPath"))) << text.toStdString();
+    EXPECT_TRUE(pasteboard->types().contains(QStringLiteral("GVShapeLayer"))) << "the graphics travel too";
+    // Without Alt (and without the SVG writer) there is no text form.
+    f.canvas->heldKeys = Qt::NoModifier;
+    ASSERT_TRUE(f.layer->copyGraphicsToPasteboard(*pasteboard));
+    EXPECT_FALSE(pasteboard->types().contains(QStringLiteral("public.utf8-plain-text")));
+    pasteboard->releaseGlobally();
 }

@@ -559,3 +559,19 @@ TEST_F(ShapeProcessorTest, TheTranslateAtTheEndIsAppendedOnceAndAClassThatIsNoPr
         "Class 'GVRectangle' somehow got hooked up to callProcessFilter:.  Ignoring so we don't crash")))
         << log.lines.join('\n').toStdString();
 }
+
+TEST_F(ShapeProcessorTest, CopyingOneGraphicOfALayerWithAProcessorCopiesTheProcessedShapesOfTheWholeLayer) {
+    auto first = rectangleAt(QRectF(0, 0, 10, 10), cg::Color::rgb(1, 0, 0));
+    auto second = rectangleAt(QRectF(20, 0, 10, 10), cg::Color::rgb(0, 0, 1));
+    f.layer->setGraphicsIgnoringUndo({first, second});
+    f.layer->addProcessor(make(QStringLiteral("TestDuplicatingProcessor")));
+    f.layer->selectGraphic(first);
+    auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
+    ASSERT_TRUE(f.layer->copyGraphicsToPasteboard(*pasteboard));
+    const QVariantList copied = pasteboard->propertyListForType(QStringLiteral("GVShapeLayer"))
+                                    .toMap()
+                                    .value(GVGraphicsListKey)
+                                    .toList();
+    EXPECT_EQ(copied.size(), 4) << "both graphics, each duplicated by the processor";
+    pasteboard->releaseGlobally();
+}
