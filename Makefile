@@ -20,8 +20,9 @@ TSAN_SCRIPT_TESTS ?= *TwoThreadsEvaluateInOneRuntime*:*RunLoopThread*:*SyncOnBac
 # searches at once.
 TSAN_SHELL_TESTS ?= CommandBar.RegistrationsSearchesAndResetsFromSeveralThreadsAtOnce
 # The plotter brush engine: samples appended on the main thread while the plotter's queue plots them,
-# and a widget's pending curve points taken while another thread adds them.
-TSAN_BRUSHES_TESTS ?= KLBrushPlotter*:KLBrushingWidget.APlottedStroke*:KLBrushingWidget.PendingCurvePoints*
+# and a widget's pending curve points taken while another thread adds them; the brush designer's
+# scratch area, whose last stroke is drawn again on a thread of its own.
+TSAN_BRUSHES_TESTS ?= KLBrushPlotter*:KLBrushingWidget.APlottedStroke*:KLBrushingWidget.PendingCurvePoints*:ScratchAreaTest.*
 # The data merge's export: the loop on a background queue enters the main thread for each row's
 # preview and flattening, and encodes and writes on its own thread (rows written as previewed, names
 # made unique, a cancel between rows, the undo steps kept, a write that fails).

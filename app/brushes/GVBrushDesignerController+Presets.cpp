@@ -24,6 +24,8 @@
 #include <QPixmap>
 #include <QSet>
 #include <cmath>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -412,6 +414,38 @@ QString GVBrushDesignerController::writeBrushToPresetFolder(const GVBrushStatePt
         return {};
     }
     return path;
+}
+
+QString GVBrushDesignerController::userFullName() {
+    if (const passwd *entry = getpwuid(getuid())) {
+        // The first field of the comment is the full name ("Ann Smith,Room 4,…").
+        const QString gecos =
+            QString::fromLocal8Bit(entry->pw_gecos ? entry->pw_gecos : "").section(QLatin1Char(','), 0, 0);
+        if (!gecos.trimmed().isEmpty()) return gecos.trimmed();
+        if (entry->pw_name && *entry->pw_name) return QString::fromLocal8Bit(entry->pw_name);
+    }
+    return qEnvironmentVariable("USER");
+}
+
+QString GVBrushDesignerController::exportFileNameForBrush(const GVBrushStatePtr &brush) {
+    const QString name = brush ? brush->brushName().trimmed() : QString();
+    if (name.isEmpty()) return QStringLiteral("%1's Brush.ovbrush").arg(userFullName());
+    return name.endsWith(QLatin1String(".ovbrush")) ? name : name + QStringLiteral(".ovbrush");
+}
+
+bool GVBrushDesignerController::exportBrushToPath(const GVBrushStatePtr &brush, const QString &path,
+                                                  QString *reason) {
+    if (!brush || path.isEmpty()) return false;
+    QVariantMap content = brush->dictionaryRep();
+    const QByteArray preview = pngData(newWidePreviewForBrush(brush));
+    if (!preview.isEmpty()) content.insert(kWidePreview, preview);
+    content.insert(kVersion, QStringLiteral("3"));
+    ns::Error error;
+    if (!ns::PropertyList::writePropertyList(content, path, ns::PropertyList::Format::XML, &error)) {
+        if (reason) *reason = error.localizedDescription();
+        return false;
+    }
+    return true;
 }
 
 bool GVBrushDesignerController::saveShownBrushAsPreset(const QString &name, const QString &category,

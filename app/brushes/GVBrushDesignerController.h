@@ -150,6 +150,14 @@ public:
     // The save sheet's category completion: the typed text followed by the rest of the first
     // category it starts (ignoring case), else the typed text.
     QString completedCategory(const QString &typed) const;
+    // The name the export panel proposes: the brush's name, else "<the user's full name>'s Brush",
+    // with the extension.
+    static QString exportFileNameForBrush(const GVBrushStatePtr &brush);
+    // The account's full name from the password database, else the login name.
+    static QString userFullName();
+    // Writes the brush (with a wide preview) to the path the user chose; false with the reason when
+    // the write fails. The file is not listed.
+    bool exportBrushToPath(const GVBrushStatePtr &brush, const QString &path, QString *reason = nullptr);
     // A new 125 × 32 picture of the sample stroke (the brush capped at 30 px).
     cg::ImageRef newWidePreviewForBrush(const GVBrushStatePtr &brush) const;
     // True for a file of the shipped presets (these cannot be deleted).

@@ -6,6 +6,7 @@
 #include "brushes/GVBrushToolPreviewView.h"
 #include "brushes/GVBrushWidgets.h"
 #include "color/GVColorWell.h"
+#include "foundation/GVAlertPanels.h"
 #include "foundation/KLDispatch.h"
 #include "ns/Menu.h"
 #include "ns/NotificationCenter.h"
@@ -69,8 +70,10 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     presets_->setMinimumWidth(160);
     savePreset_ = new QPushButton(QStringLiteral("Save Preset…"));
     savePreset_->setToolTip(QStringLiteral("Save the brush as a preset (Ctrl+S)"));
+    export_ = new QPushButton(QStringLiteral("Export Brush Settings…"));
     library->addWidget(presets_, 1);
     library->addWidget(savePreset_);
+    library->addWidget(export_);
     layout->addLayout(library);
 
     auto *top = new QHBoxLayout;
@@ -179,6 +182,7 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     });
     connect(loadImage_, &QPushButton::clicked, this, [this] { loadImage(); });
     connect(savePreset_, &QPushButton::clicked, this, [this] { saveDocument(); });
+    connect(export_, &QPushButton::clicked, this, [this] { exportAction(); });
     auto &center = ns::NotificationCenter::defaultCenter();
     libraryObserver_ = ns::ScopedObserver(
         center,
@@ -379,6 +383,25 @@ bool GVBrushDesignerWindow::closeSaveSheetAction(int tag) {
     }
     saveSheet_->hide();
     return true;
+}
+
+void GVBrushDesignerWindow::exportAction() {
+    const GVBrushStatePtr brush = designer_->brush();
+    if (!brush) return;
+    auto *panel = new QFileDialog(this, QStringLiteral("Export Brush Settings"));
+    panel->setObjectName(QStringLiteral("brushExportPanel"));
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setNameFilter(QStringLiteral("Orvia Brush (*.ovbrush)"));
+    panel->setDefaultSuffix(QStringLiteral("ovbrush"));
+    panel->selectFile(GVBrushDesignerController::exportFileNameForBrush(brush));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, [this, brush](const QString &path) {
+        QString reason;
+        if (!designer_->exportBrushToPath(brush, path, &reason))
+            GVRunAlertPanel(QStringLiteral("Save Error"),
+                            QStringLiteral("Sorry, but I could not save your file."));
+    });
+    panel->open();
 }
 
 void GVBrushDesignerWindow::undo() {

@@ -63,6 +63,10 @@ public:
     // The sheet's buttons: tag 0 is Cancel; any other saves (an empty name saves nothing and closes;
     // a failed write beeps and keeps the sheet open). Answers whether the sheet closed.
     bool closeSaveSheetAction(int tag);
+    // "Export Brush Settings…": a save panel proposing the brush's name (or "<full name>'s
+    // Brush.ovbrush"); a failed write says so in an alert.
+    void exportAction();
+    QPushButton *exportButton() const { return export_; }
     // The menu's Undo while the designer is the key window (and no field takes it): the note.
     Q_INVOKABLE void undo();
     // Rebuilds the preset pull-down from the library.
@@ -103,6 +107,7 @@ private:
     GVColorWell *strokeColorWell_ = nullptr;
     QToolButton *presets_ = nullptr;
     QPushButton *savePreset_ = nullptr;
+    QPushButton *export_ = nullptr;
     QDialog *saveSheet_ = nullptr;
     QLineEdit *saveName_ = nullptr;
     QComboBox *saveCategory_ = nullptr;

@@ -4,7 +4,9 @@
 #include "window/GVWindowServices.h"
 
 #include "brushes/GVBrushDesignerController.h"
+#include "document/GVDocument.h"
 #include "foundation/KLLocalizedString.h"
+#include "layers/GVLayer.h"
 #include "ns/Binding.h"
 #include "ns/Menu.h"
 #include "ns/PopUpButton.h"
@@ -219,7 +221,8 @@ void GVBrushPaletteViewController::loadView() {
         center, center.addObserver(this, GVBrushDesignerController::BrushDidChangeNotification, nullptr,
                                    [this](const ns::Notification &) { updateBrushMenu(); }));
     for (const QString &name : {GVBrushState::AttributeDidChangeNotification,
-                                QStringLiteral("GVDocumentActiveLayerChangedNotification")})
+                                QStringLiteral("GVDocumentActiveLayerChangedNotification"),
+                                GVLayerMaskSelectionChangedNotification})
         observers_.emplace_back(
             center,
             center.addObserver(this, name, nullptr, [this](const ns::Notification &) { updateBlendMode(); }));
@@ -267,8 +270,15 @@ void GVBrushPaletteViewController::updateBrushMenu() {
 void GVBrushPaletteViewController::updateBlendMode() {
     if (!brushBlendingPopUpButton_) return;
     GVBrushStatePtr paint = GVBrushDesignerController::sharedBrushDesigner()->paintBrush();
-    if (paint) brushBlendingPopUpButton_->selectItemWithTag(paint->compositeMode());
-    brushBlendingPopUpButton_->setEnabled(true);
+    // A mask (a layer's, or the quick mask's) takes only grey: the stroke paints in Normal there.
+    const auto document = currentDocument();
+    const auto layer = document ? document->currentLayerOrMask() : nullptr;
+    const bool mask = layer && layer->isMask();
+    if (mask)
+        brushBlendingPopUpButton_->selectItemWithTag(0);
+    else if (paint)
+        brushBlendingPopUpButton_->selectItemWithTag(paint->compositeMode());
+    brushBlendingPopUpButton_->setEnabled(!mask);
     updateButtonStatesForSelectedTool();
 }
 

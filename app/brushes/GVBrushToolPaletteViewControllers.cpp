@@ -241,6 +241,15 @@ void GVTouchupPaletteViewController::loadView() {
     layout->addWidget(hideCloneSourceButton_);
     layout->addStretch();
     updateButtonStatesForSelectedTool();
+    // A source defined on the canvas changes the clone hint (the clone accessory announces it as a
+    // tool change of its document).
+    auto &center = ns::NotificationCenter::defaultCenter();
+    observers_.emplace_back(
+        center, center.addObserverForName(
+                    QStringLiteral("GVToolDidChangeNotification"), nullptr,
+                    [self = QPointer<GVTouchupPaletteViewController>(this)](const ns::Notification &) {
+                        if (self && self->hintTextLabel_) self->toolDidChange(self->selectedTool());
+                    }));
 }
 
 GVBrushToolPaletteViewController::Target GVTouchupPaletteViewController::targetForTool(qint64 tag) const {

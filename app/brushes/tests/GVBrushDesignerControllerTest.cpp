@@ -157,3 +157,30 @@ TEST_F(GVBrushDesignerTest, APresetFileOpenedFromOutsideReachesTheDesigner) {
     ASSERT_TRUE(designer->window());
     delete designer->window();
 }
+
+TEST_F(GVBrushDesignerTest, ExportingProposesTheNameOrTheUsersBrushAndWritesALoadableFile) {
+    GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+    auto brush = designer->paintBrush()->copy();
+    brush->setBrushName(QString());
+    const QString fullName = GVBrushDesignerController::userFullName();
+    EXPECT_FALSE(fullName.isEmpty());
+    EXPECT_EQ(GVBrushDesignerController::exportFileNameForBrush(brush),
+              fullName + QStringLiteral("'s Brush.ovbrush"));
+    brush->setBrushName(QStringLiteral("Soft Chalk"));
+    EXPECT_EQ(GVBrushDesignerController::exportFileNameForBrush(brush), QStringLiteral("Soft Chalk.ovbrush"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Soft Chalk.ovbrush"));
+    brush->setBrushSize(33);
+    ASSERT_TRUE(designer->exportBrushToPath(brush, path));
+    const int listed = int(designer->brushInfo().size());
+    EXPECT_TRUE(designer->loadBrushAtPath(path)) << "the exported file reads as a preset";
+    EXPECT_EQ(designer->brushInfo().size(), listed + 1);
+    EXPECT_EQ(designer->brushInfo().back().value(QStringLiteral("brushName")).toString(),
+              QStringLiteral("Soft Chalk, 33 px"));
+    // A place that cannot be written: false with a reason, nothing written.
+    QString reason;
+    EXPECT_FALSE(designer->exportBrushToPath(brush, dir.filePath(QStringLiteral("missing/folder/x.ovbrush")),
+                                             &reason));
+    EXPECT_FALSE(reason.isEmpty());
+}

@@ -5,10 +5,13 @@
 #include "brushes/GVBrushDesignerWindow.h"
 #include "brushes/GVBrushPaletteViewController.h"
 #include "brushes/GVBrushesRegistration.h"
+#include "document/GVDocument.h"
 #include "foundation/KLValueTransformers.h"
+#include "layers/GVBitmapLayer.h"
 #include "ns/Menu.h"
 #include "ns/PropertyList.h"
 #include "ns/UserDefaults.h"
+#include "tools/GVCloneSource.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -288,6 +291,20 @@ TEST_F(GVBrushPresetLibraryTest, TheTouchupPaletteFollowsItsFourTools) {
     EXPECT_EQ(palette->boundSelector(), "cloneBrush");
     EXPECT_FALSE(palette->hintTextLabel()->isHidden());
     EXPECT_EQ(palette->hintTextLabel()->text(), "Click to define a clone source");
+    // A source defined on the canvas (the accessory announces it as a tool change): the longer hint.
+    {
+        auto document = GVDocument::create();
+        document->setCanvasSize(QSizeF(20, 20));
+        auto layer = GVBitmapLayer::layerWithSize(QSizeF(20, 20), document);
+        GVCloneSource::sharedCloneSource().setSourceLayer(layer);
+        ns::NotificationCenter::defaultCenter().postNotificationName(
+            QStringLiteral("GVToolDidChangeNotification"), document.get());
+        EXPECT_TRUE(palette->hintTextLabel()->text().startsWith("Option click to define a new clone source"));
+        GVCloneSource::sharedCloneSource().reset();
+        ns::NotificationCenter::defaultCenter().postNotificationName(
+            QStringLiteral("GVToolDidChangeNotification"), nullptr);
+        EXPECT_EQ(palette->hintTextLabel()->text(), "Click to define a clone source");
+    }
     EXPECT_TRUE(palette->layerOpacityField()->isEnabled());
     palette->layerOpacityField()->setValue(40);
     EXPECT_EQ(designer->cloneBrush()->layerBlendOpacity(), 40);

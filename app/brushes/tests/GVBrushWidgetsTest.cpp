@@ -5,6 +5,7 @@
 
 #include "BrushesWindowTestSupport.h"
 
+#include "brushes/GVBrushPaletteViewController.h"
 #include "brushes/GVBrushToolPaletteViewControllers.h"
 #include "brushes/GVBrushWidgets.h"
 #include "foundation/KLValueTransformers.h"
@@ -217,4 +218,32 @@ TEST(GVPencilPalette, DraggingThePencilSizePostsOnceShortlyAfterTheDrag) {
     palette->jettison();
     defaults.removeObjectForKey(QStringLiteral("pixelBrushSize"));
     defaults.removeObjectForKey(QStringLiteral("pencilCGBlendMode"));
+}
+
+TEST(GVBrushPalette, EditingALayerMaskForcesTheBlendPopUpToNormalAndDisablesIt) {
+    Fixture f;
+    GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+    designer->paintBrush()->setCompositeMode(1);
+    std::unique_ptr<GVPaletteViewController> base(GVPaletteViewController::paletteViewControllerWithDocument(
+        QStringLiteral("GVBrushPaletteViewController"), f.document));
+    auto *palette = dynamic_cast<GVBrushPaletteViewController *>(base.get());
+    ASSERT_TRUE(palette);
+    palette->view();
+    ns::PopUpButton *blend = palette->brushBlendingPopUpButton();
+    palette->updateBlendMode();
+    EXPECT_EQ(blend->selectedTag(), 1);
+    EXPECT_TRUE(blend->isEnabled());
+    f.layer->addMask();
+    f.layer->setMaskIsSelected(true);
+    palette->updateBlendMode();
+    EXPECT_EQ(blend->selectedTag(), 0) << "Normal on the mask";
+    EXPECT_FALSE(blend->isEnabled());
+    EXPECT_EQ(designer->paintBrush()->compositeMode(), 1) << "the brush keeps its own mode";
+    // Back on the layer (the selection change alone is enough to update the pop-up).
+    f.layer->setMaskIsSelected(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(blend->selectedTag(), 1);
+    EXPECT_TRUE(blend->isEnabled());
+    designer->paintBrush()->setCompositeMode(0);
+    palette->jettison();
 }

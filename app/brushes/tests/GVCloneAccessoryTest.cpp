@@ -251,6 +251,10 @@ TEST(GVCloneAccessory, TheBrushCursorIsCrossedOutOverShapeAndGroupLayersOnceASou
     for (const GVCanvas::CursorRegion &region : f.canvas->cursorRegions()) {
         if (region.name == QStringLiteral("cloneSourceMarker")) {
             markerFirst = true;
+            ASSERT_TRUE(region.cursor);
+            EXPECT_EQ(region.cursor->qcursor().shape(), Qt::OpenHandCursor)
+                << "the open hand over the marker";
+            EXPECT_TRUE(region.hasCursorBlock()) << "a press there drags the marker";
             break;
         }
         if (region.name.startsWith(QStringLiteral("cloneBrush"))) break;
