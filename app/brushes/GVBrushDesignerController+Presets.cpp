@@ -17,12 +17,15 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QSet>
+#include <QUrl>
 #include <cmath>
 #include <pwd.h>
 #include <unistd.h>
@@ -448,8 +451,20 @@ bool GVBrushDesignerController::exportBrushToPath(const GVBrushStatePtr &brush, 
     return true;
 }
 
+std::function<void(const QString &)> &GVBrushDesignerController::revealInFileManager() {
+    static std::function<void(const QString &)> reveal = [](const QString &path) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        // Without a file manager on the bus nothing shows; the preset is saved all the same.
+        QDBusConnection::sessionBus().send(call);
+    };
+    return reveal;
+}
+
 bool GVBrushDesignerController::saveShownBrushAsPreset(const QString &name, const QString &category,
-                                                       QString *reason) {
+                                                       QString *reason, QString *savedPath) {
     if (name.trimmed().isEmpty() || !brush_) return false;
     brush_->setBrushName(name);
     const QString typed = category.trimmed();
@@ -469,6 +484,7 @@ bool GVBrushDesignerController::saveShownBrushAsPreset(const QString &name, cons
         return false;
     }
     loadBrushAtPath(path);
+    if (savedPath) *savedPath = path;
     ns::NotificationCenter::defaultCenter().postNotificationName(BrushDidChangeNotification, this);
     return true;
 }

@@ -142,7 +142,11 @@ public:
     QString writeBrushToPresetFolder(const GVBrushStatePtr &brush, QString *reason = nullptr);
     // Saves the shown brush under the name and category (the save sheet's OK): false, with nothing
     // saved, for an empty name; false with the reason when the write fails.
-    bool saveShownBrushAsPreset(const QString &name, const QString &category, QString *reason = nullptr);
+    bool saveShownBrushAsPreset(const QString &name, const QString &category, QString *reason = nullptr,
+                                QString *savedPath = nullptr);
+    // Shows a file in the desktop's file manager (org.freedesktop.FileManager1.ShowItems over the
+    // session bus); tests replace it.
+    static std::function<void(const QString &path)> &revealInFileManager();
     // Saves one imported brush as a user preset and lists it; its path, or empty with the reason.
     QString loadPhotoshopBrush(const KLPSBrush &imported, QString *reason = nullptr);
     // Reads a brush set and saves each of its brushes as a user preset (all or nothing for the read).

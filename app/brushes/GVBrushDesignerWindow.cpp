@@ -371,15 +371,22 @@ void GVBrushDesignerWindow::saveDocument() {
 }
 
 bool GVBrushDesignerWindow::closeSaveSheetAction(int tag) {
+    return closeSaveSheetAction(tag, QApplication::keyboardModifiers());
+}
+
+bool GVBrushDesignerWindow::closeSaveSheetAction(int tag, Qt::KeyboardModifiers modifiers) {
     if (!saveSheet_) return true;
     if (tag != 0 && !saveName_->text().trimmed().isEmpty()) {
-        QString reason;
-        if (!designer_->saveShownBrushAsPreset(saveName_->text(), saveCategory_->currentText(), &reason)) {
+        QString reason, path;
+        if (!designer_->saveShownBrushAsPreset(saveName_->text(), saveCategory_->currentText(), &reason,
+                                               &path)) {
             showBottomTextBriefly(QStringLiteral("Could not save brush: %1").arg(reason));
             return false;
         }
-        if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+        if (modifiers & Qt::ControlModifier) {
             showBottomTextBriefly(QStringLiteral("Saved “%1”").arg(saveName_->text()));
+            if (const auto &reveal = GVBrushDesignerController::revealInFileManager()) reveal(path);
+        }
     }
     saveSheet_->hide();
     return true;

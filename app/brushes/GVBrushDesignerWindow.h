@@ -62,7 +62,9 @@ public:
     void saveDocument();
     // The sheet's buttons: tag 0 is Cancel; any other saves (an empty name saves nothing and closes;
     // a failed write beeps and keeps the sheet open). Answers whether the sheet closed.
+    // With Ctrl held the saved file is shown in the desktop's file manager.
     bool closeSaveSheetAction(int tag);
+    bool closeSaveSheetAction(int tag, Qt::KeyboardModifiers modifiers);
     // "Export Brush Settings…": a save panel proposing the brush's name (or "<full name>'s
     // Brush.ovbrush"); a failed write says so in an alert.
     void exportAction();

@@ -6,8 +6,11 @@
 #include "document/GVCanvasGuide.h"
 #include "document/GVDocument.h"
 #include "graphics/GVBoxedShape.h"
+#include "graphics/GVMockGraphic.h"
+#include "graphics/GVShapePaletteInterface.h"
 #include "layers/GVDocumentInterface.h"
 
+#include <algorithm>
 #include <cmath>
 
 void GVShapeLayer::addRulersAtShapeMidpoints() {
@@ -26,9 +29,21 @@ void GVShapeLayer::applyBorderAroundCanvas() {
     if (!document) return;
     const QRectF canvas = document->canvasBounds();
     auto border = std::make_shared<GVRectangle>();
+    // A rectangle of the default style draws no stroke, and without its fill nothing at all: the
+    // border takes the tool palette's stroke (black, 1 wide, without a palette) and is always stroked.
+    cg::Color stroke = cg::Color::rgb(0, 0, 0);
+    double width = 1;
+    if (GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(document.get()))
+        if (const auto &placeholder = palette->placeholderGraphic()) {
+            stroke = placeholder->strokeColor();
+            width = std::max(1.0, placeholder->strokeWidth());
+        }
     // One pixel in from the lower-left corner and one narrower and lower: flush with the top and right.
     border->setBounds(QRectF(canvas.x() + 1, canvas.y() + 1, canvas.width() - 1, canvas.height() - 1));
     border->setDrawsFill(false);
+    border->setStrokeColor(stroke);
+    border->setStrokeWidth(width);
+    border->setDrawsStroke(true);
     insertGraphic(border, 0);
     clearSelection();
     selectGraphic(border);

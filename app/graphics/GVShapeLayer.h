@@ -566,8 +566,9 @@ public:
     // A vertical guide through each selected graphic's horizontal centre and a horizontal one through
     // its vertical centre, in selection order (whole pixels, rounded); never asks a locked layer.
     void addRulersAtShapeMidpoints();
-    // An unfilled rectangle of the default style one pixel inside the canvas's lower-left corner and
-    // flush with its top and right edges, at the back of the layer and not selected; one step.
+    // An unfilled rectangle stroked with the palette's stroke (at least 1 wide) one pixel inside the
+    // canvas's lower-left corner and flush with its top and right edges, at the back of the layer and
+    // not selected; one step.
     void applyBorderAroundCanvas();
 
     // ---- Combining the selection (GVShapeLayer+Booleans.cpp) ----

@@ -154,6 +154,28 @@ TEST_F(GVBrushPresetLibraryTest, AFailedWriteAnswersNoPathAndKeepsTheSheetOpen) 
     delete window;
 }
 
+TEST_F(GVBrushPresetLibraryTest, SavingWithCtrlHeldShowsTheNewFileInTheFileManager) {
+    GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+    designer->loadBrushes();
+    auto &reveal = GVBrushDesignerController::revealInFileManager();
+    const auto saved = reveal;
+    QStringList shown;
+    reveal = [&](const QString &path) { shown << path; };
+    designer->showForDocument(nullptr);
+    GVBrushDesignerWindow *window = designer->window();
+    window->saveDocument();
+    window->saveNameField()->setText("Plain");
+    EXPECT_TRUE(window->closeSaveSheetAction(1, Qt::NoModifier));
+    EXPECT_TRUE(shown.isEmpty());
+    window->saveDocument();
+    window->saveNameField()->setText("Shown");
+    EXPECT_TRUE(window->closeSaveSheetAction(1, Qt::ControlModifier));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.front(), user.filePath("Shown.ovbrush"));
+    EXPECT_TRUE(QFile::exists(shown.front()));
+    reveal = saved;
+}
+
 TEST_F(GVBrushPresetLibraryTest, AltChoosingDeletesOnlyConfirmedUserPresets) {
     write(shipped.filePath("Shipped.ovbrush"), {{"brushName", "Shipped"}, {"version", "3"}});
     write(user.filePath("Mine.ovbrush"), {{"brushName", "Mine"}, {"version", "3"}});

@@ -523,6 +523,8 @@ TEST(GVShapeLayerCommands, TheBorderAroundTheCanvasIsAnUnfilledRectangleAtTheBac
     EXPECT_TRUE(dynamic_cast<GVRectangle *>(border.get()));
     EXPECT_EQ(border->bounds(), QRectF(1, 1, 99, 79));
     EXPECT_FALSE(border->drawsFill());
+    EXPECT_TRUE(border->drawsStroke()) << "a border that draws";
+    EXPECT_GE(border->strokeWidth(), 1);
     EXPECT_TRUE(f.layer->selectedGraphics().empty());
     EXPECT_EQ(f.document->lastActionName, QStringLiteral("Send To Back"));
     f.document->undoManager()->undo();
