@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -95,6 +96,12 @@ Scene &scene() {
     return benchSharedFixture<Scene>();
 }
 
+// Processor time of the whole process (every thread) in milliseconds: the work of a frame, which the
+// machine's load changes far less than the frame's wall-clock time.
+double processMilliseconds() {
+    return double(std::clock()) * 1e3 / CLOCKS_PER_SEC;
+}
+
 void chainFrame(benchmark::State &state, bool fit) {
     Scene &s = scene();
     s.canvas->setScale(fit ? s.canvas->scaleToFitSize() : 1, true);
@@ -105,11 +112,13 @@ void chainFrame(benchmark::State &state, bool fit) {
     const QRectF view = s.screen->view();
     s.canvas->setCanvasNeedsDisplay();
     s.canvas->drawFrame(view, s.screen->target());
+    const double start = processMilliseconds();
     for (auto _ : state) {
         s.dragBlurRadius();
         s.canvas->drawFrame(view, s.screen->target());
     }
     state.counters["scale"] = s.canvas->scale();
+    state.counters["all_threads_ms"] = (processMilliseconds() - start) / double(state.iterations());
 }
 
 void BM_ChainFrame100(benchmark::State &state) {
@@ -124,6 +133,7 @@ void BM_ChainWholeLayer(benchmark::State &state) {
     Scene &s = scene();
     std::vector<uint8_t> out(size_t(Width) * Height * 4);
     const ci::CIContextPtr context = GVSharedCIContext();
+    const double start = processMilliseconds();
     for (auto _ : state) {
         s.dragBlurRadius();
         const ci::CIImagePtr image =
@@ -132,6 +142,7 @@ void BM_ChainWholeLayer(benchmark::State &state) {
                         cg::ColorSpace::sRGB());
         benchmark::DoNotOptimize(out.data());
     }
+    state.counters["all_threads_ms"] = (processMilliseconds() - start) / double(state.iterations());
 }
 
 BENCHMARK(BM_ChainFrame100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(1);

@@ -72,19 +72,43 @@ using Float4 = float __attribute__((vector_size(16)));
     std::memcpy(p, &v, sizeof v);
 }
 
-CI_HOT_LOOP void scaleInto(float *__restrict dst, const float *__restrict src, float w, int n) {
+// dst[i] = centre[i] × w[0] + Σ t = 1 … k (centre[i − t·step] + centre[i + t·step]) × w[t], summed in
+// that order of t: a symmetric convolution along rows (step 4, a pixel) or columns (step a row). Four
+// vector registers of sums stay in registers over all taps, so each tap costs two loads and no store.
+CI_HOT_LOOP void convolveSymmetric(float *__restrict dst, const float *centre, std::ptrdiff_t step,
+                                   const float *w, int k, int n) {
     int i = 0;
-    for (; i + 8 <= n; i += 8)
-        store8(dst + i, load8(src + i) * w);
-    for (; i < n; ++i)
-        dst[i] = src[i] * w;
-}
-CI_HOT_LOOP void addPairScaled(float *__restrict dst, const float *a, const float *b, float w, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        store8(dst + i, load8(dst + i) + (load8(a + i) + load8(b + i)) * w);
-    for (; i < n; ++i)
-        dst[i] += (a[i] + b[i]) * w;
+    for (; i + 32 <= n; i += 32) {
+        const float *c = centre + i;
+        Float8 s0 = load8(c) * w[0], s1 = load8(c + 8) * w[0], s2 = load8(c + 16) * w[0],
+               s3 = load8(c + 24) * w[0];
+        for (int t = 1; t <= k; ++t) {
+            const float *a = c - t * step, *b = c + t * step;
+            const float wt = w[t];
+            s0 = s0 + (load8(a) + load8(b)) * wt;
+            s1 = s1 + (load8(a + 8) + load8(b + 8)) * wt;
+            s2 = s2 + (load8(a + 16) + load8(b + 16)) * wt;
+            s3 = s3 + (load8(a + 24) + load8(b + 24)) * wt;
+        }
+        store8(dst + i, s0);
+        store8(dst + i + 8, s1);
+        store8(dst + i + 16, s2);
+        store8(dst + i + 24, s3);
+    }
+    for (; i + 8 <= n; i += 8) {
+        const float *c = centre + i;
+        Float8 s0 = load8(c) * w[0];
+        for (int t = 1; t <= k; ++t)
+            s0 = s0 + (load8(c - t * step) + load8(c + t * step)) * w[t];
+        store8(dst + i, s0);
+    }
+    for (; i < n; ++i) {
+        const float *c = centre + i;
+        float s0 = c[0] * w[0];
+        for (int t = 1; t <= k; ++t)
+            s0 += (c[-t * step] + c[t * step]) * w[t];
+        dst[i] = s0;
+    }
 }
 CI_HOT_LOOP void addScaled(float *__restrict dst, const float *a, float w, int n) {
     int i = 0;
@@ -153,18 +177,16 @@ CIImagePtr gaussianBlur(const CIImagePtr &image, double sigma) {
         const int n = r.width() * 4;
         // Horizontal pass over every row the vertical pass needs.
         CIBuffer tmp(QRect(r.x(), padded.y(), r.width(), padded.height()), false);
-        for (int y = padded.y(); y <= padded.bottom(); ++y) {
-            const float *c = src->pixel(r.x(), y);
-            float *d = tmp.row(y);
-            scaleInto(d, c, w[0], n);
-            for (int t = 1; t <= k; ++t)
-                addPairScaled(d, c - t * 4, c + t * 4, w[t], n);
-        }
-        for (int y = r.y(); y <= r.bottom(); ++y) {
-            float *d = out.row(y);
-            scaleInto(d, tmp.row(y), w[0], n);
-            for (int t = 1; t <= k; ++t)
-                addPairScaled(d, tmp.row(y - t), tmp.row(y + t), w[t], n);
+        for (int y = padded.y(); y <= padded.bottom(); ++y)
+            convolveSymmetric(tmp.row(y), src->pixel(r.x(), y), 4, w, k, n);
+        // The vertical pass in strips of columns, so that the rows of a strip it reads again for
+        // each output row stay in the nearest cache.
+        const std::ptrdiff_t rowStep = std::ptrdiff_t(tmp.stride());
+        constexpr int kStrip = 256;
+        for (int x0 = 0; x0 < n; x0 += kStrip) {
+            const int m = std::min(kStrip, n - x0);
+            for (int y = r.y(); y <= r.bottom(); ++y)
+                convolveSymmetric(out.row(y) + x0, tmp.row(y) + x0, rowStep, w, k, m);
         }
     };
     CIKernel kernel(QStringLiteral("gaussianBlur"), fn);

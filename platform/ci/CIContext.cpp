@@ -18,8 +18,11 @@ namespace {
 
 // Tiles: wide enough for long vectorised rows, several per core for balance, and small enough that
 // the buffers of a deep recipe (one per node along the chain) stay in the caches. Not fewer rows:
-// kernels with wide margins (large blurs) would redo more of their neighbours' rows.
-QList<QRect> tilesFor(const QRect &r) {
+// kernels with wide margins (large blurs) would redo more of their neighbours' rows. A recipe with
+// neighbourhood kernels (blurs, sharpening, shadows) renders each tile's margins again for every
+// such kernel along its chain, so its tiles are about one per core and up to 256 rows tall: a chain
+// of blurs over a 1920 × 1080 view then computes its rows less than twice instead of three times.
+QList<QRect> tilesFor(const QRect &r, bool wideReach) {
     const int cores = std::max(1, QThread::idealThreadCount());
     const qint64 area = qint64(r.width()) * r.height();
     QList<QRect> tiles;
@@ -28,7 +31,8 @@ QList<QRect> tilesFor(const QRect &r) {
         return tiles;
     }
     int tw = std::min(r.width(), 512);
-    qint64 perTile = std::clamp<qint64>(area / (qint64(cores) * 4), 64 * 64, 512 * 128);
+    const qint64 perTile = wideReach ? std::clamp<qint64>(area / cores, 64 * 64, 512 * 256)
+                                     : std::clamp<qint64>(area / (qint64(cores) * 4), 64 * 64, 512 * 128);
     int th = int(std::clamp<qint64>(perTile / tw, 32, 512));
     for (int y = r.y(); y <= r.bottom(); y += th)
         for (int x = r.x(); x <= r.right(); x += tw)
@@ -36,8 +40,8 @@ QList<QRect> tilesFor(const QRect &r) {
     return tiles;
 }
 
-void forEachTile(const QRect &r, const std::function<void(const QRect &)> &body) {
-    const QList<QRect> tiles = tilesFor(r);
+void forEachTile(const QRect &r, const CIRenderJob &job, const std::function<void(const QRect &)> &body) {
+    const QList<QRect> tiles = tilesFor(r, job.neighbourhoodKernels > 0);
     if (tiles.size() == 1) {
         body(tiles.front());
         return;
@@ -109,7 +113,7 @@ void CIContext::renderToBuffer(const CIImagePtr &image, CIBuffer &buffer) const 
     CIRenderJob job;
     job.workingSpace = working_;
     job.analyse(image);
-    forEachTile(buffer.rect(), [&](const QRect &tile) {
+    forEachTile(buffer.rect(), job, [&](const QRect &tile) {
         CIRenderPass pass(job);
         if (tile == buffer.rect()) {
             pass.renderInto(image, buffer);
@@ -139,7 +143,7 @@ void CIContext::render(const CIImagePtr &image, void *data, ptrdiff_t rowBytes, 
     auto *base = static_cast<uint8_t *>(data);
     // Linear working values to 8-bit sRGB: one fused pass, opaque pixels encoded by table.
     const bool toSRGB8 = format == CIFormat::RGBA8 && transform && transform->isLinearToSRGB();
-    forEachTile(r, [&](const QRect &tile) {
+    forEachTile(r, job, [&](const QRect &tile) {
         CIRenderPass pass(job);
         // Not cleared first when the recipe writes every pixel of it anyway.
         CIBuffer buffer(

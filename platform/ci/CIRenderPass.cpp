@@ -18,6 +18,7 @@ void CIRenderJob::analyse(const CIImagePtr &root) {
             sharedNodes.insert(node);
             continue;
         }
+        if (std::strcmp(node->kind(), "kernel") == 0) ++neighbourhoodKernels;
         for (const auto &in : node->inputs())
             if (in) stack.push_back(in.get());
     }

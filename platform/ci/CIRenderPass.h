@@ -20,8 +20,10 @@ namespace ci {
 struct CIRenderJob {
     cg::ColorSpaceRef workingSpace; // null: no colour management
     std::unordered_set<const CIImage *> sharedNodes;
+    // Kernels reading a neighbourhood of each pixel (general kernels), each path counted once.
+    int neighbourhoodKernels = 0;
 
-    // Walks the recipe and records the nodes reached along more than one path.
+    // Walks the recipe and records the nodes reached along more than one path and the general kernels.
     void analyse(const CIImagePtr &root);
 };
 

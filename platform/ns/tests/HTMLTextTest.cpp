@@ -4,6 +4,7 @@
 #include "ns/ParagraphStyle.h"
 
 #include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
