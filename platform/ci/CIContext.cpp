@@ -115,6 +115,7 @@ void CIContext::renderToBuffer(const CIImagePtr &image, CIBuffer &buffer) const 
     job.analyse(image);
     forEachTile(buffer.rect(), job, [&](const QRect &tile) {
         CIRenderPass pass(job);
+        pass.plan(image, tile);
         if (tile == buffer.rect()) {
             pass.renderInto(image, buffer);
             return;
@@ -148,7 +149,10 @@ void CIContext::render(const CIImagePtr &image, void *data, ptrdiff_t rowBytes, 
         // Not cleared first when the recipe writes every pixel of it anyway.
         CIBuffer buffer(
             tile, !(image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(tile)));
-        if (image) pass.renderInto(image, buffer);
+        if (image) {
+            pass.plan(image, tile);
+            pass.renderInto(image, buffer);
+        }
         for (int y = tile.y(); y <= tile.bottom(); ++y) {
             float *row = buffer.row(y);
             const int n = tile.width();
