@@ -99,9 +99,7 @@ Scene &scene() {
 // Processor time of the whole process (every thread) in milliseconds: the work of a frame, which the
 // machine's load changes far less than the frame's wall-clock time.
 double processMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    return double(std::clock()) * 1e3 / CLOCKS_PER_SEC;
 }
 
 void chainFrame(benchmark::State &state, bool fit) {

@@ -73,6 +73,19 @@ void BM_LayoutManagerLayoutAndDraw(benchmark::State &state) {
 }
 BENCHMARK(BM_LayoutManagerLayoutAndDraw)->Unit(benchmark::kMillisecond);
 
+// Drawing alone: the laid-out text drawn again over the same canvas.
+void BM_LayoutManagerDrawOnly(benchmark::State &state) {
+    OurText text;
+    const int h = int(std::ceil(text.height()));
+    auto c = whiteCanvas(h);
+    for (auto _ : state) {
+        text.manager.drawGlyphsForGlyphRange(text.manager.glyphRangeForTextContainer(text.container.get()),
+                                             QPointF(), *c);
+        benchmark::DoNotOptimize(c->constData());
+    }
+}
+BENCHMARK(BM_LayoutManagerDrawOnly)->Unit(benchmark::kMillisecond);
+
 void BM_LayoutManagerLayoutOnly(benchmark::State &state) {
     for (auto _ : state) {
         OurText text;

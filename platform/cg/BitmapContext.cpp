@@ -702,11 +702,32 @@ struct BitmapContext::Private {
         return region;
     }
 
+    // Whether a solid-colour fill may paint the bitmap's 8-bit premultiplied RGBA memory as Qt's
+    // premultiplied ARGB32 (red and blue trade places in a little-endian word, alpha stays in the
+    // fourth byte). Qt fills that layout on its own 32-bit road; for RGBA bytes it converts every span
+    // to 64-bit colour and back, several times slower, with the same results for solid fills (checked
+    // byte for byte, also translucent colours over translucent pixels). Only plain source-over fills
+    // at full alpha, without clip, mask or transparency layer, take it: glyphs and other operations
+    // blend with different rounding on the two roads.
+    bool fillsAsARGB32() const {
+        const GState &s = state;
+        return layers.empty() && !s.mask && !s.clipPath && s.alpha == 1.0 && s.blend == BlendMode::Normal &&
+               directFormat(q->format_) == QImage::Format_RGBA8888_Premultiplied;
+    }
+    // The brushes of a solid fill for the ARGB32 view of RGBA bytes: red and blue exchanged.
+    static void exchangeRedAndBlue(std::vector<QBrush> &brushes) {
+        for (QBrush &b : brushes) {
+            const QRgba64 c = b.color().rgba64();
+            b = QBrush(QColor::fromRgba64(c.blue(), c.green(), c.red(), c.alpha()));
+        }
+    }
+
     // Runs one drawing operation on the current target (the top transparency layer or the bitmap)
     // with the graphics state's clip, mask, alpha and blend mode. `bounds` (y-up pixels) limits the
-    // pixels that are read and written where the layout needs a working copy.
+    // pixels that are read and written where the layout needs a working copy. `asARGB32` (from
+    // fillsAsARGB32) paints 8-bit RGBA memory as ARGB32.
     void paint(const PlaneOp &op, const std::optional<QRectF> &bounds,
-               std::optional<BlendMode> modeOverride = std::nullopt) {
+               std::optional<BlendMode> modeOverride = std::nullopt, bool asARGB32 = false) {
         const GState &s = state;
         const BlendMode mode = modeOverride.value_or(s.blend);
         const std::optional<QPainter::CompositionMode> qt = qtMode(mode);
@@ -723,7 +744,8 @@ struct BitmapContext::Private {
             planes = &layers.back().planes;
         } else if (const std::optional<QImage::Format> fmt = directFormat(q->format_); fmt && qt && !masked) {
             detach();
-            local.emplace_back(memory(), w(), h(), qsizetype(q->format_.bytesPerRow), *fmt);
+            local.emplace_back(memory(), w(), h(), qsizetype(q->format_.bytesPerRow),
+                               asARGB32 ? QImage::Format_ARGB32_Premultiplied : *fmt);
         } else {
             // Layouts QPainter cannot paint on, masks and own blend modes work on a float copy of the
             // region, written back at once, so that the memory stays the only copy of the pixels.
@@ -1037,10 +1059,12 @@ void BitmapContext::fillPath(const QPainterPath &path, Qt::FillRule rule) {
     // to show on large curves.
     QPainterPath filled = flattened(path, userTolerance(d_->state.ctm));
     filled.setFillRule(rule);
-    const std::vector<QBrush> brushes = d_->planeBrushes(d_->state.fill);
+    std::vector<QBrush> brushes = d_->planeBrushes(d_->state.fill);
+    const bool asARGB32 = d_->fillsAsARGB32();
+    if (asARGB32) Private::exchangeRedAndBlue(brushes);
     d_->paint(
         [&](QPainter &p, size_t plane) { p.fillPath(filled, brushes[std::min(plane, brushes.size() - 1)]); },
-        d_->state.ctm.mapRect(filled.boundingRect()));
+        d_->state.ctm.mapRect(filled.boundingRect()), std::nullopt, asARGB32);
 }
 
 void BitmapContext::strokePath(const QPainterPath &path) {
@@ -1078,9 +1102,14 @@ void BitmapContext::strokePath(const QPainterPath &path) {
     stroker.setCurveThreshold(tolerance);
     QPainterPath outline = flattened(stroker.createStroke(lines), tolerance);
     outline.setFillRule(Qt::WindingFill);
+    std::vector<QBrush> outlineBrushes = brushes;
+    const bool asARGB32 = d_->fillsAsARGB32();
+    if (asARGB32) Private::exchangeRedAndBlue(outlineBrushes);
     d_->paint(
-        [&](QPainter &p, size_t plane) { p.fillPath(outline, brushes[std::min(plane, brushes.size() - 1)]); },
-        s.ctm.mapRect(outline.boundingRect()));
+        [&](QPainter &p, size_t plane) {
+            p.fillPath(outline, outlineBrushes[std::min(plane, outlineBrushes.size() - 1)]);
+        },
+        s.ctm.mapRect(outline.boundingRect()), std::nullopt, asARGB32);
 }
 
 void BitmapContext::drawString(const QString &text, QPointF point, const QString &family, double size) {

@@ -20,6 +20,11 @@ public:
     std::vector<CIImagePtr> inputs() const override { return {fg_, bg_}; }
     const char *kind() const override { return "blend"; }
     bool writesWholeRegion() const override { return true; }
+    bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
+        const QRect r = region.intersected(CIRectIntegral(extent()));
+        regions->assign(2, r.isEmpty() ? QRect() : r);
+        return true;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(CIRectIntegral(extent()));

@@ -14,6 +14,11 @@ public:
     std::vector<CIImagePtr> inputs() const override { return inputs_; }
     const char *kind() const override { return "colorkernel"; }
     bool writesWholeRegion() const override { return true; }
+    bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
+        const QRect r = region.intersected(CIRectIntegral(extent()));
+        regions->assign(inputs_.size(), r.isEmpty() ? QRect() : r);
+        return true;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(CIRectIntegral(extent()));

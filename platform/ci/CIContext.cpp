@@ -20,8 +20,9 @@ namespace {
 // the buffers of a deep recipe (one per node along the chain) stay in the caches. Not fewer rows:
 // kernels with wide margins (large blurs) would redo more of their neighbours' rows. A recipe with
 // neighbourhood kernels (blurs, sharpening, shadows) renders each tile's margins again for every
-// such kernel along its chain, so its tiles are about one per core and up to 256 rows tall: a chain
-// of blurs over a 1920 × 1080 view then computes its rows less than twice instead of three times.
+// such kernel along its chain, so its region is cut into a grid of about one tile per core, at most
+// 512 wide and 320 tall: a chain of blurs over a 1920 × 1080 view then computes its rows less than
+// twice instead of three times, and every core has one tile.
 QList<QRect> tilesFor(const QRect &r, bool wideReach) {
     const int cores = std::max(1, QThread::idealThreadCount());
     const qint64 area = qint64(r.width()) * r.height();
@@ -31,9 +32,16 @@ QList<QRect> tilesFor(const QRect &r, bool wideReach) {
         return tiles;
     }
     int tw = std::min(r.width(), 512);
-    const qint64 perTile = wideReach ? std::clamp<qint64>(area / cores, 64 * 64, 512 * 256)
-                                     : std::clamp<qint64>(area / (qint64(cores) * 4), 64 * 64, 512 * 128);
-    int th = int(std::clamp<qint64>(perTile / tw, 32, 512));
+    int th = 0;
+    if (wideReach) {
+        const int columns = (r.width() + 511) / 512;
+        const int rows = std::max((cores + columns - 1) / columns, (r.height() + 319) / 320);
+        tw = (r.width() + columns - 1) / columns;
+        th = std::max(32, (r.height() + rows - 1) / rows);
+    } else {
+        const qint64 perTile = std::clamp<qint64>(area / (qint64(cores) * 4), 64 * 64, 512 * 128);
+        th = int(std::clamp<qint64>(perTile / tw, 32, 512));
+    }
     for (int y = r.y(); y <= r.bottom(); y += th)
         for (int x = r.x(); x <= r.right(); x += tw)
             tiles << QRect(x, y, std::min(tw, r.right() + 1 - x), std::min(th, r.bottom() + 1 - y));
@@ -115,6 +123,7 @@ void CIContext::renderToBuffer(const CIImagePtr &image, CIBuffer &buffer) const 
     job.analyse(image);
     forEachTile(buffer.rect(), job, [&](const QRect &tile) {
         CIRenderPass pass(job);
+        pass.plan(image, tile);
         if (tile == buffer.rect()) {
             pass.renderInto(image, buffer);
             return;
@@ -148,7 +157,10 @@ void CIContext::render(const CIImagePtr &image, void *data, ptrdiff_t rowBytes, 
         // Not cleared first when the recipe writes every pixel of it anyway.
         CIBuffer buffer(
             tile, !(image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(tile)));
-        if (image) pass.renderInto(image, buffer);
+        if (image) {
+            pass.plan(image, tile);
+            pass.renderInto(image, buffer);
+        }
         for (int y = tile.y(); y <= tile.bottom(); ++y) {
             float *row = buffer.row(y);
             const int n = tile.width();

@@ -305,6 +305,15 @@ public:
         return true;
     }
 
+    bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
+        const QTransform &t = transform_;
+        const bool translation = t.m11() == 1 && t.m22() == 1 && t.m12() == 0 && t.m21() == 0;
+        if (!translation || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+        regions->push_back(
+            region.translated(-int(t.dx()), -int(t.dy())).intersected(CIRectIntegral(input_->extent())));
+        return true;
+    }
+
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         const QTransform &t = transform_;
         const bool translation = t.m11() == 1 && t.m22() == 1 && t.m12() == 0 && t.m21() == 0;
@@ -418,6 +427,11 @@ public:
         return true;
     }
 
+    bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
+        regions->push_back(keptPixels().intersected(region));
+        return true;
+    }
+
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         // Pixels whose centres lie inside the crop rectangle are kept.
         QRect keep = keptPixels().intersected(out.rect());
@@ -525,6 +539,10 @@ public:
           toWorking_(toWorking) {}
     std::vector<CIImagePtr> inputs() const override { return {input_}; }
     const char *kind() const override { return "colormatch"; }
+    bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
+        regions->push_back(region);
+        return true;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         pass.renderInto(input_, out);
@@ -550,6 +568,10 @@ public:
         : CIImage(input->extent()), input_(std::move(input)), premultiply_(premultiply) {}
     std::vector<CIImagePtr> inputs() const override { return {input_}; }
     const char *kind() const override { return premultiply_ ? "premultiply" : "unpremultiply"; }
+    bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
+        regions->push_back(region);
+        return true;
+    }
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         pass.renderInto(input_, out);
         for (int y = out.y(); y < out.y() + out.height(); ++y) {
@@ -566,6 +588,10 @@ private:
 };
 
 } // namespace
+
+bool CIImage::inputRegions(const QRect &, std::vector<QRect> *) const {
+    return false;
+}
 
 CIImage::CIImage(const QRectF &extent, QVariantMap properties)
     : extent_(CIRectIsEmpty(extent) ? QRectF() : extent), properties_(std::move(properties)) {}

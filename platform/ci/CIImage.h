@@ -120,6 +120,10 @@ public:
     // True when render() writes every pixel of the requested region that lies inside the integral
     // extent (the engine then skips clearing such buffers first).
     virtual bool writesWholeRegion() const { return false; }
+    // The regions of its inputs (in the order of inputs()) that render() asks the render pass for when
+    // it renders `region`; false when the node does not tell. The pass plans with them which region a
+    // node read by several others covers, so that it renders that node once (CIRenderPass::plan).
+    virtual bool inputRegions(const QRect &region, std::vector<QRect> *regions) const;
 
     // Pixel memory an image shows unchanged, at a whole-pixel offset: what a bitmap image, perhaps
     // moved by whole pixels, answers, so that callers compositing many such images can read their

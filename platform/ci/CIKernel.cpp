@@ -14,6 +14,18 @@ public:
           filter_(filter) {}
     std::vector<CIImagePtr> inputs() const override { return inputs_; }
     const char *kind() const override { return "kernel"; }
+    bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
+        const QRect r = region.intersected(CIRectIntegral(extent()));
+        for (size_t i = 0; i < inputs_.size(); ++i) {
+            if (r.isEmpty()) {
+                regions->push_back(QRect());
+                continue;
+            }
+            const QRectF want = roi_ ? roi_(int(i), QRectF(r)) : QRectF(r);
+            regions->push_back(CIRectIntegral(CIRectIntersection(want, inputs_[i]->extent())));
+        }
+        return true;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(CIRectIntegral(extent()));

@@ -1,6 +1,7 @@
 #include "ci/CIRenderPass.h"
 #include "ci/CIRect.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -31,20 +32,89 @@ void CIRenderPass::renderInto(const CIImagePtr &image, CIBuffer &out) {
     image->render(out, *this);
 }
 
+void CIRenderPass::plan(const CIImagePtr &image, const QRect &region) {
+    planned_.clear();
+    if (!image || job_.sharedNodes.empty()) return;
+    // Readers per node, then the nodes in an order where every reader comes before what it reads.
+    std::unordered_map<const CIImage *, int> readers;
+    std::vector<const CIImage *> stack{image.get()};
+    readers[image.get()] = 0;
+    while (!stack.empty()) {
+        const CIImage *node = stack.back();
+        stack.pop_back();
+        for (const auto &in : node->inputs()) {
+            if (!in) continue;
+            auto [it, first] = readers.try_emplace(in.get(), 0);
+            ++it->second;
+            if (first) stack.push_back(in.get());
+        }
+    }
+    struct Asked {
+        QRect region;   // the union of what the readers ask
+        qint64 sum = 0; // the sum of their areas
+        bool known = true;
+    };
+    std::unordered_map<const CIImage *, Asked> asked;
+    asked[image.get()].region = region;
+    std::vector<const CIImage *> ready{image.get()};
+    std::vector<QRect> regions;
+    while (!ready.empty()) {
+        const CIImage *node = ready.back();
+        ready.pop_back();
+        const Asked here = asked[node];
+        const std::vector<CIImagePtr> inputs = node->inputs();
+        regions.clear();
+        const bool told =
+            here.known && node->inputRegions(here.region, &regions) && regions.size() == inputs.size();
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (!inputs[i]) continue;
+            Asked &a = asked[inputs[i].get()];
+            if (!told)
+                a.known = false;
+            else if (!regions[i].isEmpty()) {
+                a.region = a.region.isEmpty() ? regions[i] : a.region.united(regions[i]);
+                a.sum += qint64(regions[i].width()) * regions[i].height();
+            }
+            if (--readers[inputs[i].get()] == 0) ready.push_back(inputs[i].get());
+        }
+    }
+    // Not where the readers ask for far-apart parts: their union would be mostly waste.
+    for (const CIImage *node : job_.sharedNodes) {
+        auto it = asked.find(node);
+        if (it == asked.end() || !it->second.known || it->second.region.isEmpty()) continue;
+        const QRect &u = it->second.region;
+        if (qint64(u.width()) * u.height() <= 2 * it->second.sum) planned_[node] = u;
+    }
+}
+
+namespace {
+// The part of a buffer that covers `region`.
+std::shared_ptr<const CIBuffer> partOf(const std::shared_ptr<const CIBuffer> &buffer, const QRect &region) {
+    if (buffer->rect() == region) return buffer;
+    auto part = std::make_shared<CIBuffer>(region, false);
+    part->copyFrom(*buffer);
+    return part;
+}
+} // namespace
+
 std::shared_ptr<const CIBuffer> CIRenderPass::input(const CIImagePtr &image, const QRect &region) {
     const bool shared = image && job_.sharedNodes.count(image.get());
-    std::pair<const CIImage *, std::array<int, 4>> key{
-        image.get(), {region.x(), region.y(), region.width(), region.height()}};
+    QRect target = region;
     if (shared) {
-        auto it = cache_.find(key);
-        if (it != cache_.end()) return it->second;
+        // A region rendered before that covers this one.
+        for (auto it = cache_.lower_bound({image.get(), {INT_MIN, INT_MIN, INT_MIN, INT_MIN}});
+             it != cache_.end() && it->first.first == image.get(); ++it)
+            if (it->second->rect().contains(region)) return partOf(it->second, region);
+        auto p = planned_.find(image.get());
+        if (p != planned_.end() && p->second.contains(region)) target = p->second;
     }
     const bool covered =
-        image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(region);
-    auto buffer = std::make_shared<CIBuffer>(region, !covered);
+        image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(target);
+    auto buffer = std::make_shared<CIBuffer>(target, !covered);
     renderInto(image, *buffer);
-    if (shared) cache_[key] = buffer;
-    return buffer;
+    if (shared && !target.isEmpty())
+        cache_[{image.get(), {target.x(), target.y(), target.width(), target.height()}}] = buffer;
+    return target == region ? buffer : partOf(buffer, region);
 }
 
 void CISampleNearest(const CIBuffer &b, double x, double y, float out[4]) {

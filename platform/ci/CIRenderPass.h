@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -35,6 +36,13 @@ public:
     const CIRenderJob &job() const { return job_; }
     const cg::ColorSpaceRef &workingSpace() const { return job_.workingSpace; }
 
+    // Works out, before `image` renders over `region`, which region each node read by several others
+    // will be asked for in all (the union of what its readers ask, through CIImage::inputRegions), so
+    // that input() renders such a node once over that union and gives each reader its part: a filter
+    // that reads its input both directly and blurred (sharpening, shadows) then no longer renders the
+    // chain below it twice, once per reach. Nodes below one that does not tell its regions render as
+    // they are asked.
+    void plan(const CIImagePtr &image, const QRect &region);
     // The pixels of `image` over `region` (whole pixels, y-up), transparent outside its extent.
     std::shared_ptr<const CIBuffer> input(const CIImagePtr &image, const QRect &region);
     // Renders `image` over out.rect() into `out` (which is zeroed first).
@@ -43,6 +51,7 @@ public:
 private:
     const CIRenderJob &job_;
     std::map<std::pair<const CIImage *, std::array<int, 4>>, std::shared_ptr<const CIBuffer>> cache_;
+    std::unordered_map<const CIImage *, QRect> planned_;
 };
 
 // Bilinear sample of a buffer at a point in pixel space (pixel centres at +0.5); transparent

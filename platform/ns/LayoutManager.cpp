@@ -27,6 +27,16 @@ struct LayoutManager::Paragraph {
     AttributedString source;
     bool shaped = false;
     QTextLayout layout;
+    // The lines of the last layout, kept while the paragraph is unchanged so that a layout after an
+    // edit elsewhere sets them again instead of breaking the paragraph anew (breaking reshapes it):
+    // valid for the container, its width, padding and wrapping and the first-paragraph rule they were
+    // made in. Starts are relative to the paragraph; the separator is added to the last line again.
+    struct LaidLine;
+    std::vector<LaidLine> laid;
+    size_t laidContainer = 0;
+    double laidWidth = 0, laidPadding = 0;
+    LineBreakMode laidMode = LineBreakMode::WordWrapping;
+    bool laidFirst = false;
 };
 
 struct LayoutManager::Line {
@@ -41,6 +51,12 @@ struct LayoutManager::Line {
     double qtAscent = 0;
     double leftEdge = 0;  // x where the line's text starts (alignment applied)
     double rightEdge = 0; // x where it ends
+};
+
+struct LayoutManager::Paragraph::LaidLine {
+    Line line;
+    double before = 0, height = 0, after = 0;
+    bool last = false;
 };
 
 namespace {
@@ -272,6 +288,40 @@ void LayoutManager::ensureLayout() {
     }
 }
 
+namespace {
+// Sets the lines a paragraph kept from the last layout at y, when they still hold there.
+bool setLaidLines(LayoutManager::Paragraph &p, const std::vector<TextContainerRef> &containers,
+                  std::vector<LayoutManager::Line> &lines, qsizetype containerIndex, double &y) {
+    using Paragraph = LayoutManager::Paragraph;
+    using Line = LayoutManager::Line;
+    if (p.laid.empty() || size_t(containerIndex) != p.laidContainer ||
+        size_t(containerIndex) >= containers.size())
+        return false;
+    const TextContainer &c = *containers[size_t(containerIndex)];
+    if (c.size().width() != p.laidWidth || c.lineFragmentPadding() != p.laidPadding ||
+        c.lineBreakMode() != p.laidMode || (p.start == 0) != p.laidFirst)
+        return false;
+    // Every line must fit again where it lands, with the same sums as a fresh layout makes.
+    double at = y;
+    for (const Paragraph::LaidLine &laid : p.laid) {
+        if (at + laid.before + laid.height > c.size().height() + 1e-9) return false;
+        at += laid.before + laid.height + laid.after;
+    }
+    for (const Paragraph::LaidLine &laid : p.laid) {
+        Line l = laid.line;
+        l.container = size_t(containerIndex);
+        l.start += p.start;
+        if (laid.last) l.length += p.separatorLength;
+        l.paragraph = p.index;
+        l.rect.moveTop(y);
+        l.used.moveTop(y + laid.before);
+        lines.push_back(l);
+        y += laid.before + laid.height + laid.after;
+    }
+    return true;
+}
+} // namespace
+
 void LayoutManager::layoutParagraph(Paragraph &p, qsizetype &containerIndex, double &y, bool &full) {
     const QString text = text_.string().mid(p.start, p.length);
     const AttributeDictionary first = text_.attributesAtIndex(p.start);
@@ -317,6 +367,10 @@ void LayoutManager::layoutParagraph(Paragraph &p, qsizetype &containerIndex, dou
     option.setWrapMode(container->lineBreakMode() == LineBreakMode::CharWrapping
                            ? QTextOption::WrapAnywhere
                            : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (setLaidLines(p, containers_, lines_, containerIndex, y)) return;
+    p.laid.clear();
+    bool oneContainer = true;
+    const qsizetype startContainer = containerIndex;
     p.layout.setTextOption(option);
     p.layout.setCacheEnabled(true);
 
@@ -362,11 +416,13 @@ void LayoutManager::layoutParagraph(Paragraph &p, qsizetype &containerIndex, dou
             if (y + before + h > container->size().height() + 1e-9) {
                 ++containerIndex;
                 y = 0;
+                oneContainer = false;
                 container = containerAt(containerIndex);
                 if (!container) {
                     full = true;
                     firstUnlaid_ = from;
                     p.layout.endLayout();
+                    p.laid.clear();
                     return;
                 }
                 continue;
@@ -391,12 +447,27 @@ void LayoutManager::layoutParagraph(Paragraph &p, qsizetype &containerIndex, dou
             }
             l.used = QRectF(l.leftEdge - pad, y + before, (l.rightEdge - l.leftEdge) + 2 * pad, h);
             lines_.push_back(l);
+            Paragraph::LaidLine laid{l, before, h, after, lastLine};
+            laid.line.start -= p.start;
+            if (lastLine) laid.line.length -= p.separatorLength;
+            p.laid.push_back(laid);
             y += before + h + after;
             firstLine = false;
             break;
         }
     }
     p.layout.endLayout();
+    // Kept only for a non-empty paragraph laid in one container (an empty one is measured by its
+    // separator, which its source does not hold).
+    if (!oneContainer || p.length == 0 || p.laid.empty()) {
+        p.laid.clear();
+        return;
+    }
+    p.laidContainer = size_t(startContainer);
+    p.laidWidth = container->size().width();
+    p.laidPadding = container->lineFragmentPadding();
+    p.laidMode = container->lineBreakMode();
+    p.laidFirst = firstParagraph;
 }
 
 const LayoutManager::Line *LayoutManager::lineForGlyph(qsizetype glyphIndex) {

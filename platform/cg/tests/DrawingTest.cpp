@@ -1,5 +1,6 @@
 #include "cg/BitmapContext.h"
 
+#include <QPainterPath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -264,4 +265,52 @@ TEST(Drawing, SameLayoutImagesCopyExactly) {
         target->drawImage(QRectF(0, 0, 3, 2), source->createImage());
         EXPECT_EQ(std::memcmp(source->constData(), target->constData(), source->bytesPerRow() * 2), 0);
     }
+}
+
+TEST(Drawing, FillsOnEightBitRGBAGiveWhatTheGeneralRoadGives) {
+    // Plain fills of 8-bit RGBA memory paint it as 32-bit words; a clip of the whole bitmap keeps a
+    // second context on the general road, which must give the same bytes. Over translucent and
+    // opaque pixels, in opaque, translucent, black and white colours, filled and stroked.
+    const size_t w = 97, h = 61;
+    const auto fast = rgba(w, h), general = rgba(w, h);
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            const uint8_t a = (x / 16 + y / 16) % 3 == 0 ? 255 : uint8_t(next() >> 24);
+            uint8_t px[4] = {0, 0, 0, a};
+            for (int c = 0; c < 3; ++c)
+                px[c] = uint8_t((next() >> 24) % (unsigned(a) + 1));
+            std::memcpy(fast->data() + y * fast->bytesPerRow() + x * 4, px, 4);
+            std::memcpy(general->data() + y * general->bytesPerRow() + x * 4, px, 4);
+        }
+    general->clipToRect(QRectF(0, 0, w, h));
+    const Color colours[] = {Color::rgb(0.8, 0.3, 0.1), Color::rgb(0.2, 0.6, 0.9, 0.45), Color::rgb(0, 0, 0),
+                             Color::rgb(1, 1, 1), Color::rgb(0.05, 0.95, 0.5, 0.8)};
+    int step = 0;
+    for (const Color &colour : colours) {
+        for (const auto &ctx : {fast, general}) {
+            ctx->setFillColor(colour);
+            ctx->setStrokeColor(colour);
+            ctx->addEllipseInRect(QRectF(3.3 + step, 4.7, 41.2, 23.9));
+            ctx->fillPath();
+            ctx->addRect(QRectF(50.25, 10.5 + step, 30.5, 7.75));
+            ctx->fillPath();
+            QPainterPath wave;
+            wave.moveTo(5, 50);
+            wave.cubicTo(30, 10 + step * 3, 60, 70, 90, 30);
+            wave.closeSubpath();
+            ctx->addPath(wave);
+            ctx->eoFillPath();
+            ctx->setLineWidth(2.5);
+            ctx->addEllipseInRect(QRectF(60.5, 35.2 - step, 20, 14));
+            ctx->strokePath();
+        }
+        ++step;
+    }
+    for (size_t y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(fast->constData() + y * fast->bytesPerRow(),
+                              general->constData() + y * general->bytesPerRow(), w * 4),
+                  0)
+            << "row " << y;
 }

@@ -1,4 +1,5 @@
 #include "ci/CIBlendKernel.h"
+#include "ci/CIColorKernel.h"
 #include "ci/CIColorTransform.h"
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
@@ -14,6 +15,7 @@
 #include <QFloat16>
 #include <QTransform>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -209,6 +211,48 @@ TEST(CIImage, RenderedWholeEqualsRenderedTileByTile) {
         }
     }
     ASSERT_EQ(std::memcmp(whole.data(), tiled.data(), whole.size() * sizeof(float)), 0);
+}
+
+TEST(CIImage, ANodeReadDirectlyAndBlurredRendersOnceOverWhatBothRead) {
+    // Sharpening's shape: a node read as it is and through a blur, which reaches 6 pixels further.
+    std::vector<float> px(size_t(64) * 48 * 4);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = (i % 4 == 3) ? 1.0f : float((i * 2654435761u) >> 24) / 255.0f;
+    const CIImagePtr base = imagef(64, 48, px);
+    std::atomic<long> rendered{0};
+    const auto counted = [&] {
+        CIColorKernel copy(QStringLiteral("countedCopy"),
+                           [&](const float *const *in, float *out, int n, int, int) {
+                               rendered += n;
+                               std::memcpy(out, in[0], size_t(n) * 4 * sizeof(float));
+                           });
+        return copy.applyWithExtent(base->extent(), {base});
+    };
+    const auto sharpened = [](const CIImagePtr &direct, const CIImagePtr &toBlur) {
+        const CIImagePtr blurred =
+            toBlur->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{kCIInputRadiusKey, 2.0}});
+        CIColorKernel mix(QStringLiteral("mix"), [](const float *const *in, float *out, int n, int, int) {
+            for (int i = 0; i < n * 4; ++i)
+                out[i] = in[0][i] + (in[0][i] - in[1][i]) * 0.5f;
+        });
+        return mix.applyWithExtent(direct->extent(), {direct, blurred});
+    };
+    auto ctx = CIContext::context(unmanaged());
+    struct Case {
+        QRectF region;
+        long once; // the pixels of the node read 6 pixels around the region, within its extent
+    } cases[] = {
+        {QRectF(10, 10, 30, 20), 42 * 32}, {QRectF(0, 0, 64, 48), 64 * 48}, {QRectF(60, 2, 4, 3), 10 * 11}};
+    for (const Case &c : cases) {
+        const CIImagePtr node = counted();
+        rendered = 0;
+        const std::vector<float> shared = renderf(ctx, sharpened(node, node), c.region);
+        EXPECT_EQ(rendered.load(), c.once) << c.region.x();
+        // The same recipe with the node made twice (nothing shared) gives the same values.
+        const std::vector<float> apart = renderf(ctx, sharpened(counted(), counted()), c.region);
+        ASSERT_EQ(shared.size(), apart.size());
+        EXPECT_EQ(std::memcmp(shared.data(), apart.data(), shared.size() * sizeof(float)), 0) << c.region.x();
+    }
 }
 
 TEST(CIImage, SRGBRoundTripThroughTheLinearWorkingSpaceIsExact) {

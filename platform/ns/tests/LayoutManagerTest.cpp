@@ -4,7 +4,9 @@
 #include "ns/TextStorage.h"
 
 #include <QColor>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace ns;
 using ns::testing::dejaVuSans;
@@ -279,4 +281,79 @@ TEST(LayoutManager, RunsWithoutAFontTakeTheDefaultTextFont) {
     EXPECT_EQ(fallback.pointSize(), 12);
     EXPECT_NEAR(layout.manager.usedRectForTextContainer(layout.container.get()).height(),
                 lineHeightOf(fallback), 1e-9);
+}
+
+TEST(LayoutManager, AfterAnEditEveryLineIsWhereAFreshLayoutPutsIt) {
+    // Paragraphs the edit leaves alone keep their lines from the last layout (moved with the text);
+    // each case must lay out exactly as a new layout manager of the edited text does, also when the
+    // edit moves later paragraphs into the next container or out of every container.
+    const Font font = dejaVuSans(18);
+    ParagraphStyle spaced;
+    spaced.paragraphSpacing = 3.25;
+    spaced.paragraphSpacingBefore = 1.5;
+    spaced.lineSpacing = 0.75;
+    QString text;
+    for (int p = 0; p < 6; ++p)
+        text += QStringLiteral("paragraph %1 with a few words that wrap over lines\n").arg(p);
+    text += QStringLiteral("\nlast");
+    struct Case {
+        const char *name;
+        QSizeF first, second; // an empty second size: one container
+        qsizetype at;
+        QString insert;
+        qsizetype remove;
+    } cases[] = {
+        {"a word into the second paragraph", {150, 1000}, {}, 60, QStringLiteral(" inserted words"), 0},
+        {"a new paragraph before the others", {150, 1000}, {}, 0, QStringLiteral("new\n"), 0},
+        {"a character removed from the first", {150, 1000}, {}, 3, QString(), 1},
+        {"lines pushed into the next container",
+         {150, 190},
+         {150, 1000},
+         10,
+         QStringLiteral(" more words here"),
+         0},
+        {"lines pushed out of the last container", {150, 230}, {}, 10, QStringLiteral(" more words here"), 0},
+        {"the separator of the empty paragraph", {150, 1000}, {}, text.size() - 5, QStringLiteral("\n"), 0},
+    };
+    using Lines = std::vector<std::tuple<double, double, double, double, qsizetype, qsizetype, size_t>>;
+    const auto linesOf = [](LayoutManager &m, qsizetype length) {
+        Lines lines;
+        m.enumerateLineFragmentsForGlyphRange(
+            makeRange(0, length), [&](QRectF rect, QRectF used, TextContainer *c, Range r, bool *) {
+                const auto &all = m.textContainers();
+                const size_t index =
+                    size_t(std::find_if(all.begin(), all.end(),
+                                        [c](const TextContainerRef &t) { return t.get() == c; }) -
+                           all.begin());
+                lines.emplace_back(rect.y(), rect.height(), used.x(), used.width(), qsizetype(r.location),
+                                   qsizetype(r.length), index);
+            });
+        return lines;
+    };
+    const auto containersOf = [](LayoutManager &m, const Case &c) {
+        for (QSizeF size : {c.first, c.second}) {
+            if (size.isEmpty()) continue;
+            auto container = std::make_shared<TextContainer>(size);
+            container->setLineFragmentPadding(0);
+            m.addTextContainer(container);
+        }
+    };
+    for (const Case &c : cases) {
+        TextStorage storage(AttributedString(text, inFont(font, spaced)));
+        LayoutManager manager;
+        containersOf(manager, c);
+        storage.addLayoutManager(&manager);
+        manager.usedRectForTextContainer(manager.textContainers().front().get());
+        storage.replaceCharactersInRange(makeRange(c.at, c.remove), c.insert);
+
+        LayoutManager fresh;
+        containersOf(fresh, c);
+        fresh.setAttributedString(storage.snapshot());
+        const Lines got = linesOf(manager, storage.length()), expected = linesOf(fresh, storage.length());
+        EXPECT_EQ(got, expected) << c.name;
+        EXPECT_EQ(manager.firstUnlaidCharacterIndex(), fresh.firstUnlaidCharacterIndex()) << c.name;
+        for (qsizetype i = 0; i < manager.firstUnlaidCharacterIndex(); i += 7)
+            EXPECT_EQ(manager.locationForGlyphAtIndex(i), fresh.locationForGlyphAtIndex(i))
+                << c.name << " " << i;
+    }
 }
