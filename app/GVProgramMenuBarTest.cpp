@@ -520,6 +520,7 @@ TEST_F(MenuBarTest, TheShapeMenuAlignsAndCombinesTheSelectedGraphicsLikeThePalet
         {"differenceSelectedShapesAction:", 2, 3},
         {"xorSelectedShapesAction:", 2, 3},
         {"divideSelectedShapesAction:", 2, 2},
+        {"convertSelectedShapeToBezierText:", 1, 3},
     };
     for (size_t count = 0; count <= 3; ++count) {
         layer->clearSelection();

@@ -54,6 +54,8 @@ const QStringList &forwardedShapeActions() {
         QStringLiteral("sendBackwards:"),
         QStringLiteral("sendToBack:"),
         QStringLiteral("duplicateSelectedShapes:"),
+        // A selected shape's outline turned into a text along it (Shape > Convert to Path Text).
+        QStringLiteral("convertSelectedShapeToBezierText:"),
         // Aligning, sizing and combining the selection (the shape palette's buttons send them too).
         QStringLiteral("alignLeftEdges:"),
         QStringLiteral("alignRightEdges:"),

@@ -104,9 +104,9 @@ const std::map<QString, Command> &commands() {
         // The shape layer's commands over its selected graphics, relayed through the canvas.
         for (const char *action :
              {"bringToFront:", "bringForward:", "sendBackwards:", "sendToBack:", "duplicateSelectedShapes:",
-              "alignLeftEdges:", "alignRightEdges:", "alignTopEdges:", "alignBottomEdges:",
-              "alignHorizontalCenters:", "alignVerticalCenters:", "makeSameWidth:", "makeSameHeight:",
-              "makeNaturalSize:", "addRulersAtShapeMidpoints:", "applyBorderAroundCanvas:",
+              "convertSelectedShapeToBezierText:", "alignLeftEdges:", "alignRightEdges:", "alignTopEdges:",
+              "alignBottomEdges:", "alignHorizontalCenters:", "alignVerticalCenters:", "makeSameWidth:",
+              "makeSameHeight:", "makeNaturalSize:", "addRulersAtShapeMidpoints:", "applyBorderAroundCanvas:",
               "unionSelectedShapesAction:", "intersectSelectedShapesAction:",
               "differenceSelectedShapesAction:", "divideSelectedShapesAction:", "xorSelectedShapesAction:",
               "horizontalDistributeBounds:", "horizontalDistributeByCenter:",
