@@ -46,8 +46,10 @@ const QStringList &forwardedActions() {
     return actions;
 }
 
+} // namespace
+
 // The stacking and duplication of a shape layer's selected graphics, relayed as well.
-const QStringList &forwardedShapeActions() {
+const QStringList &GVCanvas::relayedShapeActions() {
     static const QStringList actions = {
         QStringLiteral("bringToFront:"),
         QStringLiteral("bringForward:"),
@@ -91,8 +93,10 @@ const QStringList &forwardedShapeActions() {
     return actions;
 }
 
+namespace {
+
 bool isForwarded(const QString &action) {
-    return forwardedActions().contains(action) || forwardedShapeActions().contains(action);
+    return forwardedActions().contains(action) || GVCanvas::relayedShapeActions().contains(action);
 }
 
 } // namespace

@@ -611,6 +611,9 @@ public:
     // The actions relayed to layers by name: the canvas answers one only when a target layer (the
     // selected layers, else the current one) answers it now ("paste:" never).
     bool relaysActionToLayers(const QString &action) const;
+    // The relayed commands over a shape layer's selected graphics (stacking, duplicating, converting,
+    // aligning, combining, distributing, the text graphics' underline and font changes).
+    static const QStringList &relayedShapeActions();
     // Relays the action to every target layer that answers it (and flips the selection with a
     // flip); beeps and answers false when none does.
     bool forwardActionToLayers(const QString &action);

@@ -102,24 +102,10 @@ const std::map<QString, Command> &commands() {
         // Select All selects the whole canvas as the canvas's own command does (a running accessory
         // first), wherever the focus is in the window.
         // The shape layer's commands over its selected graphics, relayed through the canvas.
-        for (const char *action :
-             {"bringToFront:", "bringForward:", "sendBackwards:", "sendToBack:", "duplicateSelectedShapes:",
-              "convertSelectedShapeToBezierText:", "alignLeftEdges:", "alignRightEdges:", "alignTopEdges:",
-              "alignBottomEdges:", "alignHorizontalCenters:", "alignVerticalCenters:", "makeSameWidth:",
-              "makeSameHeight:", "makeNaturalSize:", "addRulersAtShapeMidpoints:", "applyBorderAroundCanvas:",
-              "unionSelectedShapesAction:", "intersectSelectedShapesAction:",
-              "differenceSelectedShapesAction:", "divideSelectedShapesAction:", "xorSelectedShapesAction:",
-              "horizontalDistributeBounds:", "horizontalDistributeByCenter:",
-              "horizontalDistributeByLeftEdge:", "horizontalDistributeByRightEdge:",
-              "verticalDistributeBounds:", "verticalDistributeByCenter:", "verticalDistributeByTopEdge:",
-              "verticalDistributeByBottomEdge:",
-              // The text palette's underline and the font manager's requests.
-              "underline:", "changeFont:"}) {
-            const QString name = QString::fromLatin1(action);
-            add(
-                action, [name](GVDocument &d) { canvasOf(d)->forwardActionToLayers(name); },
-                [name](GVDocument &d) { return canvasRelays(d, name); });
-        }
+        for (const QString &name : GVCanvas::relayedShapeActions())
+            t[name] = Command{[name](GVDocument &d) { canvasOf(d)->forwardActionToLayers(name); },
+                              [name](GVDocument &d) { return canvasRelays(d, name); },
+                              {}};
         add("selectAll:", [](GVDocument &d) {
             if (GVCanvas *canvas = canvasOf(d))
                 canvas->selectAll(nullptr);
