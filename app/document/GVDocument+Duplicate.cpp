@@ -163,8 +163,9 @@ std::shared_ptr<GVBitmapLayer> GVDocument::newBitmapLayerFromSelectionShouldCut(
     // The new layer covers the canvas, its pixels where they were.
     layer->commitDelta();
     selectLayer(layer);
+    // The new layer is the one that changed: observers take the notification's object as a layer.
     ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
-                                                                 static_cast<const ns::Document *>(this));
+                                                                 static_cast<const GVLayer *>(layer.get()));
     return layer;
 }
 
@@ -190,8 +191,9 @@ std::shared_ptr<GVLayer> GVDocument::newShapeLayerFromSelectionShouldCut(bool cu
     selectLayer(layer);
     operations.paste(*layer, *pasteboard);
     current->clearSelection();
+    // The new layer is the one that changed: observers take the notification's object as a layer.
     ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
-                                                                 static_cast<const ns::Document *>(this));
+                                                                 static_cast<const GVLayer *>(layer.get()));
     return layer;
 }
 
