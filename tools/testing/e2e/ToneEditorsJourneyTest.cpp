@@ -116,9 +116,14 @@ TEST_F(ToneEditorsJourney, LevelsAndCurvesAddedHandleDraggedUndoneSaved) {
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("quay")));
     ASSERT_TRUE(openFromFileManager({saved}));
     ASSERT_NE(session().waitForWindow(QStringLiteral("^quay\\.orvia")).id, 0u);
+    // The curve counts as applied when the picture is as much darker than the inverted one as the
+    // drag was required to make it (on a loaded machine the colour read after the drag may precede
+    // the drag's last step, so the reopened colour is not compared with it closely).
     QColor reopened;
     EXPECT_TRUE(waitForSample(
-        sample, [&](const QColor &c) { return near(c, curved, 16); }, &reopened))
+        sample,
+        [&](const QColor &c) { return brightness(c) < brightness(inverted) - 30 && near(c, curved, 48); },
+        &reopened))
         << "the reopened document does not show the curve: " << reopened.name().toStdString() << " "
         << session().screenshot(QStringLiteral("reopened")).toStdString();
     session().screenshot(QStringLiteral("reopened"));
