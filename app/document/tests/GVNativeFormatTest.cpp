@@ -1,5 +1,6 @@
 #include "document/GVNativeFormat.h"
 #include "DocumentTestSupport.h"
+#include "ImageDifference.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
 #include "document/GVDocument.h"
@@ -59,18 +60,6 @@ std::shared_ptr<GVGroupLayer> addGroup(GVDocument &document, GVGroupLayer &group
     child->setLayerName(name);
     group.addLayer(child);
     return child;
-}
-
-// The largest difference of any channel between two images of the same geometry; 256 when they differ.
-int maximumDifference(const cg::ImageRef &a, const cg::ImageRef &b) {
-    if (!a || !b || a->width() != b->width() || a->height() != b->height() ||
-        a->bitsPerPixel() != b->bitsPerPixel())
-        return 256;
-    int largest = 0;
-    for (size_t y = 0; y < a->height(); ++y)
-        for (size_t x = 0; x < a->width() * a->bitsPerPixel() / 8; ++x)
-            largest = std::max(largest, std::abs(int(a->constScanLine(y)[x]) - int(b->constScanLine(y)[x])));
-    return largest;
 }
 
 // The tree as text: kind, name, visibility, opacity, mode and frame of each layer, children indented.

@@ -1,4 +1,5 @@
 #include "GraphicsTestSupport.h"
+#include "ImageDifference.h"
 #include "database/KLDatabase.h"
 #include "document/GVCanvasGuide.h"
 #include "document/GVDocument.h"
@@ -73,17 +74,6 @@ struct ShapeDocumentTest : ::testing::Test {
         return document;
     }
 };
-
-int maximumDifference(const cg::ImageRef &a, const cg::ImageRef &b) {
-    if (!a || !b || a->width() != b->width() || a->height() != b->height() ||
-        a->bitsPerPixel() != b->bitsPerPixel())
-        return 256;
-    int largest = 0;
-    for (size_t y = 0; y < a->height(); ++y)
-        for (size_t x = 0; x < a->width() * a->bitsPerPixel() / 8; ++x)
-            largest = std::max(largest, std::abs(int(a->constScanLine(y)[x]) - int(b->constScanLine(y)[x])));
-    return largest;
-}
 
 // Whether any pixel of the image is not fully transparent.
 bool drawsSomething(const cg::ImageRef &image) {

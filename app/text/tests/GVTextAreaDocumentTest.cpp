@@ -1,6 +1,7 @@
 // Text areas in a shape layer of a saved document: the attributes, the looks and the stored rows.
 
 #include "../../../platform/ns/tests/TextTestSupport.h"
+#include "ImageDifference.h"
 
 #include "database/KLDatabase.h"
 #include "document/GVDocument.h"
@@ -77,17 +78,6 @@ std::vector<std::shared_ptr<GVTextArea>> threeTextAreas() {
     areas[2]->setGradientConfig(std::make_shared<GVGradientConfig>());
     areas[2]->setTextFillColor(cg::Color::rgb(0, 0, 0));
     return areas;
-}
-
-int maximumDifference(const cg::ImageRef &a, const cg::ImageRef &b) {
-    if (!a || !b || a->width() != b->width() || a->height() != b->height() ||
-        a->bitsPerPixel() != b->bitsPerPixel())
-        return 256;
-    int largest = 0;
-    for (size_t y = 0; y < a->height(); ++y)
-        for (size_t x = 0; x < a->width() * a->bitsPerPixel() / 8; ++x)
-            largest = std::max(largest, std::abs(int(a->constScanLine(y)[x]) - int(b->constScanLine(y)[x])));
-    return largest;
 }
 
 } // namespace
