@@ -1,6 +1,6 @@
 // Selecting before editing: a rectangle dragged with the marquee over a photo, Edit > Fill… fills only
 // the selection, and Edit > Undo brings the photo back; a polygon clicked out with the polygonal lasso,
-// its pixels nudged with the arrow keys and the nudges undone.
+// its pixels nudged with the arrow keys and the nudges undone; the magic wand without Contiguous.
 #include "Journey.h"
 
 #include <QImage>
@@ -154,6 +154,81 @@ TEST_F(SelectionJourney, APolygonIsClickedOutItsPixelsNudgedAndTheNudgesUndone) 
     EXPECT_TRUE(E2ESession::waitUntil(
         [&] { return near(e2e::dominantColor(session().grabScreen(), vacated), topLeft); }, 10000))
         << "Undo did not bring the pixels back: "
+        << session().screenshot(QStringLiteral("undone")).toStdString();
+    session().screenshot(QStringLiteral("undone"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+// The magic wand with Contiguous off: a click on one brown patch of a flat picture selects the other,
+// separate brown patch too (and not the blue around them); Edit > Fill… greys both, Undo takes it back.
+TEST_F(SelectionJourney, TheWandWithContiguousOffChoosesEveryPatchOfTheClickedColour) {
+    writePreferences(
+        {QStringLiteral("fillControllerLastSelectedOption=5"), QStringLiteral("contiguousSelectionWand=0")});
+    // 800 × 600: blue, a brown patch at the top left and one at the bottom right; the brown is a mixed
+    // colour (not black, white or a primary), which the wand used to miss without Contiguous.
+    const QColor blue(40, 90, 200), brown(150, 100, 60);
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(blue);
+    for (int y = 80; y < 250; ++y)
+        for (int x = 80; x < 300; ++x)
+            picture.setPixelColor(x, y, brown);
+    for (int y = 300; y < 520; ++y)
+        for (int x = 450; x < 700; ++x)
+            picture.setPixelColor(x, y, brown);
+    const QString file = session().filePath(QStringLiteral("patches.png"));
+    ASSERT_TRUE(picture.save(file));
+    const X11Display::Window window = launchAndWaitForWindow({file}, titleOf(file));
+    ASSERT_NE(window.id, 0u);
+
+    // Where the patches are on the screen: the bounds of every brown pixel in the window.
+    QRect browns;
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            const QImage screen = session().grabScreen();
+            browns = QRect();
+            const QRect area = window.geometry.intersected(screen.rect());
+            for (int y = area.top(); y <= area.bottom(); y += 2)
+                for (int x = area.left(); x <= area.right(); x += 2)
+                    if (near(screen.pixelColor(x, y), brown, 24)) browns |= QRect(x, y, 1, 1);
+            // The same bounds twice in a row: the window has settled at its size and zoom.
+            static QRect last;
+            const bool settled = browns == last;
+            last = browns;
+            if (!settled) QThread::msleep(300);
+            return settled && browns.width() > 100 && browns.height() > 100;
+        },
+        10000))
+        << session().screenshot(QStringLiteral("no-patches")).toStdString();
+    // The patches span x 80…700 and y 80…520 of the picture.
+    const auto at = [&](double px, double py) {
+        return QPoint(browns.left() + int((px - 80) / 620 * browns.width()),
+                      browns.top() + int((py - 80) / 440 * browns.height()));
+    };
+    const QRect first(at(150, 130), at(230, 200)), second(at(520, 360), at(630, 460)),
+        between(at(360, 120), at(420, 200));
+
+    session().key(QStringLiteral("w"));
+    session().click(first.center());
+    session().screenshot(QStringLiteral("selected"));
+    const X11Display::Window fill = openFillWindow();
+    ASSERT_NE(fill.id, 0u) << "Edit > Fill… showed no Fill window";
+    ASSERT_TRUE(pressReturnIn(fill));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            const QImage screen = session().grabScreen();
+            return isGrey(e2e::dominantColor(screen, first)) && isGrey(e2e::dominantColor(screen, second));
+        },
+        10000))
+        << "both patches should be filled: " << session().screenshot(QStringLiteral("filled")).toStdString();
+    EXPECT_TRUE(near(e2e::dominantColor(session().grabScreen(), between), blue, 30))
+        << "the blue between them was filled too: "
+        << session().screenshot(QStringLiteral("filled")).toStdString();
+    session().screenshot(QStringLiteral("filled"));
+
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return near(e2e::dominantColor(session().grabScreen(), second), brown, 30); }, 10000))
+        << "Undo did not take the fill back: "
         << session().screenshot(QStringLiteral("undone")).toStdString();
     session().screenshot(QStringLiteral("undone"));
     EXPECT_TRUE(session().isRunning());
