@@ -128,14 +128,38 @@ void KLVelocityBrush::continueStrokeAtPoint(QPointF point, double pressure, doub
 void KLVelocityBrush::endStrokeAtPoint(QPointF point, double pressure, double timestamp) {
     if (!strokeActive_) return;
     if (pixelMode) {
-        pixelLine(lastPixelInput_, point);
+        // A release inside the last pixel adds no second dab there (a translucent square eraser would
+        // take that pixel away twice).
+        if (std::floor(point.x()) != std::floor(lastPixelInput_.x()) ||
+            std::floor(point.y()) != std::floor(lastPixelInput_.y()))
+            pixelLine(lastPixelInput_, point);
         lastPixelInput_ = point;
     } else {
-        continueStrokeAtPoint(point, pressure, timestamp);
+        // The release point itself is the last sample, unsmoothed: the stroke ends where the button
+        // went up, however far the last move was from it.
+        const double q = std::clamp(pressure, 0.0, 1.0);
+        const double h = std::max(std::min(smoothing, 0.95), 0.0);
+        const Sample &last = samples_.back();
+        const Sample end{point.x(), point.y(), timestamp, h * last.pressure + (1 - h) * q};
+        if (std::hypot(end.x - last.x, end.y - last.y) >= 0.2 ||
+            std::fabs(end.pressure - last.pressure) >= 0.01) {
+            livePressure_ = q;
+            appendSample(end);
+            const size_t n = samples_.size();
+            if (n >= 3) {
+                const Sample a = samples_[n - 3], b = samples_[n - 2];
+                renderQuadratic(n == 3 ? a : midpoint(a, b), b, midpoint(b, end));
+            }
+        }
+        // Every move laid its curve up to the midpoint of its last two samples; only the piece from
+        // there to the last sample is left (a straight run, tangent to the curve before it). A stroke
+        // of two samples has laid nothing yet and lays its whole straight run.
         const size_t n = samples_.size();
-        if (n >= 2) {
-            const Sample b = samples_[n - 2], c = samples_[n - 1];
-            renderQuadratic(n == 2 ? b : midpoint(samples_[n - 3], b), b, c);
+        if (n == 2) {
+            renderQuadratic(samples_[0], midpoint(samples_[0], samples_[1]), samples_[1]);
+        } else if (n >= 3) {
+            const Sample from = midpoint(samples_[n - 2], samples_[n - 1]);
+            renderQuadratic(from, midpoint(from, samples_[n - 1]), samples_[n - 1]);
         }
     }
     strokeActive_ = false;

@@ -37,6 +37,7 @@ public:
 
     void beginStrokeAtPoint(QPointF point, double pressure, double timestamp);
     void continueStrokeAtPoint(QPointF point, double pressure, double timestamp);
+    // The release: the stroke runs on to the release point and lays only what no move has laid yet.
     void endStrokeAtPoint(QPointF point, double pressure, double timestamp);
     // A straight stroke at the live pressure (Shift-click lines); the residual and samples stay.
     void strokeFromPoint(QPointF from, QPointF to);

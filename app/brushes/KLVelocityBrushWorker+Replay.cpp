@@ -96,13 +96,15 @@ void KLVelocityBrushWorker::drawVelocityPreviewInImageAccumulator(const GVImageA
         state.hasDrawn = true;
     };
     double t = 0;
-    bool first = true;
-    for (const auto &[point, pressure] : previewStrokePoints(buffer->extent().size())) {
-        if (first)
+    const auto points = previewStrokePoints(buffer->extent().size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto &[point, pressure] = points[i];
+        if (i == 0)
             sampler.beginStrokeAtPoint(point, pressure, t);
+        else if (i + 1 == points.size())
+            sampler.endStrokeAtPoint(point, pressure, t);
         else
             sampler.continueStrokeAtPoint(point, pressure, t);
-        first = false;
         t += 0.016;
     }
 }
@@ -159,14 +161,16 @@ void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushSta
         state.lastDabPoint = p;
         state.hasDrawn = true;
     };
-    bool begun = false;
-    for (const KLVelocityBrushStrokeEvent &recorded : recordedBrushingStrokes) {
+    // The last recorded event is the release: the replay ends the stroke there as the live one did.
+    for (size_t i = 0; i < recordedBrushingStrokes.size(); ++i) {
+        const KLVelocityBrushStrokeEvent &recorded = recordedBrushingStrokes[i];
         const double pressure = sampler.normalizedPressure(recorded.pressure);
-        if (!begun)
+        if (i == 0)
             sampler.beginStrokeAtPoint(recorded.location, pressure, recorded.timestamp);
+        else if (i + 1 == recordedBrushingStrokes.size())
+            sampler.endStrokeAtPoint(recorded.location, pressure, recorded.timestamp);
         else
             sampler.continueStrokeAtPoint(recorded.location, pressure, recorded.timestamp);
-        begun = true;
         dabber->flush();
     }
     const QRectF last = dabber->flushAndWait();

@@ -146,15 +146,26 @@ void KLVelocityBrushWorker::trackStroke(const ns::Event &event, KLVelocityBrushT
     for (;;) {
         QPointF canvasPoint;
         const std::optional<ns::Event> next = layer.nextEventMatchingMask(trackingMask(), &canvasPoint);
-        if (!next || next->type() == ns::Event::LeftMouseUp) break;
-        ++count;
+        if (!next) {
+            // The input ended without a release: the stroke ends at the last point it was given.
+            sampler.endStrokeAtPoint(state.lastInputPoint, sampler.livePressure(),
+                                     sampler.samples().empty() ? 0 : sampler.samples().back().timestamp);
+            perEvent();
+            break;
+        }
+        const bool up = next->type() == ns::Event::LeftMouseUp;
+        if (!up) ++count;
         const bool held = layer.modifierFlagsNow(*next) & ns::Event::ShiftKeyMask;
         const QPointF point = constrainPoint(layer.translateCanvasPointToLayerPoint(canvasPoint), held);
-        if (count == 2 && requestEarlyDab) sampler.requestNextDabRegardlessOfSpacing();
-        sampler.continueStrokeWithEvent(*next, point);
+        if (count == 2 && requestEarlyDab && !up) sampler.requestNextDabRegardlessOfSpacing();
+        if (up)
+            sampler.endStrokeWithEvent(*next, point);
+        else
+            sampler.continueStrokeWithEvent(*next, point);
         if (record) appendToBrushingRecorder(*next, point);
         state.lastInputPoint = point;
         perEvent();
+        if (up) break;
     }
 }
 

@@ -348,7 +348,7 @@ TEST_F(KLVelocityBrushWorkerTest, ARecordedStrokeReplaysWithAnotherColour) {
     layer.script(QPointF(20, 40), QPointF(100, 40), 10);
     worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), hardBrush(),
                                          layer);
-    EXPECT_EQ(worker.recordedBrushingStrokes.size(), 11u);
+    EXPECT_EQ(worker.recordedBrushingStrokes.size(), 12u) << "the press, ten moves and the release";
     FakeLayer other;
     int calls = 0;
     worker.replayVelocityDrawingWithBrushState(hardBrush(), cg::Color::rgb(1, 0, 0), other, [&] { ++calls; });
@@ -379,4 +379,56 @@ TEST_F(KLVelocityBrushWorkerTest, ARotatingBrushSkipsTheBeginDotAndForcesOneEarl
         const bool painted = at(layer.drawable, 22, 40)[0] < 128;
         EXPECT_EQ(painted, c.expectedFirstDrawn == 1) << "rotate " << c.rotate << " thinning " << c.thinning;
     }
+}
+
+TEST_F(KLVelocityBrushWorkerTest, TheStrokeRunsOnToTheReleasePoint) {
+    // Few moves and a release far beyond the last one, as when a busy window system merges the motion:
+    // the stroke reaches the release, not the midpoint of its last two samples.
+    struct Case {
+        const char *name;
+        bool pencil;
+    } cases[] = {{"brush", false}, {"pencil", true}};
+    for (const Case &c : cases) {
+        ns::UserDefaults::standardUserDefaults().setDouble(4, QStringLiteral("pixelBrushSize"));
+        ns::UserDefaults::standardUserDefaults().setDouble(100, QStringLiteral("pencilScrachPadOpactiy"));
+        FakeLayer layer;
+        for (int i = 1; i <= 3; ++i)
+            layer.events.push_back(mouse(ns::Event::LeftMouseDragged, QPointF(10 + 10 * i, 40), 0.01 * i));
+        layer.events.push_back(mouse(ns::Event::LeftMouseUp, QPointF(100, 40), 0.05));
+        KLVelocityBrushWorker worker;
+        worker.strokeColor = cg::Color::rgb(0, 0, 0);
+        const ns::Event down = mouse(ns::Event::LeftMouseDown, QPointF(10, 40), 0);
+        if (c.pencil)
+            worker.beginVelocityPixelDrawingWithEvent(down, layer);
+        else
+            worker.beginVelocityDrawingWithEvent(down, hardBrush(10), layer);
+        for (int x : {40, 70, 98})
+            EXPECT_LT(at(layer.drawable, x, 40)[0], 64) << c.name << ": painted at x " << x;
+        EXPECT_EQ(at(layer.drawable, 110, 40)[0], 255) << c.name << ": nothing past the release";
+        EXPECT_EQ(layer.lastDown, QPointF(100, 40)) << c.name << ": the next Shift line starts there";
+        ASSERT_EQ(layer.commits.size(), 1u) << c.name;
+        EXPECT_GE(layer.commits[0].first.right(), 100) << c.name << ": the undo step holds the end";
+    }
+}
+
+TEST_F(KLVelocityBrushWorkerTest, TheEndOfATranslucentStrokeIsNoDarkerThanItsMiddle) {
+    // Dabs of a faint soft brush build up where they overlap: a stroke end that laid its last piece
+    // twice would show as a darker patch before the release point.
+    FakeLayer layer;
+    auto brush = hardBrush(16);
+    brush->setSoftness(60);
+    brush->setOpacity(8);
+    brush->setSpacing(10);
+    brush->setVelocityCausesWidth(false);
+    layer.script(QPointF(10, 40), QPointF(100, 40), 9);
+    KLVelocityBrushWorker worker;
+    worker.strokeColor = cg::Color::rgb(0, 0, 0);
+    worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(10, 40), 0), brush, layer);
+    int lightestMiddle = 0, darkestEnd = 255;
+    for (int x = 40; x <= 70; ++x)
+        lightestMiddle = std::max(lightestMiddle, at(layer.drawable, x, 40)[0]);
+    for (int x = 75; x <= 92; ++x)
+        darkestEnd = std::min(darkestEnd, at(layer.drawable, x, 40)[0]);
+    EXPECT_LT(lightestMiddle, 230) << "the stroke is visible";
+    EXPECT_GE(darkestEnd, lightestMiddle - 3) << "no doubled dabs before the release";
 }
