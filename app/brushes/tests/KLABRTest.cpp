@@ -132,3 +132,65 @@ TEST(KLABR, ABrushSetBecomesUserPresets) {
     GVBrushDesignerController::resetSharedBrushDesignerForTesting();
     GVBrushDesignerController::setPresetFoldersForTesting({}, {});
 }
+
+#include <QTextStream>
+#include <map>
+
+TEST(KLABR, ListsTheSampledTipsAsGimp210Does) {
+    // The fixture holds what GIMP 2.10 listed for each test file (tools/abr-fixtures/gimp-abr-listing.sh):
+    // its brushes "<file>-NNN" in the order of the sample section with their sizes, or its refusal.
+    QFile listing(fixture("gimp-2.10-listing.txt"));
+    ASSERT_TRUE(listing.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::map<QString, std::vector<QSize>> listed;
+    std::map<QString, QString> refused;
+    QTextStream in(&listing);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.startsWith(QLatin1Char('#')) || line.isEmpty()) continue;
+        const QStringList fields = line.split(QLatin1Char(' '));
+        ASSERT_GE(fields.size(), 3) << line.toStdString();
+        if (fields[0] == "brush") {
+            ASSERT_EQ(fields.size(), 5) << line.toStdString();
+            std::vector<QSize> &sizes = listed[fields[1]];
+            EXPECT_EQ(fields[2],
+                      QStringLiteral("%1-%2").arg(fields[1]).arg(sizes.size() + 1, 3, 10, QLatin1Char('0')))
+                << "listed in order";
+            sizes.emplace_back(fields[3].toInt(), fields[4].toInt());
+        } else {
+            ASSERT_EQ(fields[0], "refused") << line.toStdString();
+            refused[fields[1]] = fields.mid(2).join(QLatin1Char(' '));
+        }
+    }
+    ASSERT_EQ(listed.size(), 5u);
+    ASSERT_EQ(listed.size() + refused.size(), QDir(QStringLiteral(ORVIA_TEST_DATA_DIR "/abr"))
+                                                  .entryList({QStringLiteral("*.abr")}, QDir::Files)
+                                                  .size())
+        << "every test file is in the fixture";
+
+    // Where the two readers differ, on purpose: a run-length row that decodes short and a file that ends
+    // after its sample section are damaged files here (all or nothing), while GIMP reads their tips;
+    // GIMP decodes no computed brushes and refuses a file that has nothing else.
+    const std::map<QString, const char *> refusedHereOnly = {{"bad-short-row.abr", "decodes short"},
+                                                             {"ends-after-samples.abr", "ends after"}};
+    for (const auto &[file, sizes] : listed) {
+        ns::Error error;
+        const auto set = KLABR::brushesWithContetsOfURL(fixture(file.toUtf8().constData()), &error);
+        if (refusedHereOnly.count(file)) {
+            EXPECT_FALSE(set) << file.toStdString() << " is refused here";
+            continue;
+        }
+        ASSERT_TRUE(set) << file.toStdString() << ": " << error.localizedDescription().toStdString();
+        std::vector<QSize> ours;
+        for (const KLPSBrushPtr &brush : set->brushes)
+            if (brush->image) ours.emplace_back(int(brush->image->width()), int(brush->image->height()));
+        EXPECT_EQ(ours, sizes) << file.toStdString() << ": the same tips, sizes and order";
+    }
+    for (const auto &[file, reason] : refused) {
+        const auto set = KLABR::brushesWithContetsOfURL(fixture(file.toUtf8().constData()), nullptr);
+        if (!set) continue;
+        for (const KLPSBrushPtr &brush : set->brushes)
+            EXPECT_TRUE(brush->computed && !brush->image)
+                << file.toStdString() << ": GIMP refused it (" << reason.toStdString()
+                << "); only computed brushes may read here";
+    }
+}
