@@ -317,3 +317,36 @@ TEST(GVCloneAccessory, StrokesOfASeriesKeepTheirOffsetAndShiftStartsANewSeries) 
     EXPECT_NEAR(clone.destLocation().y(), 60, 1);
     EXPECT_NEAR(clone.sourceLocation().x(), 100, 1) << "the source stays";
 }
+
+TEST(GVCloneAccessory, ACloneBrushSizeChangeRedrawsTheMarkerAtOnce) {
+    CloneFixture f;
+    ASSERT_TRUE(f.accessory());
+    f.click(QPointF(100, 150));
+    const QPointF source = GVCloneSource::sharedCloneSource().sourceLocation();
+    // The area the marker's ring covers at a brush size: the circle, the ring of 10 view pixels.
+    const auto markerArea = [&](double size) {
+        const double reach = size / 2 + 10 / f.canvas->scale();
+        return QRectF(source - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    };
+    GVBrushStatePtr clone = GVBrushDesignerController::sharedBrushDesigner()->cloneBrush();
+    struct Step {
+        double size;
+        double coveredSize; // the larger of the ring drawn before and the ring to draw
+    } steps[] = {{60, 60}, {20, 60}, {34, 34}};
+    for (const Step &step : steps) {
+        f.overlay(); // the marker as drawn now
+        f.canvas->resetSurfaceDisplay();
+        ASSERT_FALSE(f.canvas->surfaceNeedsDisplay());
+        // No event is handled between the change and the check: the observation asks for the redraw.
+        clone->setBrushSize(step.size);
+        ASSERT_TRUE(f.canvas->surfaceNeedsDisplay()) << "size " << step.size;
+        EXPECT_TRUE(f.canvas->surfaceUpdateRectInCanvasCoord().contains(markerArea(step.coveredSize)))
+            << "size " << step.size << ": the old ring is cleared and the new one drawn";
+        const QImage overlay = f.overlay();
+        const double ring = step.size / 2 + 5 / f.canvas->scale();
+        EXPECT_GT(f.overlayAt(overlay, source + QPointF(ring, 0)).alpha(), 200) << "size " << step.size;
+        EXPECT_LT(f.overlayAt(overlay, source + QPointF(step.size / 2 * 0.6, step.size / 2 * 0.6)).alpha(),
+                  20)
+            << "size " << step.size;
+    }
+}
