@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -55,9 +56,17 @@ double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The processor time of the whole process (every thread), in seconds: on a loaded machine the wall
+// time of work spread over the pool says little, the processor time what the work costs.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 void BM_NativeSaveOpenComposite(benchmark::State &state) {
     const QString folder = QDir::tempPath();
-    double save = 0, open = 0, composite = 0, size = 0;
+    double save = 0, open = 0, composite = 0, size = 0, saveProcessor = 0, openProcessor = 0;
     GVDocument::NativeFileTimings steps;
     int n = 0;
     for (auto _ : state) {
@@ -67,14 +76,18 @@ void BM_NativeSaveOpenComposite(benchmark::State &state) {
         state.ResumeTiming();
 
         auto start = std::chrono::steady_clock::now();
+        double processor = processorSeconds();
         const bool saved =
             document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs);
         save += seconds(start);
+        saveProcessor += processorSeconds() - processor;
 
         start = std::chrono::steady_clock::now();
+        processor = processorSeconds();
         auto reopened = GVDocument::create();
         const bool opened = saved && reopened->initWithContentsOfFile(file, GVOrviaTypeIdentifier);
         open += seconds(start);
+        openProcessor += processorSeconds() - processor;
 
         start = std::chrono::steady_clock::now();
         const cg::ImageRef image = opened ? reopened->newCGImage() : nullptr;
@@ -103,6 +116,8 @@ void BM_NativeSaveOpenComposite(benchmark::State &state) {
     if (n == 0) return;
     state.counters["save_s"] = save / n;
     state.counters["open_s"] = open / n;
+    state.counters["save_cpu_s"] = saveProcessor / n;
+    state.counters["open_cpu_s"] = openProcessor / n;
     state.counters["composite_s"] = composite / n;
     state.counters["file_MB"] = size / n;
     state.counters["save_flatten_s"] = steps.flatten / n;

@@ -16,7 +16,7 @@ for ((round = 1; round <= rounds; round++)); do
   echo "== round $round"
   ORVIA_BENCH_LAYER_FOLDER="$work" TMPDIR=/dev/shm "$build/bench/bench_NativeFormatBench" \
     --benchmark_filter=BM_NativeSaveOpenComposite 2>/dev/null | grep -E 'BM_NativeSaveOpenComposite' |
-    tr -s ' ' '\n' | grep -E '^(save_s|save_encode_s|save_flatten_s|open_s|open_decode_s|open_build_s|file_MB)=' |
+    tr -s ' ' '\n' | grep -E '^(save_s|save_cpu_s|save_encode_s|save_flatten_s|open_s|open_cpu_s|open_decode_s|open_build_s|file_MB)=' |
     sed 's/^/orvia /'
   script="
 (define (now) (let ((t (gettimeofday))) (+ (car t) (/ (cadr t) 1000000.0))))

@@ -34,6 +34,23 @@ GVImageAccumulator::Ptr GVBitmapLayer::emptyAccumulatorWithExtent(const QRectF &
     return accumulator;
 }
 
+GVImageAccumulator::Ptr GVBitmapLayer::accumulatorTakingPixelsOfImage(cg::ImageRef &&image) {
+    // The image's pixels are shown as they are only where the image options add no conversion.
+    const QVariantMap options = CIImageOptions();
+    if (options.contains(ci::kCIImageColorSpace) &&
+        !cg::ColorSpace::equal(options.value(ci::kCIImageColorSpace).value<cg::ColorSpaceRef>(),
+                               colorSpace()))
+        return nullptr;
+    const bool surface = useIOSurface();
+    auto accumulator = GVImageAccumulator::initTakingPixelsOfImage(
+        std::move(image), bounds(), ciFormat(), colorSpace(), services().contextOptions(), surface);
+    if (!accumulator) return nullptr;
+    if (surface) accumulator->setContextProvider(services().accumulatorContextProvider());
+    accumulator->setName(layerName());
+    accumulator->setImageOptions(options);
+    return accumulator;
+}
+
 cg::BitmapContextRef GVBitmapLayer::newContextOfSize(QSizeF size) const {
     const size_t width = size_t(std::ceil(size.width()));
     const size_t height = size_t(std::ceil(size.height()));

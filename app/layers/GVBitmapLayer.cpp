@@ -474,7 +474,10 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
         const cg::ColorSpaceRef space = colorSpace();
         if (image->colorSpace() && !cg::ColorSpace::equal(image->colorSpace(), space))
             if (auto tagged = cg::Image::createCopyWithColorSpace(image, space)) image = tagged;
-        setPixelBackedCIImage(ci::CIImage::imageWithCGImage(image, CIImageOptions()));
+        // A freshly decoded picture already in the layer's own pixel layout becomes the layer's
+        // buffer as it is: no second buffer of the layer's size is made, filled and copied into.
+        if (!acc_) acc_ = accumulatorTakingPixelsOfImage(std::move(image));
+        if (image) setPixelBackedCIImage(ci::CIImage::imageWithCGImage(image, CIImageOptions()));
     }
     setDrawDelta(origin);
     commitCIImageToBackingContext();

@@ -258,6 +258,9 @@ public:
 
     // ---- Extent and buffers ----
     GVImageAccumulator::Ptr emptyAccumulatorWithExtent(const QRectF &extent, bool useSurface);
+    // An accumulator over the bounds that takes over the image's memory (see GVImageAccumulator); nullptr
+    // (the image left to the caller) when the image cannot be taken as it is.
+    GVImageAccumulator::Ptr accumulatorTakingPixelsOfImage(cg::ImageRef &&image);
     cg::BitmapContextRef newContextOfSize(QSizeF size) const;
     void resizeContextToSize(QSizeF newSize, const GVBitmapSnapshotPtr &image, const QRectF &place);
     // Grows the layer to cover the canvas, keeping its pixels where they show.

@@ -75,6 +75,31 @@ GVIOSurfaceRef GVIOSurface::create(size_t width, size_t height, size_t bytesPerE
     return surface;
 }
 
+GVIOSurfaceRef GVIOSurface::createTakingMemory(size_t width, size_t height, size_t bytesPerElement,
+                                               uint32_t pixelFormat, cg::PixelStorage memory,
+                                               size_t bytesPerRow) {
+    const GVIOSurfaceLimits limits = gviosurface_limits();
+    size_t rowBytes = 0, bytes = 0;
+    if (!memory || width == 0 || height == 0 || width > limits.maxWidth || height > limits.maxHeight ||
+        !multiply(width, bytesPerElement, &rowBytes) || rowBytes == 0 ||
+        roundUp(rowBytes, kAlignment) != bytesPerRow || bytesPerRow > limits.maxBytesPerRow ||
+        !multiply(bytesPerRow, height, &bytes) || reinterpret_cast<uintptr_t>(memory.get()) % kAlignment != 0)
+        return nullptr;
+    auto surface = std::make_shared<GVIOSurface>();
+    surface->width_ = width;
+    surface->height_ = height;
+    surface->bytesPerElement_ = bytesPerElement;
+    surface->pixelFormat_ = pixelFormat;
+    Plane &p = surface->planes_[0];
+    p.width = width;
+    p.height = height;
+    p.bytesPerElement = bytesPerElement;
+    p.bytesPerRow = bytesPerRow;
+    surface->storage_ = std::move(memory);
+    surface->allocationSize_ = bytes;
+    return surface;
+}
+
 GVIOSurfaceRef GVIOSurface::createBiPlanar(size_t width, size_t height, uint32_t pixelFormat,
                                            ns::Error *error) {
     if (pixelFormat != GVFourCC("420v") && pixelFormat != GVFourCC("420f"))

@@ -40,6 +40,12 @@ public:
     // nullptr (and the error) when the size is beyond the limits or the memory cannot be had.
     static GVIOSurfaceRef create(size_t width, size_t height, size_t bytesPerElement, uint32_t pixelFormat,
                                  ns::Error *error = nullptr);
+    // A single-plane buffer over memory that is already filled: the rows must be laid out as create()
+    // lays them (bytesPerRow the row rounded up to 64 bytes) and the memory aligned to 64 bytes;
+    // nullptr otherwise or when the size is beyond the limits. The buffer keeps the memory alive.
+    static GVIOSurfaceRef createTakingMemory(size_t width, size_t height, size_t bytesPerElement,
+                                             uint32_t pixelFormat, cg::PixelStorage memory,
+                                             size_t bytesPerRow);
     // A bi-planar 4:2:0 buffer ('420v' or '420f'); nullptr for another code or a size beyond the limits.
     static GVIOSurfaceRef createBiPlanar(size_t width, size_t height, uint32_t pixelFormat,
                                          ns::Error *error = nullptr);

@@ -169,6 +169,77 @@ GVImageAccumulator::Ptr GVImageAccumulator::initWithExtent(const QRectF &extentI
     return acc;
 }
 
+GVImageAccumulator::Ptr
+GVImageAccumulator::initTakingPixelsOfImage(cg::ImageRef &&image, const QRectF &extentIn, ci::CIFormat format,
+                                            const cg::ColorSpaceRef &colorSpaceIn, const QVariantMap &options,
+                                            bool useSurface) {
+    if (!image || format != ci::CIFormat::RGBA8 || image.use_count() != 1 ||
+        image->storage().use_count() != 1)
+        return nullptr;
+    const bool finite = std::isfinite(extentIn.x()) && std::isfinite(extentIn.y()) &&
+                        std::isfinite(extentIn.width()) && std::isfinite(extentIn.height());
+    if (!finite) return nullptr;
+    const QRectF extent = GVIntegralRect(extentIn);
+    if (extent != extentIn || !(extent.width() >= 1) || !(extent.height() >= 1) ||
+        std::abs(extent.x()) + extent.width() > kMaximumCoordinate ||
+        std::abs(extent.y()) + extent.height() > kMaximumCoordinate)
+        return nullptr;
+    cg::ColorSpaceRef colorSpace = colorSpaceIn ? colorSpaceIn : cg::ColorSpace::sRGB();
+    if (colorSpace->isExtended()) colorSpace = cg::ColorSpace::createNonExtended(colorSpace);
+    const auto width = size_t(extent.width()), height = size_t(extent.height());
+    cg::BitmapFormat f = ci::CIBitmapFormatForFormat(format, width, height, true, colorSpace);
+    f.bytesPerRow = (f.minimumBytesPerRow() + 63) / 64 * 64;
+    const cg::BitmapFormat &given = image->format();
+    const auto rgbaOrder = [](cg::BitmapInfo info) {
+        const cg::BitmapInfo order = cg::byteOrderOf(info);
+        return order == cg::kBitmapByteOrderDefault || order == cg::kBitmapByteOrder32Big;
+    };
+    if (image->isMask() || image->width() != width || image->height() != height ||
+        given.bitsPerComponent != 8 || given.bitsPerPixel != 32 || given.isFloat() ||
+        given.alphaInfo() != cg::AlphaInfo::PremultipliedLast || !rgbaOrder(given.bitmapInfo) ||
+        f.bitsPerComponent != 8 || f.bitsPerPixel != 32 ||
+        f.alphaInfo() != cg::AlphaInfo::PremultipliedLast || !rgbaOrder(f.bitmapInfo) ||
+        given.bytesPerRow != f.bytesPerRow || reinterpret_cast<uintptr_t>(image->constData()) % 64 != 0 ||
+        !cg::ColorSpace::equal(image->colorSpace(), colorSpace))
+        return nullptr;
+
+    const GVIOSurfaceLimits limits = gviosurface_limits();
+    const bool surface = useSurface && extent.width() <= double(limits.maxWidth) &&
+                         extent.height() <= double(limits.maxHeight);
+
+    Ptr acc(new GVImageAccumulator());
+    acc->useSurface_ = surface;
+    acc->format_ = format;
+    acc->contextOptions_ = options.isEmpty() ? defaultCPUOptions() : options;
+    acc->queue_ = std::make_unique<ns::SerialQueue>(acc->queueLabel());
+    if (!acc->setupInitialReadWriteLocks()) return nullptr;
+    acc->extent_ = extent;
+    acc->colorSpace_ = colorSpace;
+    // The memory stays alive through the accumulator alone once the image is gone.
+    cg::PixelStorage memory(image->storage(), const_cast<uint8_t *>(image->constData()));
+    if (surface) {
+        const uint32_t code = GVSurfacePixelFormatForCIFormat(format);
+        acc->main_.surface = GVIOSurface::createTakingMemory(width, height, gvbytes_per_element(code), code,
+                                                             memory, f.bytesPerRow);
+        if (!acc->main_.surface) return nullptr;
+        const cg::BitmapInfo info = GVCGBitmapInfoFromIOSurface(acc->main_.surface.get());
+        if (cg::alphaInfoOf(info) != cg::AlphaInfo::PremultipliedLast || !rgbaOrder(info)) return nullptr;
+        acc->main_.memory = acc->main_.surface->storage();
+        acc->main_.bytesPerRow = acc->main_.surface->bytesPerRow();
+        acc->main_.context =
+            GVCreateContextFromIOSurfaceWithFormat(acc->main_.surface.get(), colorSpace, info);
+    } else {
+        acc->main_.memory = memory;
+        acc->main_.bytesPerRow = f.bytesPerRow;
+        acc->main_.context = cg::BitmapContext::create(f, acc->main_.memory.get());
+    }
+    // Without a context the caller keeps its image and copies it as usual.
+    if (!acc->main_.context) return nullptr;
+    image.reset();
+    acc->bitsPerComponent_ = surface ? 0 : acc->main_.context->bitsPerComponent();
+    return acc;
+}
+
 bool GVImageAccumulator::makeBuffer(Buffer *buffer, ns::Error *error) {
     const QRectF e = extent();
     const auto width = size_t(e.width());

@@ -73,6 +73,15 @@ public:
     static Ptr initWithExtent(const QRectF &extent, ci::CIFormat format, const cg::ColorSpaceRef &colorSpace,
                               const QVariantMap &options = {}, bool useSurface = false,
                               ns::Error *error = nullptr);
+    // A new accumulator (a surface or CG memory, as initWithExtent) that takes over the pixel memory of
+    // an image instead of copying it: for a freshly decoded picture, which then never needs a second
+    // buffer of its size. Only when the image's pixels are exactly what the accumulator would hold
+    // (8-bit premultiplied RGBA in the colour space, the extent's size, rows laid out and aligned as
+    // its own) and nothing else shares them (the image is the only owner of its memory and the caller's
+    // reference the only one to the image); nullptr otherwise, and the caller keeps its image.
+    static Ptr initTakingPixelsOfImage(cg::ImageRef &&image, const QRectF &extent, ci::CIFormat format,
+                                       const cg::ColorSpaceRef &colorSpace, const QVariantMap &options = {},
+                                       bool useSurface = false);
     ~GVImageAccumulator();
     GVImageAccumulator(const GVImageAccumulator &) = delete;
     GVImageAccumulator &operator=(const GVImageAccumulator &) = delete;

@@ -133,13 +133,14 @@ bool decodePNG(const QByteArray &data, Raster &raster, double &dpiX, double &dpi
 // Any other stream fails here (a chunk that reaches back into an earlier one, ends inside a block, or
 // inflates to another size), and so does a wrong checksum over the whole; the caller then inflates the
 // stream in one piece. True when `out` holds exactly `length` bytes of the stream.
-bool inflateBands(const std::vector<uint8_t> &compressed,
-                  const std::vector<std::pair<size_t, size_t>> &pieces, uint8_t *out, size_t length) {
+bool inflateBands(const uint8_t *compressed, const std::vector<std::pair<size_t, size_t>> &pieces,
+                  uint8_t *out, size_t length) {
     const size_t bands = pieces.size();
     // zlib's header without a preset dictionary before the first band, the checksum after the last.
-    if (bands < 2 || pieces.front().second <= 2 || pieces.back().second <= 4 || compressed.size() < 6 ||
-        (compressed[0] & 0x0f) != 8 || (compressed[1] & 0x20) != 0 ||
-        ((unsigned(compressed[0]) << 8) | compressed[1]) % 31 != 0 || length > size_t(UINT32_MAX))
+    if (bands < 2 || pieces.front().second <= 2 || pieces.back().second <= 4) return false;
+    const uint8_t *header = compressed + pieces.front().first;
+    if ((header[0] & 0x0f) != 8 || (header[1] & 0x20) != 0 ||
+        ((unsigned(header[0]) << 8) | header[1]) % 31 != 0 || length > size_t(UINT32_MAX))
         return false;
     // Inflates band i into out + at, exactly `expected` bytes (0: as many as there are, at most the rest).
     auto inflateBand = [&](size_t band, size_t at, size_t expected, size_t *produced) {
@@ -150,7 +151,7 @@ bool inflateBands(const std::vector<uint8_t> &compressed,
         auto state = std::make_unique<inflate_state>();
         isal_inflate_init(state.get());
         state->crc_flag = ISAL_DEFLATE;
-        state->next_in = const_cast<uint8_t *>(compressed.data() + begin);
+        state->next_in = const_cast<uint8_t *>(compressed + begin);
         state->avail_in = uint32_t(end - begin);
         state->next_out = out + at;
         state->avail_out = uint32_t(expected ? expected : length - at);
@@ -174,7 +175,7 @@ bool inflateBands(const std::vector<uint8_t> &compressed,
         if (failed.load() || !inflateBand(band, at, expected, &produced)) failed = true;
     });
     if (failed.load()) return false;
-    const uint8_t *checksum = compressed.data() + pieces.back().first + pieces.back().second - 4;
+    const uint8_t *checksum = compressed + pieces.back().first + pieces.back().second - 4;
     const uint32_t stored = (uint32_t(checksum[0]) << 24) | (uint32_t(checksum[1]) << 16) |
                             (uint32_t(checksum[2]) << 8) | uint32_t(checksum[3]);
     return uint32_t(libdeflate_adler32(1, out, length)) == stored;
@@ -197,8 +198,10 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     bool header = false, end = false;
     QByteArray profile;
     double resolutionX = 0, resolutionY = 0;
-    std::vector<uint8_t> compressed;
-    std::vector<std::pair<size_t, size_t>> pieces; // of each IDAT chunk: where its data starts, its length
+    // Of each IDAT chunk: where its data starts in the file's bytes, its length. The bands are inflated
+    // from where they lie; only a stream that is not in bands is joined into one piece first.
+    std::vector<std::pair<size_t, size_t>> pieces;
+    size_t compressedLength = 0;
     struct Decompressor {
         libdeflate_decompressor *d = libdeflate_alloc_decompressor();
         ~Decompressor() {
@@ -227,8 +230,8 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
                 return false;
             header = true;
         } else if (is("IDAT")) {
-            pieces.push_back({compressed.size(), size_t(length)});
-            compressed.insert(compressed.end(), body, body + length);
+            pieces.push_back({size_t(body - bytes), size_t(length)});
+            compressedLength += length;
         } else if (is("IEND")) {
             end = true;
         } else if (is("PLTE") || is("tRNS") || is("IHDR")) {
@@ -261,7 +264,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
         }
         at += size_t(length) + 12;
     }
-    if (!header || compressed.empty()) return false;
+    if (!header || compressedLength == 0) return false;
     const size_t pixelBytes = size_t(channels) * size_t(depth / 8);
     if (!checkRasterSize(width, height, int64_t(pixelBytes), nullptr)) return false;
     const size_t rowLength = size_t(width) * pixelBytes;
@@ -269,18 +272,23 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     // where they lie: row y moves y + 1 bytes towards the start as it is unfiltered, which never
     // reaches bytes not yet read, and its row above is already in place. No second buffer of the
     // picture's size is made, and none is zero-filled first.
+    // Aligned as the layers' own pixel buffers, so that a layer can take this memory as its buffer.
     const size_t filteredLength = (rowLength + 1) * size_t(height);
-    auto *memory = static_cast<uint8_t *>(std::malloc(filteredLength));
+    auto *memory = static_cast<uint8_t *>(std::aligned_alloc(64, (filteredLength + 63) / 64 * 64));
     if (!memory) return false;
     cg::adviseLargePixelMemory(memory, filteredLength);
     const std::shared_ptr<uint8_t> pixels(memory, std::free);
-    size_t actual = 0;
-    if (!inflateBands(compressed, pieces, memory, filteredLength) &&
-        (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), memory, filteredLength,
-                                    &actual) != LIBDEFLATE_SUCCESS ||
-         actual != filteredLength))
-        return false;
-    compressed = {};
+    if (!inflateBands(bytes, pieces, memory, filteredLength)) {
+        std::vector<uint8_t> compressed;
+        compressed.reserve(compressedLength);
+        for (const auto &[at, length] : pieces)
+            compressed.insert(compressed.end(), bytes + at, bytes + at + length);
+        size_t actual = 0;
+        if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), memory,
+                                       filteredLength, &actual) != LIBDEFLATE_SUCCESS ||
+            actual != filteredLength)
+            return false;
+    }
 
     const uint8_t *previous = nullptr;
     for (uint32_t y = 0; y < height; ++y) {

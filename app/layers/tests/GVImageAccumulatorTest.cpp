@@ -297,3 +297,89 @@ TEST(GVImageAccumulator, ContextOptionsAndProvider) {
     EXPECT_NE(acc->context(), own);
     EXPECT_TRUE(cg::ColorSpace::equal(acc->context()->outputColorSpace(), cg::ColorSpace::displayP3()));
 }
+
+// A freshly decoded picture in the accumulator's own layout becomes its memory without a copy; anything
+// that would need a conversion, or whose memory someone else still holds, is left to the caller.
+TEST(GVImageAccumulator, TakesTheMemoryOfAnImageOnlyWhenItIsExactlyItsOwnLayout) {
+    constexpr size_t W = 48, H = 6; // 192 bytes a row: a multiple of 64
+    const auto picture = [](size_t width, size_t bytesPerRow, size_t offset, cg::AlphaInfo alpha,
+                            const cg::ColorSpaceRef &space) {
+        cg::BitmapFormat format =
+            cg::BitmapFormat::make(width, H, 8, alpha | cg::kBitmapByteOrder32Big, space);
+        format.bytesPerRow = bytesPerRow;
+        cg::PixelStorage memory(static_cast<uint8_t *>(std::aligned_alloc(64, bytesPerRow * H + 64)),
+                                [](uint8_t *p) { std::free(p); });
+        // Premultiplied red at half coverage in the top row, opaque green below.
+        for (size_t y = 0; y < H; ++y)
+            for (size_t x = 0; x < width; ++x) {
+                uint8_t *p = memory.get() + offset + y * bytesPerRow + 4 * x;
+                const bool top = y == 0;
+                p[0] = top ? 128 : 0, p[1] = top ? 0 : 255, p[2] = 0, p[3] = top ? 128 : 255;
+            }
+        return cg::Image::createWithStorage(format, memory, offset);
+    };
+    const cg::ColorSpaceRef srgb = cg::ColorSpace::sRGB();
+    for (bool surface : {false, true}) {
+        SCOPED_TRACE(surface ? "surface" : "CG memory");
+        cg::ImageRef image = picture(W, 4 * W, 0, cg::AlphaInfo::PremultipliedLast, srgb);
+        const uint8_t *memory = image->constData();
+        auto acc = GVImageAccumulator::initTakingPixelsOfImage(std::move(image), QRectF(0, 0, W, H),
+                                                               ci::CIFormat::RGBA8, srgb, {}, surface);
+        ASSERT_TRUE(acc);
+        EXPECT_FALSE(image) << "the caller's reference is taken";
+        EXPECT_EQ(acc->useSurface(), surface);
+        if (surface)
+            EXPECT_EQ(acc->surface()->baseAddress(), memory) << "the same memory, not a copy";
+        else
+            EXPECT_EQ(acc->bitmapData().get(), memory) << "the same memory, not a copy";
+        EXPECT_EQ(acc->extent(), QRectF(0, 0, W, H));
+        // Rows are stored top first: the accumulator's top row (y = H - 1) is the image's first.
+        EXPECT_TRUE(near(pixelAt(*acc, 3, H - 1), Pixel{128 / 255.f, 0, 0, 128 / 255.f}));
+        EXPECT_TRUE(near(pixelAt(*acc, 3, 0), kGreen));
+        // It draws as any accumulator.
+        acc->setImage(solid(0, 0, 1, 1), QRectF(0, 0, 1, 1));
+        EXPECT_TRUE(near(pixelAt(*acc, 0, 0), kBlue));
+        EXPECT_TRUE(near(pixelAt(*acc, 1, 0), kGreen));
+    }
+    struct Case {
+        const char *name;
+        size_t width, bytesPerRow, offset;
+        cg::AlphaInfo alpha;
+        cg::ColorSpaceRef space;
+        ci::CIFormat format;
+        QRectF extent;
+    };
+    const cg::ColorSpaceRef other = cg::ColorSpace::displayP3();
+    const Case refused[] = {
+        {"not premultiplied", W, 4 * W, 0, cg::AlphaInfo::Last, srgb, ci::CIFormat::RGBA8,
+         QRectF(0, 0, W, H)},
+        {"another colour space", W, 4 * W, 0, cg::AlphaInfo::PremultipliedLast, other, ci::CIFormat::RGBA8,
+         QRectF(0, 0, W, H)},
+        {"rows not 64-byte multiples", 47, 4 * 47, 0, cg::AlphaInfo::PremultipliedLast, srgb,
+         ci::CIFormat::RGBA8, QRectF(0, 0, 47, H)},
+        {"memory not aligned", W, 4 * W, 16, cg::AlphaInfo::PremultipliedLast, srgb, ci::CIFormat::RGBA8,
+         QRectF(0, 0, W, H)},
+        {"another size", W, 4 * W, 0, cg::AlphaInfo::PremultipliedLast, srgb, ci::CIFormat::RGBA8,
+         QRectF(0, 0, W, H - 1)},
+        {"half-float accumulator", W, 4 * W, 0, cg::AlphaInfo::PremultipliedLast, srgb, ci::CIFormat::RGBAh,
+         QRectF(0, 0, W, H)},
+    };
+    for (const Case &c : refused) {
+        cg::ImageRef image = picture(c.width, c.bytesPerRow, c.offset, c.alpha, c.space);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_FALSE(GVImageAccumulator::initTakingPixelsOfImage(std::move(image), c.extent, c.format, srgb))
+            << c.name;
+        EXPECT_TRUE(image) << c.name << ": the caller keeps its image";
+    }
+    // Memory someone else still holds is never taken: drawing into it would change their pixels.
+    cg::ImageRef image = picture(W, 4 * W, 0, cg::AlphaInfo::PremultipliedLast, srgb);
+    const cg::ImageRef sharedImage = image;
+    EXPECT_FALSE(GVImageAccumulator::initTakingPixelsOfImage(std::move(image), QRectF(0, 0, W, H),
+                                                             ci::CIFormat::RGBA8, srgb));
+    EXPECT_TRUE(image);
+    cg::ImageRef sharingMemory = cg::Image::createCopyWithColorSpace(sharedImage, srgb);
+    image = nullptr;
+    EXPECT_FALSE(GVImageAccumulator::initTakingPixelsOfImage(std::move(sharingMemory), QRectF(0, 0, W, H),
+                                                             ci::CIFormat::RGBA8, srgb))
+        << "another image over the same memory";
+}
