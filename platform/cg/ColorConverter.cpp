@@ -288,7 +288,34 @@ const std::vector<uint8_t> &alphaTable(AlphaChange change) {
 }
 
 void changeAlphaOfRow(const uint8_t *table, const uint8_t *in, uint8_t *out, size_t width) {
-    for (size_t x = 0; x < width; ++x, in += 4, out += 4) {
+    // Opaque pixels keep their colour either way (the table's row for alpha 255 is the identity): runs
+    // of eight are copied, or where the row changes in place left as they are, instead of looked up.
+    const uint8_t *opaque = table + size_t(255) * 256;
+    bool identity = true;
+    for (int c = 0; c < 256 && identity; ++c)
+        identity = opaque[c] == c;
+    size_t x = 0;
+    if (identity)
+        for (; x + 8 <= width; x += 8, in += 32, out += 32) {
+            bool allOpaque = true;
+            for (int k = 0; k < 8; ++k)
+                allOpaque = allOpaque && in[4 * k + 3] == 255;
+            if (allOpaque) {
+                if (in != out) std::memmove(out, in, 32);
+                continue;
+            }
+            for (int k = 0; k < 8; ++k) {
+                const uint8_t *p = in + 4 * k;
+                uint8_t *q = out + 4 * k;
+                const uint8_t a = p[3];
+                const uint8_t *row = table + size_t(a) * 256;
+                q[0] = row[p[0]];
+                q[1] = row[p[1]];
+                q[2] = row[p[2]];
+                q[3] = a;
+            }
+        }
+    for (; x < width; ++x, in += 4, out += 4) {
         const uint8_t a = in[3];
         const uint8_t *row = table + size_t(a) * 256;
         out[0] = row[in[0]];

@@ -238,3 +238,40 @@ TEST(ColorConverter, LargeEightBitPicturesGiveTheBytesOfTheRowByRowPath) {
         EXPECT_EQ(differing, 0u);
     }
 }
+
+TEST(ColorConverter, PremultiplyingAndUndoingItKeepOpaqueRunsAndChangeEveryOtherPixel) {
+    // Rows of mostly opaque pixels with translucent and clear ones inside runs of eight, at their edges
+    // and in the tail, changed in a copy and in place; each pixel against the float rule.
+    const size_t w = 45, h = 3;
+    std::vector<uint8_t> bytes(w * h * 4);
+    for (size_t i = 0; i < w * h; ++i) {
+        uint8_t *p = &bytes[4 * i];
+        p[0] = uint8_t(i * 37), p[1] = uint8_t(255 - i), p[2] = uint8_t(i * 11 + 5);
+        p[3] = i % 13 == 4 ? uint8_t(i * 7) : i % 29 == 8 ? 0 : 255;
+    }
+    const auto expected = [](const uint8_t *p, bool unpremultiply, int c) {
+        const float alpha = float(p[3]) * (1.0f / 255.0f), colour = float(p[c]) * (1.0f / 255.0f);
+        const float v = unpremultiply ? (alpha > 0 ? colour / alpha : 0.0f) : colour * alpha;
+        return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    const BitmapInfo straight = AlphaInfo::Last | kBitmapByteOrder32Big;
+    for (const bool unpremultiply : {false, true})
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(std::string(unpremultiply ? "unpremultiply" : "premultiply") +
+                         (inPlace ? " in place" : " into a copy"));
+            const BitmapFormat from = format(w, h, 8, unpremultiply ? kRGBA8 : straight, ColorSpace::sRGB());
+            const BitmapFormat to = format(w, h, 8, unpremultiply ? straight : kRGBA8, ColorSpace::sRGB());
+            std::vector<uint8_t> out(bytes.size()), source = bytes;
+            uint8_t *destination = inPlace ? source.data() : out.data();
+            ASSERT_TRUE(ColorConverter::convert(from, source.data(), to, destination));
+            for (size_t i = 0; i < w * h; ++i)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(int(destination[4 * i + c]),
+                              c == 3 ? int(bytes[4 * i + 3]) : expected(&bytes[4 * i], unpremultiply, c))
+                        << "pixel " << i << " component " << c;
+        }
+    std::vector<uint8_t> row(4 * w);
+    ColorConverter::unpremultiplyRGBA8(bytes.data(), row.data(), w);
+    for (size_t i = 0; i < w; ++i)
+        EXPECT_EQ(int(row[4 * i]), expected(&bytes[4 * i], true, 0)) << "pixel " << i;
+}
