@@ -167,6 +167,51 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     session().screenshot(QStringLiteral("designer"));
     EXPECT_NE(designer.id, 0u) << "Window > Brush Designer showed no designer";
     EXPECT_EQ(designer.title, QStringLiteral("Brush Designer (Erase)"));
+
+    // A stroke across the scratch area: with the eraser its black front is taken away along the drag.
+    const QRect scratch = waitForSolidRect(QStringLiteral("^Brush Designer"), Qt::black, QSize(200, 60));
+    ASSERT_FALSE(scratch.isEmpty()) << "no black scratch area: "
+                                    << session().screenshot(QStringLiteral("no-scratch-area")).toStdString();
+    const int scratchY = scratch.center().y(), scratchFrom = scratch.left() + scratch.width() / 6,
+              scratchTo = scratch.right() - scratch.width() / 6;
+    session().drag(QPoint(scratchFrom, scratchY), QPoint(scratchTo, scratchY), 16);
+    int cleared = 0;
+    E2ESession::waitUntil(
+        [&] {
+            const QImage screen = session().grabSettledScreen();
+            cleared = 0;
+            for (int x = scratchFrom + 10; x <= scratchTo - 10; ++x) {
+                const QColor c = screen.pixelColor(x, scratchY);
+                cleared += c.red() + c.green() + c.blue() > 300;
+            }
+            return cleared > (scratchTo - scratchFrom - 20) * 8 / 10;
+        },
+        8000);
+    EXPECT_GT(cleared, (scratchTo - scratchFrom - 20) * 8 / 10)
+        << "the scratch stroke did not show: "
+        << session().screenshot(QStringLiteral("scratch")).toStdString();
+    session().screenshot(QStringLiteral("designer-stroke"));
+
+    // The preset menu opens below its button (the first in the designer's top row) over the window.
+    const X11Display::Window shown = session().windowTitled(QStringLiteral("^Brush Designer"));
+    const QPoint presets = shown.geometry.topLeft() + QPoint(90, 24);
+    const QRect below(presets + QPoint(-50, 20), QSize(90, 45));
+    const QImage before = session().grabSettledScreen().copy(below);
+    session().click(presets);
+    int changed = 0;
+    E2ESession::waitUntil(
+        [&] {
+            const QImage after = session().grabSettledScreen().copy(below);
+            changed = 0;
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x)
+                    changed += after.pixel(x, y) != before.pixel(x, y);
+            return changed > after.width() * after.height() / 2;
+        },
+        8000);
+    session().screenshot(QStringLiteral("designer-presets"));
+    EXPECT_GT(changed, below.width() * below.height() / 2) << "no preset menu below its button";
+    session().key(QStringLiteral("Escape"));
     EXPECT_TRUE(session().isRunning());
 }
 
