@@ -17,8 +17,11 @@
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -233,6 +236,31 @@ TEST_F(KJSConsoleTest, EntriesShowInTheListAndAppendingWritesToStandardOutput) {
     EXPECT_EQ(output, (QStringList{QStringLiteral("x"), QStringLiteral("4")}));
     EXPECT_TRUE(logged.contains(QStringLiteral("Missing string for appendToConsole:")));
     EXPECT_EQ(console->outputTableView()->model()->rowCount(), 2);
+}
+
+TEST_F(KJSConsoleTest, EchoedEntriesReachStandardOutputInOrderByTheEndOfTheLoopPass) {
+    // Standard output into a file of the test's own for a moment, without the tests' sink.
+    const KJSStandardOutputSink sink = KJSSetStandardOutputSink({});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stdout.txt"));
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, STDOUT_FILENO);
+    ::close(file);
+    for (const char *line : {"first", "second", "third"})
+        console->appendToConsole(QString::fromLatin1(line));
+    QCoreApplication::processEvents();
+    QFile written(path);
+    const bool opened = written.open(QIODevice::ReadOnly);
+    const QByteArray contents = written.readAll();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    KJSSetStandardOutputSink(sink);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(contents, QByteArray("first\nsecond\nthird\n"));
 }
 
 TEST_F(KJSConsoleTest, EntryTypesHeightsAndColours) {
