@@ -217,6 +217,16 @@ TEST_F(KJSConsoleTest, TheListShowsItsLastEntryWhenShownAndAsEntriesArrive) {
         console->appendToConsole(QStringLiteral("more %1").arg(i), KJSConsoleEntryViewController::Notice);
     EXPECT_TRUE(waitFor(atEnd));
     EXPECT_EQ(console->outputTableView()->model()->rowCount(), 220);
+    // Closed, filled and shown again: the list has every entry and ends at the last one.
+    console->window()->hide();
+    for (int i = 0; i < 30; ++i)
+        console->appendToConsole(QStringLiteral("later %1").arg(i), KJSConsoleEntryViewController::Notice);
+    console->popOutWindow();
+    EXPECT_TRUE(waitFor(atEnd));
+    EXPECT_EQ(list->model()->rowCount(), 250);
+    const QModelIndex last = list->model()->index(249, 0);
+    EXPECT_EQ(last.data().toString(), QStringLiteral("later 29"));
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(last)));
 }
 
 TEST_F(KJSConsoleTest, CopyPutsOneLinePerEntryOnTheClipboard) {
