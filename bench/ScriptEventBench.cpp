@@ -1,7 +1,8 @@
 // The scripting entry's round trip over the session bus: do JavaScript "print(1)" with its printed
 // output returned, through HandleEventWithReply, beside a D-Bus Peer.Ping to the same service in the
-// same run (what the bus itself costs). And appending 10 000 entries to the script console, beside
-// appending the same lines to a QPlainTextEdit.
+// same run (what the bus itself costs); "server_cpu_us" is the answering copy's processor time per
+// call. And appending 10 000 entries to the script console, beside appending the same lines to a
+// QPlainTextEdit.
 //
 // The bench starts a private session bus and a copy of itself ("--serve") as the running program
 // that answers; it runs on Qt's offscreen platform.
@@ -25,6 +26,7 @@ namespace {
 
 void BM_DoJavaScriptPrintRoundTrip(benchmark::State &state) {
     const ae::AppleEvent event{"sfri", "dojs", {{"----", QStringLiteral("print(1)")}, {"rout", true}}};
+    const BenchServerProcessorCounter server(state);
     for (auto _ : state) {
         QVariantMap reply;
         ns::Error error;
@@ -41,6 +43,7 @@ BENCHMARK(BM_DoJavaScriptPrintRoundTrip)->Unit(benchmark::kMicrosecond);
 // What do JavaScript costs beyond it is the script's run.
 void BM_EventWithoutScriptRoundTrip(benchmark::State &state) {
     const ae::AppleEvent event{"Orva", "Sand", {}};
+    const BenchServerProcessorCounter server(state);
     for (auto _ : state) {
         QVariantMap reply;
         ns::Error error;
@@ -57,6 +60,7 @@ void BM_PeerPingSameService(benchmark::State &state) {
     const QDBusMessage ping =
         QDBusMessage::createMethodCall(ae::OrviaServiceName, QStringLiteral("/com/kestrelloom/Orvia"),
                                        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    const BenchServerProcessorCounter server(state);
     for (auto _ : state) {
         const QDBusMessage reply = bus.call(ping, QDBus::Block, 10000);
         if (reply.type() != QDBusMessage::ReplyMessage) {

@@ -16,6 +16,8 @@ PACKAGES=(
   openbox xdotool xclip
   # gdbus, the desktop's D-Bus client, which the scripting tests and journey send events with
   libglib2.0-bin
+  # GLib's reader of the text form gdbus writes event parameters in (the event entry's text method)
+  libglib2.0-dev
   # the desktop entry is validated in the tests
   desktop-file-utils
   # outside reader and real files for tools/svg-sweep (the SVG tests use committed fixtures)

@@ -65,17 +65,28 @@ public:
         }
     }
     void reset() {
+        if (!listening_) return;
         beginResetModel();
         endResetModel();
     }
     void appended() {
+        if (!listening_) return;
         const int row = rowCount() - 1;
         beginInsertRows({}, row, row);
         endInsertRows();
     }
+    // While the list is hidden it lays nothing out and draws nothing, and telling it of each entry
+    // was most of what an entry cost (a script's every print): the list hears of the entries as a
+    // whole, one reset, when it is shown again.
+    void setListening(bool listening) {
+        if (listening == listening_) return;
+        listening_ = listening;
+        if (listening) reset();
+    }
 
 private:
     KJSConsoleController *console_;
+    bool listening_ = false;
 };
 
 namespace {
@@ -212,6 +223,7 @@ void KJSConsoleController::awakeFromNib() {
     entries_.clear();
     model_ = new KJSConsoleEntryModel(this);
     outputTableView_->setModel(model_);
+    model_->setListening(outputTableView_->window()->isVisible());
     outputTableView_->setItemDelegate(new KJSConsoleEntryDelegate(this, outputTableView_));
     const QSize size = consoleInputImageWidgetButton_->size();
     consoleInputImageWidgetButton_->setIconSize(size);
@@ -456,8 +468,14 @@ void KJSConsoleController::scrollToBottomSoon() {
 }
 
 bool KJSConsoleController::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Show && outputTableView_ && watched == outputTableView_->window())
-        scrollToBottomSoon();
+    if (outputTableView_ && watched == outputTableView_->window()) {
+        if (event->type() == QEvent::Show) {
+            if (model_) model_->setListening(true);
+            scrollToBottomSoon();
+        } else if (event->type() == QEvent::Hide && model_) {
+            model_->setListening(false);
+        }
+    }
     return ns::WindowController::eventFilter(watched, event);
 }
 

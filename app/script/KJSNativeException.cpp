@@ -2,6 +2,9 @@
 
 #include "script/KJSNativeException.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -31,6 +34,28 @@ KJSStandardOutputSink &outputSink() {
     static KJSStandardOutputSink sink;
     return sink;
 }
+
+// Flushing after every line cost a write to the terminal or pipe per console entry: on the main
+// thread the lines written during one pass of the event loop go out together when it ends (and at
+// exit with the rest of standard output); elsewhere, and without an event loop, at once.
+void flushStandardOutputSoon() {
+    static std::atomic<bool> pending{false};
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        std::lock_guard guard(outputLock());
+        std::fflush(stdout);
+        return;
+    }
+    if (pending.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            pending = false;
+            std::lock_guard guard(outputLock());
+            std::fflush(stdout);
+        },
+        Qt::QueuedConnection);
+}
 } // namespace
 
 void KJSWriteStandardOutput(const QString &line) {
@@ -44,9 +69,11 @@ void KJSWriteStandardOutput(const QString &line) {
         return;
     }
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::lock_guard guard(outputLock());
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    {
+        std::lock_guard guard(outputLock());
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    }
+    flushStandardOutputSoon();
 }
 
 KJSStandardOutputSink KJSSetStandardOutputSink(KJSStandardOutputSink sink) {

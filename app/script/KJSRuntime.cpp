@@ -346,6 +346,10 @@ void KJSRuntime::setExecutionTimeLimit(double seconds) {
     {
         std::lock_guard guard(lock_);
         executionTimeLimit_ = seconds > 0 ? seconds : 0;
+        // The engine keeps the limit and times each entry into the script from its start, so the
+        // same limit again (every evaluation sets it) needs no call into the engine.
+        if (appliedTimeLimit_ && *appliedTimeLimit_ == executionTimeLimit_) return;
+        appliedTimeLimit_ = executionTimeLimit_;
     }
     if (!setLimit) {
         ns::log(QStringLiteral("KJSRuntime: the engine offers no execution time limit"));
@@ -393,10 +397,10 @@ struct KeptGlobal {
     JSContextRef context;
     JSValueRef value = nullptr;
     KeptGlobal(JSContextRef c, const char *name) : context(c) {
+        // A missing global reads as undefined, which is kept as "not set": one look-up through the
+        // global object's bridge callbacks instead of a presence test and then a read.
         JSValueRef exception = nullptr;
-        JSObjectRef global = JSContextGetGlobalObject(c);
-        if (JSObjectHasProperty(c, global, KJSString(name)))
-            value = JSObjectGetProperty(c, global, KJSString(name), &exception);
+        value = JSObjectGetProperty(c, JSContextGetGlobalObject(c), KJSString(name), &exception);
         if (exception) value = nullptr;
         if (value) JSValueProtect(c, value);
     }

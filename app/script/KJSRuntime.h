@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -159,6 +160,8 @@ private:
     QList<QUrl> currentlyLoadingModuleURL_;
     std::shared_ptr<KJSRunLoopThread> runloopThread_;
     double executionTimeLimit_ = 0;
+    // The limit last handed to the engine.
+    std::optional<double> appliedTimeLimit_;
     std::atomic<bool> terminated_{false};
     // The global "kljs": the runtime as a weak bridged value, kept for the context's life.
     KJSValuePtr selfValue_;

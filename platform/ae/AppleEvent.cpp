@@ -191,19 +191,41 @@ public slots:
     // that waits for the user), so the bus is never blocked by it.
     QVariantMap HandleEventWithReply(const QString &eventClass, const QString &eventID,
                                      const QVariantMap &parameters) {
-        uint uid = getuid();
-        EventReply::Sender sender;
-        if (calledFromDBus()) {
-            uid = callerUid();
-            setDelayedReply(true);
-            const QDBusMessage call = message();
-            QDBusConnection bus = connection();
-            sender = [call, bus](const QVariantMap &answer) mutable {
-                bus.send(call.createReply(QVariant::fromValue(marshallableMap(answer))));
-            };
+        return dispatchWithReply({eventClass, eventID, normalizedValue(parameters).toMap()});
+    }
+
+    // The same event with its parameters as text in the form gdbus reads its a{sv} argument in, for
+    // clients that send only basic types (dbus-send cannot build a dictionary of variants). Text that
+    // cannot be read replies error -50 with the reason, and no handler runs.
+    QVariantMap HandleEventWithParameterText(const QString &eventClass, const QString &eventID,
+                                             const QString &parameterText) {
+        QString reason;
+        const std::optional<QVariantMap> parameters = eventParametersFromText(parameterText, &reason);
+        if (!parameters) {
+            EventReply refusal(replySender());
+            refusal.setError(-50, QStringLiteral("The parameters could not be read: %1").arg(reason));
+            return {};
         }
-        auto reply = std::make_shared<EventReply>(std::move(sender));
-        if (!manager_->dispatch({eventClass, eventID, normalizedValue(parameters).toMap()}, uid, reply)) {
+        return dispatchWithReply({eventClass, eventID, *parameters});
+    }
+
+private:
+    // Sends a reply to the call being answered (later, when it is deferred); none outside a call.
+    EventReply::Sender replySender() {
+        if (!calledFromDBus()) return {};
+        setDelayedReply(true);
+        const QDBusMessage call = message();
+        QDBusConnection bus = connection();
+        return [call, bus](const QVariantMap &answer) mutable {
+            bus.send(call.createReply(QVariant::fromValue(marshallableMap(answer))));
+        };
+    }
+
+    QVariantMap dispatchWithReply(const AppleEvent &event) {
+        uint uid = getuid();
+        if (calledFromDBus()) uid = callerUid();
+        auto reply = std::make_shared<EventReply>(replySender());
+        if (!manager_->dispatch(event, uid, reply)) {
             // Refused or unknown: an error reply, sent now.
             reply->parameters.clear();
             reply->setError(-1708, QStringLiteral("The event was not handled."));
@@ -214,7 +236,6 @@ public slots:
         return {};
     }
 
-private:
     // The user id of the calling connection, asked of the bus once per connection: a unique name is
     // never given to another connection while the bus runs, and a connection keeps its user. Asking
     // for every event cost a second round trip through the bus. uint(-1) when the bus cannot tell

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ns {
 class Error;
@@ -54,6 +55,12 @@ bool isDescriptor(const QVariant &value, Descriptor *descriptor = nullptr);
 // A value as it came off the bus, with structures turned back into descriptors and nested variants,
 // lists and maps into plain QVariants.
 QVariant normalizedValue(const QVariant &value);
+
+// Event parameters from their text form, the one gdbus reads an a{sv} argument in
+// ("{'----': <'print(1)'>, 'rout': <true>}"; descriptors as "<('furl', <'file:///t.png'>)>"), as
+// `normalizedValue` gives them. No text is no parameters; text that is not a dictionary of variants
+// gives none, with the parser's account of where it stopped.
+std::optional<QVariantMap> eventParametersFromText(const QString &text, QString *errorText = nullptr);
 
 struct AppleEvent {
     QString eventClass;

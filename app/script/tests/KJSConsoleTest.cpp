@@ -17,8 +17,11 @@
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -214,6 +217,16 @@ TEST_F(KJSConsoleTest, TheListShowsItsLastEntryWhenShownAndAsEntriesArrive) {
         console->appendToConsole(QStringLiteral("more %1").arg(i), KJSConsoleEntryViewController::Notice);
     EXPECT_TRUE(waitFor(atEnd));
     EXPECT_EQ(console->outputTableView()->model()->rowCount(), 220);
+    // Closed, filled and shown again: the list has every entry and ends at the last one.
+    console->window()->hide();
+    for (int i = 0; i < 30; ++i)
+        console->appendToConsole(QStringLiteral("later %1").arg(i), KJSConsoleEntryViewController::Notice);
+    console->popOutWindow();
+    EXPECT_TRUE(waitFor(atEnd));
+    EXPECT_EQ(list->model()->rowCount(), 250);
+    const QModelIndex last = list->model()->index(249, 0);
+    EXPECT_EQ(last.data().toString(), QStringLiteral("later 29"));
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(last)));
 }
 
 TEST_F(KJSConsoleTest, CopyPutsOneLinePerEntryOnTheClipboard) {
@@ -233,6 +246,31 @@ TEST_F(KJSConsoleTest, EntriesShowInTheListAndAppendingWritesToStandardOutput) {
     EXPECT_EQ(output, (QStringList{QStringLiteral("x"), QStringLiteral("4")}));
     EXPECT_TRUE(logged.contains(QStringLiteral("Missing string for appendToConsole:")));
     EXPECT_EQ(console->outputTableView()->model()->rowCount(), 2);
+}
+
+TEST_F(KJSConsoleTest, EchoedEntriesReachStandardOutputInOrderByTheEndOfTheLoopPass) {
+    // Standard output into a file of the test's own for a moment, without the tests' sink.
+    const KJSStandardOutputSink sink = KJSSetStandardOutputSink({});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stdout.txt"));
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, STDOUT_FILENO);
+    ::close(file);
+    for (const char *line : {"first", "second", "third"})
+        console->appendToConsole(QString::fromLatin1(line));
+    QCoreApplication::processEvents();
+    QFile written(path);
+    const bool opened = written.open(QIODevice::ReadOnly);
+    const QByteArray contents = written.readAll();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    KJSSetStandardOutputSink(sink);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(contents, QByteArray("first\nsecond\nthird\n"));
 }
 
 TEST_F(KJSConsoleTest, EntryTypesHeightsAndColours) {

@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -84,6 +85,24 @@ QString gdbus(const QString &eventClass, const QString &eventID, const QString &
         .output;
 }
 
+// The same event sent with dbus-send, the bus's own client, which sends only basic types: its
+// parameters go as text in gdbus's form to the text method. Its printed answer without the first line
+// (the call's time and serial numbers).
+QString dbusSend(const QString &eventClass, const QString &eventID, const QString &parameters) {
+    const QString answer =
+        runAnswering(QStringLiteral("dbus-send"),
+                     {"--session", "--print-reply", "--dest=com.kestrelloom.Orvia", "/com/kestrelloom/Orvia",
+                      "com.kestrelloom.Orvia.Events.HandleEventWithParameterText", "string:" + eventClass,
+                      "string:" + eventID, "string:" + parameters})
+            .output;
+    // Each line without its indentation and with single blanks (dbus-send pads by nesting depth).
+    QStringList lines = answer.section(QLatin1Char('\n'), 1).split(QLatin1Char('\n'));
+    static const QRegularExpression blanks(QStringLiteral("  +"));
+    for (QString &line : lines)
+        line = line.trimmed().replace(blanks, QStringLiteral(" "));
+    return lines.join(QLatin1Char('\n'));
+}
+
 QJsonObject text(const QString &value) {
     return QJsonObject{{"s", value}};
 }
@@ -135,6 +154,110 @@ TEST_F(ScriptingEntryTest, GdbusGetsWhatTheScriptPrintedThenItsResult) {
     EXPECT_EQ(answer, QStringLiteral("({'----': <'2\\na\\n3\\n'>},)"));
     // A script that returns nothing answers its printed lines alone.
     EXPECT_EQ(doJavaScript("print('only')").value("----").toObject(), text("only\n"));
+}
+
+TEST_F(ScriptingEntryTest, DbusSendGetsTheAnswersGdbusGets) {
+    auto document = app->makeUntitledDocumentWithSize(QSizeF(1000, 1000));
+    ASSERT_TRUE(document);
+    const qint64 layerCount = qint64(document->baseGroup()->layers().size());
+    struct Case {
+        const char *eventClass;
+        const char *eventID;
+        QString parameters;
+        QString gdbusAnswer;
+        QString dbusSendAnswer;
+    };
+    const QString printed = QStringLiteral(R"(array [
+dict entry(
+string "----"
+variant string "%1"
+)
+])");
+    const QString failed = QStringLiteral(R"(array [
+dict entry(
+string "errn"
+variant int32 %1
+)
+dict entry(
+string "errs"
+variant string "%2"
+)
+])");
+    const Case cases[] = {
+        {"sfri", "dojs", "{'----': <'print(1+1); print(\"a\"); 3'>, 'rout': <true>}",
+         "({'----': <'2\\na\\n3\\n'>},)", printed.arg("2\na\n3\n")},
+        {"sfri", "dojs", "{'rout': <true>}",
+         "({'errn': <-10000>, 'errs': <'You must provied a script or file to execute.'>},)",
+         failed.arg(-10000).arg("You must provied a script or file to execute.")},
+        {"sfri", "dojs", "{'file': <'/nonexistent/folder/s.js'>}",
+         "({'errn': <-10000>, 'errs': <'Could not read the file.'>},)",
+         failed.arg(-10000).arg("Could not read the file.")},
+        {"sfri", "dojs", "{'----': <'7'>}", "({'----': <7>},)", R"(array [
+dict entry(
+string "----"
+variant int32 7
+)
+])"},
+        {"sfri", "dojs", "{'----': <'Math.pow(2, 40)'>}", "({'----': <int64 1099511627776>},)", R"(array [
+dict entry(
+string "----"
+variant int64 1099511627776
+)
+])"},
+        {"sfri", "dojs", "{'----': <'({a: [1, null], b: 2.5})'>}",
+         "({'----': <('reco', <{'usrf': <[<'a'>, <[<1>, <('null', <''>)>]>, <'b'>, <2.5>]>}>)>},)", R"(array [
+dict entry(
+string "----"
+variant struct {
+string "reco"
+variant array [
+dict entry(
+string "usrf"
+variant array [
+variant string "a"
+variant array [
+variant int32 1
+variant struct {
+string "null"
+variant string ""
+}
+]
+variant string "b"
+variant double 2.5
+]
+)
+]
+}
+)
+])"},
+        {"Orvd", "Crop", "{'Rect': <[<1>, <2>, <3>]>}",
+         "({'errn': <-10000>, 'errs': <'The bounds must be a list of 4 integers'>},)",
+         failed.arg(-10000).arg("The bounds must be a list of 4 integers")},
+        {"core", "delo", "{'----': <('obj ', <{'key': <'layers'>, 'form': <'indx'>, 'seld': <int64 -1>}>)>}",
+         QStringLiteral("({'errn': <1>, 'errs': <'The index -1 is beyond the layer count (%1)'>},)")
+             .arg(layerCount),
+         failed.arg(1).arg(QStringLiteral("The index -1 is beyond the layer count (%1)").arg(layerCount))},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(gdbus(c.eventClass, c.eventID, c.parameters).toStdString(), c.gdbusAnswer.toStdString())
+            << c.parameters.toStdString();
+        EXPECT_EQ(dbusSend(c.eventClass, c.eventID, c.parameters).toStdString(),
+                  c.dbusSendAnswer.toStdString())
+            << c.parameters.toStdString();
+    }
+    // What dbus-send asks of the document happens as it does from gdbus.
+    EXPECT_EQ(dbusSend("Orvd", "Crop", "{'Rect': <[<10>, <10>, <100>, <50>]>}"), "array [\n]");
+    EXPECT_EQ(document->canvasSize(), QSizeF(100, 50));
+    // Without permission the alert asks; Deny refuses.
+    testDefaults().setBool(false, QStringLiteral("enableScriptRun"));
+    responder = [](const KLAlert::Request &) { return KLAlert::Response{KLAlert::FirstButtonReturn, false}; };
+    EXPECT_EQ(dbusSend("sfri", "dojs", "{'----': <'1+2'>, 'rout': <true>}"),
+              printed.arg("Orvia JavaScript automation is disabled.\n"));
+    EXPECT_TRUE(alerts.contains("Allow JavaScript?"));
+    // Text that is no dictionary of variants runs nothing and says where it stopped.
+    const QString unreadable = dbusSend("sfri", "dojs", "{'----': 'print(1)'}");
+    EXPECT_TRUE(unreadable.contains("int32 -50")) << unreadable.toStdString();
+    EXPECT_TRUE(unreadable.contains("The parameters could not be read:")) << unreadable.toStdString();
 }
 
 TEST_F(ScriptingEntryTest, WithoutPermissionTheAlertAsksAndOnlyAllowWithTheBoxStoresIt) {

@@ -1,10 +1,11 @@
 // Automation from another program: a script sent over the session bus (with gdbus, the desktop's own
-// D-Bus client) flips the open photo, which the window shows; Ctrl+Z takes the flip back. Document
-// commands select the left half, fill it white and add a false-colour filter that turns the white
-// magenta; Ctrl+Z takes the filter and then the fill back. Without the permission preference the
-// program asks first, and Deny leaves the photo alone. Another program reads the canvas width and halves
-// it with get and set events; Ctrl+Z brings the whole photo back. Another program reads the kind and
-// fill of a rectangle the person drew and turns every graphic of its layer magenta; Ctrl+Z takes it back.
+// D-Bus client) flips the open photo, which the window shows; Ctrl+Z takes the flip back, and the same
+// script sent with dbus-send flips it again. Document commands select the left half, fill it white and
+// add a false-colour filter that turns the white magenta; Ctrl+Z takes the filter and then the fill
+// back. Without the permission preference the program asks first, and Deny leaves the photo alone.
+// Another program reads the canvas width and halves it with get and set events; Ctrl+Z brings the
+// whole photo back. Another program reads the kind and fill of a rectangle the person drew and turns
+// every graphic of its layer magenta; Ctrl+Z takes it back.
 #include "Journey.h"
 
 #include <QFile>
@@ -118,6 +119,19 @@ TEST_F(ScriptingJourney, AScriptFromAnotherProgramFlipsThePhotoAndUndoTakesItBac
     ASSERT_TRUE(session().activate(window));
     session().key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(waitForPhoto(titleOf(photo), 3, 4.0 / 3.0, 0.1, QStringLiteral("undone")));
+
+    // dbus-send, which sends only basic types, sends the same event with its parameters as text in
+    // gdbus's form: the photo flips again.
+    const QString sent = session().runInWorld(
+        QStringLiteral("dbus-send"),
+        {"--session", "--print-reply", "--dest=com.kestrelloom.Orvia", "/com/kestrelloom/Orvia",
+         "com.kestrelloom.Orvia.Events.HandleEventWithParameterText", "string:sfri", "string:dojs",
+         "string:{'----': <'orvia.orderedDocuments()[0].flipCanvasWithDirection_(\"horizontal\"); "
+         "\\'again\\''>, 'rout': <true>}"},
+        &status);
+    EXPECT_EQ(status, 0) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("string \"again\n\""))) << sent.toStdString();
+    EXPECT_TRUE(waitForMirroredPhoto(titleOf(photo), 3, QStringLiteral("flipped-by-dbus-send")));
 }
 
 TEST_F(ScriptingJourney, CommandsFillASelectionAndAddAFilterAndUndoTakesThemBack) {
