@@ -40,6 +40,8 @@ PACKAGES=(
   libopencolorio-dev
   liblcms2-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
+  # the PDF renderer's own output device (a page rendered once with its coverage)
+  libpoppler-private-dev
   # camera RAW decoding, and its own converter for the RAW benchmark
   libraw-dev libraw-bin
   # PDF documents drawn by the platform layer
