@@ -59,6 +59,8 @@ PACKAGES=(
   pngquant pngcrush webp libjxl-tools libavif-bin
   # the encoder tests' outside readers and the encoder bench's peers
   imagemagick icnsutils poppler-utils libvips-tools
+  # the outside OpenEXR reader of tools/exr-read-fixtures.sh (the tests use its committed listings)
+  openimageio-tools
   # the metadata window's tests read saved files back; its map's Earth picture
   libimage-exiftool-perl xplanet-images
   # fast deflate for the native file's PNG rows (libdeflate inflates; ISA-L deflates in bands)
