@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <sys/resource.h>
 
 namespace {
 
@@ -146,6 +147,15 @@ void BM_TargetSize(benchmark::State &state, QString type, std::string kind, int 
 }
 
 // A peer program on the picture's PNG; its output's size.
+// Processor time in milliseconds of every thread of this process, or of its finished children: the
+// benchmark's CPU column counts the main thread alone, and a peer's process not at all.
+double processorMilliseconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 void BM_Peer(benchmark::State &state, QString program, QStringList arguments, QString outputSuffix,
              QString type, std::string kind, int width, int height, bool withTarget) {
     if (!QFileInfo(program).isExecutable()) {
@@ -159,12 +169,15 @@ void BM_Peer(benchmark::State &state, QString program, QStringList arguments, QS
     for (QString a : arguments)
         args << a.replace("IN", p.png).replace("OUT", out).replace("TARGET", QString::number(goal));
     qint64 size = 0;
+    const double before = processorMilliseconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         QProcess process;
         process.start(program, args);
         process.waitForFinished(600000);
         size = QFileInfo(out).size();
     }
+    state.counters["processor_ms"] = benchmark::Counter(processorMilliseconds(RUSAGE_CHILDREN) - before,
+                                                        benchmark::Counter::kAvgIterations);
     state.counters["bytes"] = double(size);
     if (withTarget) {
         state.counters["target"] = double(goal);
@@ -176,11 +189,14 @@ void BM_Peer(benchmark::State &state, QString program, QStringList arguments, QS
 void BM_Plain(benchmark::State &state, QString type, std::string kind, int width, int height) {
     const Picture &p = picture(kind, int(width * scale()), int(height * scale()));
     qint64 size = 0;
+    const double before = processorMilliseconds(RUSAGE_SELF);
     for (auto _ : state) {
         auto encoder = KLImageEncoder::encoderWithUTI(type);
         encoder->setValueForEncodingOption(0.9, KLImageEncodeCompressionQuality);
         size = encoder->encodeImage(p.image).size();
     }
+    state.counters["processor_ms"] =
+        benchmark::Counter(processorMilliseconds(RUSAGE_SELF) - before, benchmark::Counter::kAvgIterations);
     state.counters["bytes"] = double(size);
 }
 

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -56,6 +57,15 @@ struct Files {
 Files &files() {
     static Files shared;
     return shared;
+}
+
+// Processor time in milliseconds, of every thread of this process or of its finished children: the
+// benchmark's own CPU column counts the main thread alone, and a tool's run not at all.
+double processorMilliseconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 void closeAllDocuments() {
@@ -125,6 +135,7 @@ void BM_PDFCommit(benchmark::State &state) {
         return;
     }
     const QByteArray data = file.readAll();
+    double processor = 0;
     for (auto _ : state) {
         state.PauseTiming();
         GVPDFReaderController *controller =
@@ -136,22 +147,28 @@ void BM_PDFCommit(benchmark::State &state) {
         controller->resolutionField()->setText(QStringLiteral("300"));
         emit controller->resolutionField()->textEdited(controller->resolutionField()->text());
         state.ResumeTiming();
+        const double before = processorMilliseconds(RUSAGE_SELF);
         if (!controller->commit()) {
             state.SkipWithError("Open made no document");
             break;
         }
+        processor += processorMilliseconds(RUSAGE_SELF) - before;
         state.PauseTiming();
         closeAllDocuments();
         state.ResumeTiming();
     }
+    state.counters["processor_ms"] = benchmark::Counter(processor, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Pdftoppm(benchmark::State &state) {
     const QString prefix = files().folder.filePath(QStringLiteral("page"));
+    const double before = processorMilliseconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (!runTool(state, QStringLiteral("pdftoppm"),
                      {QStringLiteral("-r"), QStringLiteral("300"), files().pdf, prefix}))
             break;
+    state.counters["processor_ms"] = benchmark::Counter(processorMilliseconds(RUSAGE_CHILDREN) - before,
+                                                        benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_RawImportOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

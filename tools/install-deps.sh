@@ -42,6 +42,8 @@ PACKAGES=(
   libopencolorio-dev
   liblcms2-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
+  # the PDF renderer's own output device (a page rendered once with its coverage)
+  libpoppler-private-dev
   # camera RAW decoding, and its own converter for the RAW benchmark
   libraw-dev libraw-bin
   # PDF documents drawn by the platform layer
@@ -59,6 +61,8 @@ PACKAGES=(
   pngquant pngcrush webp libjxl-tools libavif-bin
   # the encoder tests' outside readers and the encoder bench's peers
   imagemagick icnsutils poppler-utils libvips-tools
+  # the outside OpenEXR reader of tools/exr-read-fixtures.sh (the tests use its committed listings)
+  openimageio-tools
   # the metadata window's tests read saved files back; its map's Earth picture
   libimage-exiftool-perl xplanet-images
   # fast deflate for the native file's PNG rows (libdeflate inflates; ISA-L deflates in bands)

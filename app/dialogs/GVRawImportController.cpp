@@ -499,11 +499,13 @@ cg::ImageRef GVRawImportController::inSelectedSpace(const cg::ImageRef &image, i
                                                     bool forPreview) const {
     const GVProfile::Ref profile = selectedProfile();
     if (!image || !profile) return image;
-    const cg::ColorSpaceRef space = profile->colorspace();
+    cg::ColorSpaceRef space = profile->colorspace();
     if (!space) {
         GVLog(QStringLiteral("Could not create colorspace for selected profile"));
         return image;
     }
+    // Float samples keep what lies outside the profile's range (highlights above white).
+    if (depth == 32) space = cg::ColorSpace::createExtended(space);
     const QImage::Format format = depth == 32                 ? QImage::Format_RGBA32FPx4
                                   : depth == 8 && !forPreview ? QImage::Format_RGBA8888
                                                               : QImage::Format_RGBA64;
@@ -935,8 +937,9 @@ std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow)
             image, QRectF(0, 0, std::min<int>(targetSize_.width(), int(image->width())),
                           std::min<int>(targetSize_.height(), int(image->height()))));
     // In the chosen profile's space; without one, 8- and 16-bit documents are in sRGB (integer samples
-    // in linear light band in the shadows) and 32-bit ones are developed in linear light (above white
-    // as far as the extended-dynamic-range amount allows; the new document's own space may clip it).
+    // in linear light band in the shadows) and 32-bit ones are developed in linear light. A 32-bit
+    // document's space is extended: it keeps the highlights above white as far as the
+    // extended-dynamic-range amount allows.
     if (profiled) image = inSelectedSpace(image, depth, false);
     if (!image) {
         GVLog(QStringLiteral("Could not create the raw image"));

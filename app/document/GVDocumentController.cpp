@@ -85,7 +85,11 @@ GVDocumentController::makeUntitledDocumentWithCGImage(const cg::ImageRef &source
     cg::ImageRef image = source;
     auto document = makeDocumentForType(defaultType());
     cg::ColorSpaceRef space = image->colorSpace();
-    if (space && space->isExtended()) space = cg::ColorSpace::createNonExtended(space);
+    // A 32-bit float picture keeps its extended range: its values above white (a developed RAW
+    // file's highlights) and below black survive in the document's float layers. Integer depths
+    // cannot hold them.
+    const bool keepsRange = image->format().isFloat() && image->bitsPerComponent() >= 32;
+    if (space && space->isExtended() && !keepsRange) space = cg::ColorSpace::createNonExtended(space);
     if (!space || space->numberOfComponents() != 3 || space->isPQBased() || !space->supportsOutput()) {
         const cg::ColorSpaceRef replacement =
             space && space->isPQBased() ? cg::ColorSpace::displayP3() : cg::ColorSpace::sRGB();

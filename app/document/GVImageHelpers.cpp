@@ -1,5 +1,7 @@
 #include "document/GVImageHelpers.h"
 
+#include "document/GVPDFPageRaster.h"
+
 #include "cg/ColorConverter.h"
 #include "cg/ColorSpace.h"
 #include "foundation/GVBitmapContext.h"
@@ -27,10 +29,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
 
 namespace {
 
@@ -201,27 +199,17 @@ cg::ImageRef GVCGImageFromWebPURLGettingProperties(const QUrl &url, QVariantMap 
 
 cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, double resolution,
                                         const QColor &background, const cg::ColorSpaceRef &space) {
-    // The PDF library keeps global state: one page is made at a time (its two renders below run at
-    // once, each on a document of its own).
+    // The PDF library keeps global state: one page is made at a time.
     static std::mutex renderLock;
     std::lock_guard lock(renderLock);
-    // The library's complaints about damaged files would go to standard error; the failure is
-    // reported by the log lines below instead.
-    static std::once_flag quiet;
-    std::call_once(quiet,
-                   [] { poppler::set_debug_error_function([](const std::string &, void *) {}, nullptr); });
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(data.constData(), int(data.size())));
-    std::unique_ptr<poppler::page> page;
-    if (document && !document->is_locked() && pageNumber >= 1 && pageNumber <= document->pages())
-        page.reset(document->create_page(pageNumber - 1));
-    if (!page) {
+    const GVPDFPageRaster pdf(data);
+    if (!pdf.isOpen() || pageNumber < 1 || pageNumber > pdf.pageCount()) {
         ns::log(QStringLiteral("Could not make pdf"));
         return nullptr;
     }
     // Below 2 dots per inch the page is rasterised at one pixel per point.
     const double scale = resolution < 2 ? 1.0 : resolution / 72.0;
-    const poppler::rectf bounds = page->page_rect(poppler::crop_box);
+    const QRectF bounds = pdf.cropBox(pageNumber);
     auto cut = [](double v) { return std::floor(v * 1e11) / 1e11; };
     const double x = cut(bounds.x() * scale), y = cut(bounds.y() * scale);
     const double w = cut(bounds.width() * scale), h = cut(bounds.height() * scale);
@@ -232,54 +220,12 @@ cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, 
         ns::log(QStringLiteral("NSPDFImageRep gave Orvia an empty image"));
         return nullptr;
     }
-    // The renderer always paints on opaque paper (the alpha of its paper colour is ignored). Over an
-    // opaque background the page is rendered once on that colour. Without one, each pixel's coverage
-    // is what differs between the page on white and on black; the two renders run at once, each with
-    // its own parse of the data (a document of the library is not shared between threads). The page
-    // is rendered whole, not in bands: a band's own origin moves the edges of some shapes by a row.
-    const bool opaquePaper = background.isValid() && background.alpha() == 255;
-    // The first render uses the page parsed above; the second parses its own.
-    auto render = [&](uint32_t paperColor, bool ownParse) {
-        std::unique_ptr<poppler::document> own;
-        std::unique_ptr<poppler::page> ownPage;
-        if (ownParse) {
-            own.reset(poppler::document::load_from_raw_data(data.constData(), int(data.size())));
-            if (own && !own->is_locked()) ownPage.reset(own->create_page(pageNumber - 1));
-            if (!ownPage) return poppler::image();
-        }
-        poppler::page_renderer renderer;
-        renderer.set_render_hints(poppler::page_renderer::antialiasing |
-                                  poppler::page_renderer::text_antialiasing);
-        renderer.set_image_format(poppler::image::format_argb32);
-        renderer.set_paper_color(paperColor);
-        return renderer.render_page(ownParse ? ownPage.get() : page.get(), 72.0 * scale, 72.0 * scale, 0, 0,
-                                    int(width), int(height));
-    };
-    // `painted` is the page on black, or on the opaque background.
-    poppler::image onWhite, painted;
-    if (opaquePaper) {
-        painted = render(background.toRgb().rgba(), false);
-    } else {
-        ns::dispatchApply(2, [&](size_t pass) {
-            if (pass == 0)
-                onWhite = render(0xffffffff, false);
-            else
-                painted = render(0xff000000, true);
-        });
-    }
-    if (!painted.is_valid() || (!opaquePaper && (!onWhite.is_valid() || onWhite.width() != painted.width() ||
-                                                 onWhite.height() != painted.height()))) {
-        ns::log(QStringLiteral("Could not make pdf"));
-        return nullptr;
-    }
-    // The page's pixels straight into the layout of the program's 8-bit contexts (premultiplied
-    // R, G, B, A bytes in sRGB), over the background colour when one is asked for, rows on every core.
-    const int pixelsWide = painted.width(), pixelsHigh = painted.height();
     const cg::BitmapFormat format = cg::BitmapFormat::make(
-        size_t(pixelsWide), size_t(pixelsHigh), 8,
-        cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big, cg::ColorSpace::sRGB());
+        size_t(width), size_t(height), 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big,
+        cg::ColorSpace::sRGB());
     if (!format.isValid()) return nullptr;
     cg::PixelStorage storage(new uint8_t[format.byteCount()]);
+    // The background colour, premultiplied; none is transparent.
     int paper[4] = {0, 0, 0, 0};
     if (background.isValid()) {
         const QColor rgb = background.toRgb();
@@ -288,38 +234,42 @@ cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, 
         paper[1] = rgb.green() * paper[3] / 255;
         paper[2] = rgb.blue() * paper[3] / 255;
     }
-    const int bandRows = 64;
-    ns::dispatchApply(size_t((pixelsHigh + bandRows - 1) / bandRows), [&](size_t band) {
-        for (int y = int(band) * bandRows; y < std::min(pixelsHigh, int(band + 1) * bandRows); ++y) {
-            const auto *black = reinterpret_cast<const uint32_t *>(painted.const_data() +
-                                                                   qsizetype(y) * painted.bytes_per_row());
-            uint8_t *out = storage.get() + size_t(y) * format.bytesPerRow;
-            if (opaquePaper) {
-                // Rendered on the background already: opaque.
-                for (int x = 0; x < pixelsWide; ++x, out += 4) {
-                    out[0] = uint8_t(qRed(black[x]));
-                    out[1] = uint8_t(qGreen(black[x]));
-                    out[2] = uint8_t(qBlue(black[x]));
-                    out[3] = 255;
+    // One render keeps each pixel's coverage; the page is rendered whole, not in bands (a band's own
+    // origin moves the edges of some shapes by a row). Its pixels go straight into the layout of the
+    // program's 8-bit contexts (premultiplied R, G, B, A bytes in sRGB), over the background colour
+    // when one is asked for, rows on every core.
+    const bool rendered = pdf.render(
+        pageNumber, scale, 0, 0, int(width), int(height), [&](const GVPDFPageRaster::Pixels &page) {
+            const int bandRows = 64;
+            ns::dispatchApply(size_t((page.height + bandRows - 1) / bandRows), [&](size_t band) {
+                for (int row = int(band) * bandRows; row < std::min(page.height, int(band + 1) * bandRows);
+                     ++row) {
+                    const uint8_t *colour = page.colour + size_t(row) * page.colourBytesPerRow;
+                    const uint8_t *alpha = page.alpha + size_t(row) * page.alphaBytesPerRow;
+                    uint8_t *out = storage.get() + size_t(row) * format.bytesPerRow;
+                    // B, G, R bytes of the page; R, G, B bytes out. Most pixels of a page are either
+                    // untouched or fully covered.
+                    for (int px = 0; px < page.width; ++px, colour += 4, out += 4) {
+                        const int a = alpha[px];
+                        if (a == 0) {
+                            out[0] = uint8_t(paper[0]), out[1] = uint8_t(paper[1]);
+                            out[2] = uint8_t(paper[2]), out[3] = uint8_t(paper[3]);
+                        } else if (a == 255) {
+                            out[0] = colour[2], out[1] = colour[1], out[2] = colour[0], out[3] = 255;
+                        } else {
+                            const int under = 255 - a;
+                            for (int c = 0; c < 3; ++c)
+                                out[c] = uint8_t((colour[2 - c] * a + paper[c] * under + 127) / 255);
+                            out[3] = uint8_t(a + (paper[3] * under + 127) / 255);
+                        }
+                    }
                 }
-                continue;
-            }
-            const auto *white = reinterpret_cast<const uint32_t *>(onWhite.const_data() +
-                                                                   qsizetype(y) * onWhite.bytes_per_row());
-            for (int x = 0; x < pixelsWide; ++x, out += 4) {
-                const int seen =
-                    std::max({qRed(white[x]) - qRed(black[x]), qGreen(white[x]) - qGreen(black[x]),
-                              qBlue(white[x]) - qBlue(black[x]), 0});
-                const int alpha = 255 - std::min(seen, 255);
-                const int colour[3] = {std::min(qRed(black[x]), alpha), std::min(qGreen(black[x]), alpha),
-                                       std::min(qBlue(black[x]), alpha)};
-                const int under = 255 - alpha;
-                for (int c = 0; c < 3; ++c)
-                    out[c] = uint8_t(colour[c] + (paper[c] * under + 127) / 255);
-                out[3] = uint8_t(alpha + (paper[3] * under + 127) / 255);
-            }
-        }
-    });
+            });
+        });
+    if (!rendered) {
+        ns::log(QStringLiteral("Could not make pdf"));
+        return nullptr;
+    }
     if (space && space->model() == cg::ColorSpaceModel::RGB &&
         !cg::ColorSpace::equal(space, format.colorSpace)) {
         cg::BitmapFormat converted = format;

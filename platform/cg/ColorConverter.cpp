@@ -211,10 +211,18 @@ std::shared_ptr<const Transform> transformFor(const ColorSpaceRef &from, const C
     return transform;
 }
 
+// Spaces between which a conversion changes no colour: the same profile, or two matrix and curve
+// profiles with the same numbers (the shipped sRGB profile and the built-in sRGB space, say).
 bool sameProfile(const ColorSpaceRef &a, const ColorSpaceRef &b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    return a->hasSameProfile(*b);
+    return a->hasSameProfile(*b) || a->hasSameColorimetry(*b);
+}
+
+// The same profile and the same extended range: pixels of one layout convert by a copy.
+bool sameSpace(const ColorSpaceRef &a, const ColorSpaceRef &b) {
+    return a == b || ColorSpace::equal(a, b) ||
+           (a && b && a->isExtended() == b->isExtended() && sameProfile(a, b));
 }
 
 void clampColor(float *pixels, size_t n, size_t colorComponents) {
@@ -258,8 +266,7 @@ AlphaChange alphaChangeBetween(const BitmapFormat &from, const BitmapFormat &to)
                f.colorSpace->model() == ColorSpaceModel::RGB;
     };
     if (!rgba8(from) || !rgba8(to)) return AlphaChange::None;
-    if (!(from.colorSpace == to.colorSpace || ColorSpace::equal(from.colorSpace, to.colorSpace)))
-        return AlphaChange::None;
+    if (!sameSpace(from.colorSpace, to.colorSpace)) return AlphaChange::None;
     if (from.alphaInfo() == AlphaInfo::PremultipliedLast && to.alphaInfo() == AlphaInfo::Last)
         return AlphaChange::Unpremultiply;
     if (from.alphaInfo() == AlphaInfo::Last && to.alphaInfo() == AlphaInfo::PremultipliedLast)
@@ -424,7 +431,7 @@ bool ColorConverter::convert(const BitmapFormat &from, const void *src, const Bi
         return bigEndian(byteOrderOf(from.bitmapInfo)) && bigEndian(byteOrderOf(to.bitmapInfo));
     };
     if (from.bitsPerComponent == to.bitsPerComponent && from.bitsPerPixel == to.bitsPerPixel && sameOrder() &&
-        (from.colorSpace == to.colorSpace || ColorSpace::equal(from.colorSpace, to.colorSpace))) {
+        sameSpace(from.colorSpace, to.colorSpace)) {
         if (source == destination && from.bytesPerRow == to.bytesPerRow) return true;
         const size_t rowLength = width * from.bytesPerPixel();
         for (size_t y = 0; y < height; ++y)

@@ -272,6 +272,46 @@ ColorSpace::~ColorSpace() {
     if (profile_) cmsCloseProfile(profile_);
 }
 
+namespace {
+
+// The numbers that alone decide what a matrix and curve profile does to a colour: its colorants and
+// white point, then its tone curves sampled at 1 024 points. Profiles with look-up tables give nothing:
+// their tables decide instead.
+std::vector<double> readColorimetry(cmsHPROFILE profile) {
+    if (cmsGetPCS(profile) != cmsSigXYZData) return {};
+    for (cmsTagSignature table :
+         {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag,
+          cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag, cmsSigBToD0Tag, cmsSigBToD1Tag, cmsSigBToD2Tag})
+        if (cmsIsTag(profile, table)) return {};
+    std::vector<cmsTagSignature> points, curves;
+    const cmsUInt32Number model = cmsUInt32Number(cmsGetColorSpace(profile));
+    if (model == cmsSigRgbData) {
+        points = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag,
+                  cmsSigMediaWhitePointTag};
+        curves = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    } else if (model == cmsSigGrayData) {
+        points = {cmsSigMediaWhitePointTag};
+        curves = {cmsSigGrayTRCTag};
+    } else {
+        return {};
+    }
+    std::vector<double> out;
+    for (cmsTagSignature tag : points) {
+        const auto *xyz = static_cast<const cmsCIEXYZ *>(cmsReadTag(profile, tag));
+        if (!xyz) return {};
+        out.insert(out.end(), {xyz->X, xyz->Y, xyz->Z});
+    }
+    for (cmsTagSignature tag : curves) {
+        const auto *curve = static_cast<const cmsToneCurve *>(cmsReadTag(profile, tag));
+        if (!curve) return {};
+        for (int i = 0; i < 1024; ++i)
+            out.push_back(double(cmsEvalToneCurveFloat(curve, float(i) / 1023.0f)));
+    }
+    return out;
+}
+
+} // namespace
+
 ColorSpaceRef ColorSpace::make(void *profile, QString name, bool extended, bool linear, bool pq) {
     if (!profile) return nullptr;
     auto space = std::shared_ptr<ColorSpace>(new ColorSpace);
@@ -299,6 +339,7 @@ ColorSpaceRef ColorSpace::make(void *profile, QString name, bool extended, bool 
     }
     space->description_ = readDescription(profile);
     space->icc_ = saveProfile(profile);
+    space->colorimetry_ = readColorimetry(profile);
     return space;
 }
 
@@ -441,6 +482,17 @@ bool ColorSpace::equals(const ColorSpace &other) const {
 bool ColorSpace::hasSameProfile(const ColorSpace &other) const {
     if (this == &other || (!name_.isEmpty() && name_ == other.name_)) return true;
     return comparableProfile(icc_) == comparableProfile(other.icc_);
+}
+
+bool ColorSpace::hasSameColorimetry(const ColorSpace &other) const {
+    if (this == &other) return true;
+    if (colorimetry_.empty() || colorimetry_.size() != other.colorimetry_.size()) return false;
+    // Two savings of one profile differ in the last bit of their fixed-point numbers: within two
+    // steps of 2^-16 (a colorant's step) every value is the same, below a level of 16-bit samples.
+    constexpr double tolerance = 2.0 / 65536.0;
+    for (size_t i = 0; i < colorimetry_.size(); ++i)
+        if (std::abs(colorimetry_[i] - other.colorimetry_[i]) > tolerance) return false;
+    return true;
 }
 
 bool ColorSpace::equal(const ColorSpaceRef &a, const ColorSpaceRef &b) {

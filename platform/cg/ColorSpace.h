@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace cg {
 
@@ -103,6 +104,10 @@ public:
     bool hasSameProfile(const ColorSpace &other) const;
     // Null-safe equality of two references (two nulls are not equal).
     static bool equal(const ColorSpaceRef &a, const ColorSpaceRef &b);
+    // True when both profiles are matrix and curve profiles (no look-up tables) with the same
+    // colorants, white point and tone curves, whatever their other tags say: two such profiles (two
+    // savings of sRGB with different descriptions, say) convert every colour to itself.
+    bool hasSameColorimetry(const ColorSpace &other) const;
 
     // The LittleCMS profile handle (cmsHPROFILE), owned by the space. Transforms may be created from
     // it on any thread.
@@ -122,6 +127,9 @@ private:
     bool linear_ = false;
     bool pq_ = false;
     QByteArray icc_;
+    // The colorants, white point and sampled tone curves of a matrix and curve profile; empty for
+    // other profiles.
+    std::vector<double> colorimetry_;
 };
 
 } // namespace cg

@@ -20,6 +20,7 @@
 #include <new>
 #include <png.h>
 #include <vector>
+#include <zlib.h>
 
 namespace io {
 
@@ -41,13 +42,6 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
     memcpy(out, reader->data + reader->position, length);
     reader->position += length;
 }
-
-void writeToArray(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<QByteArray *>(png_get_io_ptr(png))
-        ->append(reinterpret_cast<const char *>(data), qsizetype(length));
-}
-
-void flushNothing(png_structp) {}
 
 [[noreturn]] void onError(png_structp png, png_const_charp message) {
     auto *state = static_cast<ErrorState *>(png_get_error_ptr(png));
@@ -361,47 +355,8 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     return true;
 }
 
-bool encodePNG(const Raster &raster, double dpiX, double dpiY, QByteArray &out, ErrorState &state,
-               ns::Error *error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
-    if (!png) return fail(error, ErrorEncodingFailed, QStringLiteral("Could not start the PNG encoder"));
-    png_infop info = png_create_info_struct(png);
-    png_bytep *volatile rows = nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        free(rows);
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return fail(error, ErrorEncodingFailed,
-                    QStringLiteral("Could not encode PNG: %1").arg(QString::fromUtf8(state.message)));
-    }
-    png_set_write_fn(png, &out, writeToArray, flushNothing);
-    static const int kColorTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                      PNG_COLOR_TYPE_RGB_ALPHA};
-    const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
-    png_set_IHDR(png, info, png_uint_32(raster.width), png_uint_32(raster.height), depth,
-                 kColorTypes[raster.channels], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (!raster.iccProfile.isEmpty())
-        png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE,
-                     reinterpret_cast<png_const_bytep>(raster.iccProfile.constData()),
-                     png_uint_32(raster.iccProfile.size()));
-    if (dpiX > 0 && dpiY > 0)
-        png_set_pHYs(png, info, png_uint_32(std::lround(dpiX / 0.0254)),
-                     png_uint_32(std::lround(dpiY / 0.0254)), PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    if (depth == 16) png_set_swap(png);
-    rows = static_cast<png_bytep *>(malloc(sizeof(png_bytep) * size_t(raster.height)));
-    if (!rows) png_error(png, "Out of memory");
-    for (int y = 0; y < raster.height; ++y)
-        rows[y] = const_cast<png_bytep>(raster.row(y));
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    free(rows);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-// The fast form: every row filtered with Up and deflated at the fastest level, written as one PNG with
-// the same chunks as the libpng writer (header, profile, resolution, data, end).
+// The writer: the rows filtered and deflated in bands on every core, written as one PNG with the
+// chunks header, profile, resolution, data and end.
 void appendChunk(QByteArray &out, const char type[4], const uint8_t *data, size_t length) {
     auto put32 = [&out](uint32_t v) {
         const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -490,13 +445,142 @@ void filterRow(const Raster &raster, const uint8_t *row, const uint8_t *above, u
     }
 }
 
+// A row's bytes in the file's order: 16-bit samples big-endian (the raster's are native, little-endian).
+const uint8_t *inFileOrder(const Raster &raster, const uint8_t *row, uint8_t *scratch) {
+    if (raster.format != SampleFormat::UInt16) return row;
+    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
+    for (size_t i = 0; i < rowLength; i += 2) {
+        scratch[i] = row[i + 1];
+        scratch[i + 1] = row[i];
+    }
+    return scratch;
+}
+
+// A row (in the file's byte order) with its filter byte in front, filtered by the filter whose bytes,
+// read as signed distances from zero, add up least: the adaptive heuristic of the reference library,
+// good for photographs and drawings alike. `above` is the row above in the file's order, zeros for the
+// first row; `candidates` has room for four rows.
+void filterRowAdaptive(const uint8_t *row, const uint8_t *above, size_t length, size_t bpp, uint8_t *dst,
+                       uint8_t *candidates) {
+    uint8_t *sub = candidates, *up = candidates + length, *average = candidates + 2 * length,
+            *paeth = candidates + 3 * length;
+    uint64_t sums[5] = {0, 0, 0, 0, 0};
+    auto cost = [](uint8_t v) { return uint64_t(v < 128 ? v : 256 - v); };
+    for (size_t i = 0; i < length; ++i) {
+        const int x = row[i], b = above[i];
+        const int a = i >= bpp ? row[i - bpp] : 0, c = i >= bpp ? above[i - bpp] : 0;
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        sub[i] = uint8_t(x - a);
+        up[i] = uint8_t(x - b);
+        average[i] = uint8_t(x - ((a + b) >> 1));
+        paeth[i] = uint8_t(x - predicted);
+        sums[0] += cost(uint8_t(x));
+        sums[1] += cost(sub[i]);
+        sums[2] += cost(up[i]);
+        sums[3] += cost(average[i]);
+        sums[4] += cost(paeth[i]);
+    }
+    int best = 0;
+    for (int f = 1; f < 5; ++f)
+        if (sums[f] < sums[best]) best = f;
+    *dst++ = uint8_t(best);
+    std::memcpy(dst, best == 0 ? row : candidates + size_t(best - 1) * length, length);
+}
+
+// Deflates one band with ISA-L at the level: byte-aligned after a full flush, or ending the stream
+// for the last band. The length written, 0 when it did not fit or failed.
+size_t isalDeflate(const uint8_t *in, size_t length, uint8_t *out, size_t room, int level, Bytes &levelBuffer,
+                   bool last) {
+    isal_zstream stream;
+    isal_deflate_stateless_init(&stream);
+    stream.level = uint32_t(level);
+    stream.level_buf = levelBuffer.data.get();
+    stream.level_buf_size = uint32_t(levelBuffer.size);
+    stream.gzip_flag = IGZIP_DEFLATE;
+    stream.next_in = const_cast<uint8_t *>(in);
+    stream.avail_in = uint32_t(length);
+    stream.next_out = out;
+    stream.avail_out = uint32_t(room);
+    stream.end_of_stream = last ? 1 : 0;
+    stream.flush = last ? NO_FLUSH : FULL_FLUSH;
+    if (isal_deflate_stateless(&stream) != COMP_OK || stream.avail_in != 0) return 0;
+    return size_t(stream.total_out);
+}
+
+// The same with zlib's level 6, whose longer search for matches finds far more in drawn pictures
+// (text, flat areas) and is quick there.
+size_t zlibDeflate(const uint8_t *in, size_t length, uint8_t *out, size_t room, bool last) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+    stream.next_in = const_cast<uint8_t *>(in);
+    stream.avail_in = uInt(length);
+    stream.next_out = out;
+    stream.avail_out = uInt(room);
+    const int status = deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
+    const bool ok = (last ? status == Z_STREAM_END : status == Z_OK) && stream.avail_in == 0;
+    const size_t written = size_t(stream.total_out);
+    deflateEnd(&stream);
+    return ok ? written : 0;
+}
+
+// The rows of a band (in the file's order, each behind its filter byte) three ways: unfiltered, with
+// Up, and with each row's best filter by the adaptive heuristic.
+struct FilteredBand {
+    Bytes ways[3];
+};
+
+bool filterBandThreeWays(const Raster &raster, StraightRows &rows, size_t first, size_t last,
+                         FilteredBand &band) {
+    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
+    const size_t length = (last - first) * (rowLength + 1);
+    for (Bytes &way : band.ways)
+        if (!way.allocate(length)) return false;
+    // Two rows in the file's order (this one and the one above), four filtered candidates.
+    std::vector<uint8_t> scratch;
+    try {
+        scratch.assign(7 * rowLength, 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    uint8_t *ordered[2] = {scratch.data(), scratch.data() + rowLength};
+    uint8_t *candidates = scratch.data() + 2 * rowLength;
+    const uint8_t *zeros = scratch.data() + 6 * rowLength;
+    const uint8_t *above = zeros;
+    if (first > 0) {
+        const uint8_t *row = inFileOrder(raster, rows.row(first - 1), ordered[1]);
+        if (row != ordered[1]) std::memcpy(ordered[1], row, rowLength);
+        above = ordered[1];
+    }
+    for (size_t y = first; y < last; ++y) {
+        uint8_t *slot = ordered[(y - first) % 2];
+        const uint8_t *row = inFileOrder(raster, rows.row(y), slot);
+        // The straight rows of a premultiplied raster are reused two rows on: kept here.
+        if (row != slot) {
+            std::memcpy(slot, row, rowLength);
+            row = slot;
+        }
+        const size_t at = (y - first) * (rowLength + 1);
+        uint8_t *none = band.ways[0].data.get() + at, *up = band.ways[1].data.get() + at;
+        none[0] = 0;
+        std::memcpy(none + 1, row, rowLength);
+        up[0] = 2;
+        for (size_t i = 0; i < rowLength; ++i)
+            up[1 + i] = uint8_t(row[i] - above[i]);
+        filterRowAdaptive(row, above, rowLength, size_t(raster.bytesPerPixel()), band.ways[2].data.get() + at,
+                          candidates);
+        above = row;
+    }
+    return true;
+}
+
 // The image data of the fast form: the rows filtered (None for the first, Up for the others) into
 // one zlib stream, given as the pieces of its IDAT chunks (the first begins with the stream's header,
 // the last ends with its checksum). Bands of rows are filtered and deflated in parallel by ISA-L's
 // fastest level; each band but the last ends byte-aligned with a full flush, so the bands joined are
 // one deflate stream that any inflater reads as usual, and no filtered copy of the whole picture is
 // made. Empty when a band could not be deflated or memory is short.
-std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
+std::vector<Bytes> deflateRowsInBands(const Raster &raster, bool compact) {
     const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
     const size_t height = size_t(raster.height);
     constexpr size_t kBandBytes = size_t(4) << 20;
@@ -511,8 +595,8 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
         const size_t first = band * rowsPerBand, last = std::min(height, first + rowsPerBand);
         const size_t length = (last - first) * (rowLength + 1);
         // Buffers of this band alone (a few megabytes), not kept by the pool's threads afterwards.
-        Bytes filtered, level;
-        if (!filtered.allocate(length) || !level.allocate(ISAL_DEF_LVL1_DEFAULT)) {
+        Bytes level;
+        if (!level.allocate(compact ? ISAL_DEF_LVL3_DEFAULT : ISAL_DEF_LVL1_DEFAULT)) {
             failed = true;
             return;
         }
@@ -521,11 +605,44 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
             failed = true;
             return;
         }
-        const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
-        for (size_t y = first; y < last; ++y) {
-            const uint8_t *row = rows.row(y);
-            filterRow(raster, row, above, filtered.data.get() + (y - first) * (rowLength + 1));
-            above = row;
+        FilteredBand ways;
+        Bytes &filtered = ways.ways[0];
+        int chosenLevel = 1;
+        bool thorough = false;
+        if (compact) {
+            if (!filterBandThreeWays(raster, rows, first, last, ways)) {
+                failed = true;
+                return;
+            }
+            // The way that deflates smallest on a sample of the band at the fastest level: photographs
+            // mostly want each row's own filter or Up, drawings no filter. A sample that shrinks
+            // below a tenth is drawn content: zlib's thorough search is worth it there.
+            const size_t sampleLength = std::min<size_t>(length, size_t(1) << 20);
+            Bytes sample;
+            if (!sample.allocate(sampleLength + sampleLength / 1024 + 1024)) {
+                failed = true;
+                return;
+            }
+            size_t best = 0, bestSize = SIZE_MAX;
+            for (size_t way = 0; way < 3; ++way) {
+                const size_t size = isalDeflate(ways.ways[way].data.get(), sampleLength, sample.data.get(),
+                                                sample.size, 1, level, true);
+                if (size > 0 && size < bestSize) best = way, bestSize = size;
+            }
+            if (best != 0) std::swap(ways.ways[0], ways.ways[best]);
+            thorough = bestSize < sampleLength / 10;
+            chosenLevel = 3;
+        } else {
+            if (!filtered.allocate(length)) {
+                failed = true;
+                return;
+            }
+            const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
+            for (size_t y = first; y < last; ++y) {
+                const uint8_t *row = rows.row(y);
+                filterRow(raster, row, above, filtered.data.get() + (y - first) * (rowLength + 1));
+                above = row;
+            }
         }
         checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data.get(), length));
         lengths[band] = uint32_t(length);
@@ -538,29 +655,24 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
             failed = true;
             return;
         }
-        isal_zstream stream;
-        isal_deflate_stateless_init(&stream);
-        stream.level = 1;
-        stream.level_buf = level.data.get();
-        stream.level_buf_size = uint32_t(level.size);
-        stream.gzip_flag = IGZIP_DEFLATE;
-        stream.next_in = filtered.data.get();
-        stream.avail_in = uint32_t(length);
-        stream.next_out = piece.data.get() + before;
-        stream.avail_out = uint32_t(piece.size - before - after);
-        stream.end_of_stream = lastBand ? 1 : 0;
-        stream.flush = lastBand ? NO_FLUSH : FULL_FLUSH;
-        if (isal_deflate_stateless(&stream) != COMP_OK || stream.avail_in != 0) {
+        const size_t room = piece.size - before - after;
+        size_t written =
+            thorough ? zlibDeflate(filtered.data.get(), length, piece.data.get() + before, room, lastBand)
+                     : 0;
+        if (written == 0)
+            written = isalDeflate(filtered.data.get(), length, piece.data.get() + before, room, chosenLevel,
+                                  level, lastBand);
+        if (written == 0) {
             failed = true;
             return;
         }
-        piece.size = before + size_t(stream.total_out) + after;
+        piece.size = before + written + after;
         pieces[band] = std::move(piece);
     });
     if (failed.load()) return {};
-    // zlib's header: deflate with a 32 KB window, the fastest level, no dictionary.
+    // zlib's header: deflate with a 32 KB window, the fastest or a fast level, no dictionary.
     pieces.front().data[0] = 0x78;
-    pieces.front().data[1] = 0x01;
+    pieces.front().data[1] = compact ? 0x5e : 0x01;
     // The checksum of the whole stream from those of its bands (Adler-32 of two runs joined).
     constexpr uint32_t kBase = 65521;
     uint32_t adler = checksums[0];
@@ -603,11 +715,14 @@ std::vector<Bytes> deflateRowsWhole(const Raster &raster, const Compressor &comp
     return pieces;
 }
 
-bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &out, ns::Error *error) {
+// `compact`: each row with its best filter and a stronger deflate level (the plain PNG of an export);
+// else Up and the fastest level (documents' own rows, animations).
+bool encodePNGInBands(const Raster &raster, double dpiX, double dpiY, bool compact, QByteArray &out,
+                      ns::Error *error) {
     static const uint8_t kColorTypes[] = {0, 0, 4, 2, 6};
     const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
     const Compressor compressor;
-    std::vector<Bytes> pieces = deflateRowsInBands(raster);
+    std::vector<Bytes> pieces = deflateRowsInBands(raster, compact);
     if (pieces.empty()) pieces = deflateRowsWhole(raster, compressor);
     if (pieces.empty())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Could not deflate the PNG data"));
@@ -959,12 +1074,8 @@ bool encodeSingle(const EncodeFrame &frame, int channels, int depth, QByteArray 
                : frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
-    if (fast)
-        return encodePNGFast(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
-                             out, error);
-    ErrorState state;
-    return encodePNG(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties), out,
-                     state, error);
+    return encodePNGInBands(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
+                            !fast, out, error);
 }
 
 struct Chunk {

@@ -326,6 +326,30 @@ TEST(GVRawImportController, TheExtendedDynamicRangeRowShowsWithItsPreference) {
     EXPECT_DOUBLE_EQ(c->rawFilter()->valueForKey("extendedDynamicRangeAmount").toDouble(), 1);
     EXPECT_DOUBLE_EQ(slider->doubleValue(), 1);
     EXPECT_GT(brightest(), 1.4f);
+
+    // Open at 32 bits: the document's float layer and its composite keep the highlights above white,
+    // in an extended space.
+    {
+        c->depthPopUp()->selectItemWithTag(32);
+        auto document = c->openDocument(true);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->bitDepthMode(), 2);
+        ASSERT_TRUE(document->colorSpace());
+        EXPECT_TRUE(document->colorSpace()->isExtended());
+        auto most = [](const cg::ImageRef &image) {
+            if (!image) return 0.0f;
+            const QImage pixels = image->toQImage(QImage::Format_RGBA32FPx4, image->colorSpace());
+            float value = 0;
+            for (int y = 8; y < pixels.height() - 8; ++y)
+                for (int x = 8; x < pixels.width() - 8; ++x)
+                    value =
+                        std::max(value, reinterpret_cast<const float *>(pixels.constScanLine(y))[x * 4 + 1]);
+            return value;
+        };
+        ASSERT_FALSE(document->layers().empty());
+        EXPECT_GT(most(document->layers().front()->newCGImageRefWithOptions({})), 1.2f);
+        EXPECT_GT(most(document->newCGImage()), 1.2f);
+    }
 }
 
 TEST(GVRawImportController, SettingsAreReadAndAppliedWithOlderKeys) {

@@ -1,8 +1,11 @@
 #include "cg/ColorConverter.h"
 #include "cg/Image.h"
 
+#include <QByteArray>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <vector>
 
 using namespace cg;
@@ -274,4 +277,50 @@ TEST(ColorConverter, PremultiplyingAndUndoingItKeepOpaqueRunsAndChangeEveryOther
     ColorConverter::unpremultiplyRGBA8(bytes.data(), row.data(), w);
     for (size_t i = 0; i < w; ++i)
         EXPECT_EQ(int(row[4 * i]), expected(&bytes[4 * i], true, 0)) << "pixel " << i;
+}
+
+TEST(ColorConverter, BetweenTwoSavingsOfSRGBEveryColourStays) {
+    // The colour library's own sRGB profile (another description, the same numbers): the pictures of
+    // one such space convert to the other unchanged, at every depth.
+    cmsHPROFILE library = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(library, nullptr, &size);
+    QByteArray icc(int(size), '\0');
+    cmsSaveProfileToMem(library, icc.data(), &size);
+    cmsCloseProfile(library);
+    const ColorSpaceRef saved = ColorSpace::createWithICCData(icc);
+    ASSERT_TRUE(saved);
+    ASSERT_FALSE(ColorSpace::equal(saved, ColorSpace::sRGB()));
+    const size_t w = 700, h = 400;
+    std::vector<uint8_t> bytes(w * h * 16);
+    uint32_t state = 777;
+    for (uint8_t &b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(state >> 24);
+    }
+    // Premultiplied colour never exceeds its alpha: straight pixels at 8 and 16 bits, float values
+    // in 0...1.
+    std::vector<float> floats(w * h * 4);
+    for (size_t i = 0; i < floats.size(); ++i)
+        floats[i] = float(bytes[i]) / 255.0f;
+    const struct {
+        const char *what;
+        size_t bits;
+        BitmapInfo info;
+        const void *pixels;
+    } cases[] = {
+        {"8-bit", 8, AlphaInfo::Last | kBitmapByteOrder32Big, bytes.data()},
+        {"16-bit", 16, AlphaInfo::Last | kBitmapByteOrder16Little, bytes.data()},
+        {"float", 32, AlphaInfo::Last | kBitmapByteOrder32Little | kBitmapFloatComponents, floats.data()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool forth : {true, false}) {
+            const BitmapFormat from = format(w, h, c.bits, c.info, forth ? saved : ColorSpace::sRGB());
+            const BitmapFormat to = format(w, h, c.bits, c.info, forth ? ColorSpace::sRGB() : saved);
+            std::vector<uint8_t> out(to.byteCount());
+            ASSERT_TRUE(ColorConverter::convert(from, c.pixels, to, out.data()));
+            EXPECT_EQ(std::memcmp(out.data(), c.pixels, out.size()), 0);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "cg/ColorSpace.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 using namespace cg;
 
@@ -120,4 +121,54 @@ TEST(ColorSpace, BadProfileDataIsRefused) {
     EXPECT_EQ(error.domain(), "CGColorSpaceErrorDomain");
     QByteArray garbage(400, 'x');
     EXPECT_FALSE(ColorSpace::createWithICCData(garbage, &error));
+}
+
+namespace {
+
+// A profile made by the colour library itself, with its own description and curve encoding.
+QByteArray libraryProfile(double gamma) {
+    cmsHPROFILE profile = nullptr;
+    if (gamma == 0) {
+        profile = cmsCreate_sRGBProfile();
+    } else {
+        cmsCIExyY white;
+        cmsWhitePointFromTemp(&white, 6504);
+        const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+        cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
+        cmsToneCurve *curves[3] = {curve, curve, curve};
+        profile = cmsCreateRGBProfile(&white, &primaries, curves);
+        cmsFreeToneCurve(curve);
+    }
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(int(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+} // namespace
+
+TEST(ColorSpace, TwoSavingsOfOneMatrixProfileHaveTheSameColorimetry) {
+    const ColorSpaceRef library = ColorSpace::createWithICCData(libraryProfile(0));
+    ASSERT_TRUE(library);
+    // Another description and other bytes, the same numbers.
+    EXPECT_FALSE(ColorSpace::equal(library, ColorSpace::sRGB()));
+    EXPECT_TRUE(library->hasSameColorimetry(*ColorSpace::sRGB()));
+    EXPECT_TRUE(ColorSpace::sRGB()->hasSameColorimetry(*library));
+    EXPECT_TRUE(library->hasSameColorimetry(*ColorSpace::extendedSRGB())) << "the range is not colorimetry";
+    const struct {
+        const char *what;
+        ColorSpaceRef space;
+    } others[] = {{"linear sRGB", ColorSpace::linearSRGB()},
+                  {"Display P3", ColorSpace::displayP3()},
+                  {"gamma 2.2 on the sRGB primaries", ColorSpace::createWithICCData(libraryProfile(2.2))},
+                  {"grey", ColorSpace::genericGrayGamma22()},
+                  {"CMYK", ColorSpace::genericCMYK()}};
+    for (const auto &other : others) {
+        ASSERT_TRUE(other.space) << other.what;
+        EXPECT_FALSE(library->hasSameColorimetry(*other.space)) << other.what;
+        EXPECT_FALSE(other.space->hasSameColorimetry(*library)) << other.what;
+    }
+    EXPECT_TRUE(ColorSpace::genericGrayGamma22()->hasSameColorimetry(*ColorSpace::genericGrayGamma22()));
 }

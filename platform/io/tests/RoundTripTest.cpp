@@ -239,102 +239,125 @@ TEST(Depth, fastSixteenBitPNGKeepsItsDepthProfileAndResolution) {
     EXPECT_TRUE(cg::ColorSpace::equal(decoded->colorSpace(), cg::ColorSpace::sRGB()));
 }
 
-// The fast writer deflates bands of rows in parallel and joins them: the data of every IDAT chunk
+// Both PNG writers deflate bands of rows in parallel and join them: the data of every IDAT chunk
 // together must be one zlib stream with the right checksum, which zlib itself and Qt's PNG reader read
 // back to the same pixels as this library's reader. Pictures of one band, of several and of a last band
-// of one row, in 8 and 16 bits.
+// of one row, in 8 and 16 bits; the plain writer's bands of noise and of flat drawing (its two
+// deflaters and its filter choices) joined in one stream.
 TEST(Depth, fastPNGOfManyBandsIsOneStreamOtherReadersRead) {
     struct Size {
         int width, height, channels;
         io::SampleFormat format;
-        int atLeastChunks; // bands of 4 MB of filtered rows
+        int atLeastChunks;      // bands of 4 MB of filtered rows
+        bool flatBelow = false; // the lower half flat panels and rules instead of noise
     };
-    for (const Size &size :
-         {Size{300, 200, 4, io::SampleFormat::UInt8, 1}, Size{1500, 1401, 4, io::SampleFormat::UInt8, 3},
-          Size{1000, 1049, 4, io::SampleFormat::UInt8, 2}, // the last band one row
-          Size{1365, 2100, 3, io::SampleFormat::UInt8, 3}, Size{900, 700, 4, io::SampleFormat::UInt16, 2}}) {
-        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << " x " << size.channels);
-        io::Raster original = gradient(size.width, size.height, size.channels, size.format);
-        // Noise, so that the bands do not all compress alike.
-        uint32_t state = 12345;
-        for (int y = 0; y < original.height; ++y)
-            for (qsizetype i = 0; i < original.rowBytes; i += 7) {
-                state = state * 1664525u + 1013904223u;
-                original.row(y)[i] = uint8_t(state >> 24);
+    for (const bool fast : {true, false})
+        for (const Size &size :
+             {Size{300, 200, 4, io::SampleFormat::UInt8, 1}, Size{1500, 1401, 4, io::SampleFormat::UInt8, 3},
+              Size{1000, 1049, 4, io::SampleFormat::UInt8, 2}, // the last band one row
+              Size{1365, 2100, 3, io::SampleFormat::UInt8, 3}, Size{900, 700, 4, io::SampleFormat::UInt16, 2},
+              Size{1500, 2800, 4, io::SampleFormat::UInt8, 5, true},
+              Size{1200, 1800, 3, io::SampleFormat::UInt16, 4, true}}) {
+            SCOPED_TRACE(testing::Message() << (fast ? "fast " : "plain ") << size.width << " x "
+                                            << size.height << " x " << size.channels);
+            io::Raster original = gradient(size.width, size.height, size.channels, size.format);
+            // Noise, so that the bands do not all compress alike.
+            uint32_t state = 12345;
+            for (int y = 0; y < original.height; ++y) {
+                if (size.flatBelow && y >= original.height / 2) {
+                    // Panels of one colour crossed by rules every 16 rows.
+                    for (qsizetype i = 0; i < original.rowBytes; ++i)
+                        original.row(y)[i] = y % 16 == 0 ? uint8_t(40) : uint8_t(200 + (i / 1000) * 10);
+                    continue;
+                }
+                for (qsizetype i = 0; i < original.rowBytes; i += 7) {
+                    state = state * 1664525u + 1013904223u;
+                    original.row(y)[i] = uint8_t(state >> 24);
+                }
             }
-        const QByteArray data = encode(image(original), io::kTypePNG, {{io::kDestinationFastEncoding, true}});
-        ASSERT_FALSE(data.isEmpty());
+            const QByteArray data =
+                encode(image(original), io::kTypePNG,
+                       fast ? QVariantMap{{io::kDestinationFastEncoding, true}} : QVariantMap());
+            ASSERT_FALSE(data.isEmpty());
 
-        QByteArray stream;
-        int chunks = 0;
-        for (qsizetype at = 8; at + 12 <= data.size();) {
-            const auto *p = reinterpret_cast<const uint8_t *>(data.constData() + at);
-            const uint32_t length =
-                (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-            if (data.mid(at + 4, 4) == "IDAT") {
-                stream.append(data.constData() + at + 8, qsizetype(length));
-                ++chunks;
-            }
-            at += 12 + qsizetype(length);
-        }
-        const size_t rowLength = size_t(original.rowBytes) + 1;
-        std::vector<uint8_t> inflated(rowLength * size_t(original.height) + 1);
-        uLongf inflatedLength = uLongf(inflated.size());
-        ASSERT_EQ(uncompress(inflated.data(), &inflatedLength,
-                             reinterpret_cast<const Bytef *>(stream.constData()), uLong(stream.size())),
-                  Z_OK)
-            << chunks << " IDAT chunks";
-        EXPECT_EQ(size_t(inflatedLength), rowLength * size_t(original.height));
-        EXPECT_GE(chunks, size.atLeastChunks);
-
-        auto source = io::ImageSource::createWithData(data);
-        ASSERT_TRUE(source);
-        const cg::ImageRef decoded = source->createImageAtIndex(0);
-        ASSERT_TRUE(decoded);
-        EXPECT_TRUE(identical(original, pixels(decoded)));
-
-        // The same stream cut into IDAT chunks elsewhere than at its bands (as other writers cut it):
-        // the reader's parallel inflation of bands must notice and read it as one stream.
-        for (const qsizetype cut : {qsizetype(1000), stream.size() / 2 + 1, stream.size() - 3}) {
-            QByteArray rechunked = data.left(8);
+            QByteArray stream;
+            int chunks = 0;
             for (qsizetype at = 8; at + 12 <= data.size();) {
                 const auto *p = reinterpret_cast<const uint8_t *>(data.constData() + at);
                 const uint32_t length =
                     (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-                const QByteArray type = data.mid(at + 4, 4);
-                if (type == "IEND") {
-                    for (qsizetype from = 0; from < stream.size(); from += cut) {
-                        const QByteArray typed = "IDAT" + stream.mid(from, cut);
-                        auto put32 = [&rechunked](uint32_t v) {
-                            const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-                            rechunked.append(bytes, 4);
-                        };
-                        put32(uint32_t(typed.size() - 4));
-                        rechunked.append(typed);
-                        put32(uint32_t(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()),
-                                             uInt(typed.size()))));
-                    }
+                if (data.mid(at + 4, 4) == "IDAT") {
+                    stream.append(data.constData() + at + 8, qsizetype(length));
+                    ++chunks;
                 }
-                if (type != "IDAT") rechunked.append(data.mid(at, 12 + qsizetype(length)));
                 at += 12 + qsizetype(length);
             }
-            auto again = io::ImageSource::createWithData(rechunked);
-            ASSERT_TRUE(again);
-            const cg::ImageRef read = again->createImageAtIndex(0);
-            ASSERT_TRUE(read) << "cut every " << cut << " bytes";
-            EXPECT_TRUE(identical(original, pixels(read))) << "cut every " << cut << " bytes";
+            const size_t rowLength = size_t(original.rowBytes) + 1;
+            std::vector<uint8_t> inflated(rowLength * size_t(original.height) + 1);
+            uLongf inflatedLength = uLongf(inflated.size());
+            ASSERT_EQ(uncompress(inflated.data(), &inflatedLength,
+                                 reinterpret_cast<const Bytef *>(stream.constData()), uLong(stream.size())),
+                      Z_OK)
+                << chunks << " IDAT chunks";
+            EXPECT_EQ(size_t(inflatedLength), rowLength * size_t(original.height));
+            EXPECT_GE(chunks, size.atLeastChunks);
+            // Every row behind a filter byte of the five filters; the fast writer's Up after the first.
+            int badFilters = 0;
+            for (int y = 0; y < original.height; ++y) {
+                const uint8_t filter = inflated[size_t(y) * rowLength];
+                badFilters += filter > 4 || (fast && filter != (y == 0 ? 0 : 2));
+            }
+            EXPECT_EQ(badFilters, 0);
+
+            auto source = io::ImageSource::createWithData(data);
+            ASSERT_TRUE(source);
+            const cg::ImageRef decoded = source->createImageAtIndex(0);
+            ASSERT_TRUE(decoded);
+            EXPECT_TRUE(identical(original, pixels(decoded)));
+
+            // The same stream cut into IDAT chunks elsewhere than at its bands (as other writers cut it):
+            // the reader's parallel inflation of bands must notice and read it as one stream.
+            for (const qsizetype cut : {qsizetype(1000), stream.size() / 2 + 1, stream.size() - 3}) {
+                QByteArray rechunked = data.left(8);
+                for (qsizetype at = 8; at + 12 <= data.size();) {
+                    const auto *p = reinterpret_cast<const uint8_t *>(data.constData() + at);
+                    const uint32_t length =
+                        (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+                    const QByteArray type = data.mid(at + 4, 4);
+                    if (type == "IEND") {
+                        for (qsizetype from = 0; from < stream.size(); from += cut) {
+                            const QByteArray typed = "IDAT" + stream.mid(from, cut);
+                            auto put32 = [&rechunked](uint32_t v) {
+                                const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+                                rechunked.append(bytes, 4);
+                            };
+                            put32(uint32_t(typed.size() - 4));
+                            rechunked.append(typed);
+                            put32(uint32_t(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()),
+                                                 uInt(typed.size()))));
+                        }
+                    }
+                    if (type != "IDAT") rechunked.append(data.mid(at, 12 + qsizetype(length)));
+                    at += 12 + qsizetype(length);
+                }
+                auto again = io::ImageSource::createWithData(rechunked);
+                ASSERT_TRUE(again);
+                const cg::ImageRef read = again->createImageAtIndex(0);
+                ASSERT_TRUE(read) << "cut every " << cut << " bytes";
+                EXPECT_TRUE(identical(original, pixels(read))) << "cut every " << cut << " bytes";
+            }
+            if (size.format == io::SampleFormat::UInt8) {
+                const QImage other = QImage::fromData(data, "PNG");
+                ASSERT_FALSE(other.isNull());
+                const QImage rgba = other.convertToFormat(size.channels == 4 ? QImage::Format_RGBA8888
+                                                                             : QImage::Format_RGB888);
+                bool same = true;
+                for (int y = 0; y < original.height && same; ++y)
+                    same =
+                        std::memcmp(rgba.constScanLine(y), original.row(y), size_t(original.rowBytes)) == 0;
+                EXPECT_TRUE(same);
+            }
         }
-        if (size.format == io::SampleFormat::UInt8) {
-            const QImage other = QImage::fromData(data, "PNG");
-            ASSERT_FALSE(other.isNull());
-            const QImage rgba =
-                other.convertToFormat(size.channels == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-            bool same = true;
-            for (int y = 0; y < original.height && same; ++y)
-                same = std::memcmp(rgba.constScanLine(y), original.row(y), size_t(original.rowBytes)) == 0;
-            EXPECT_TRUE(same);
-        }
-    }
 }
 
 // A premultiplied 8-bit picture is written by the fast PNG writer straight from its own memory, its

@@ -285,6 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              0.03,
              false},
+        // ImageMagick 6 here reads no OpenEXR: KLImageEncoderOpenEXR checks oiiotool's reading of
+        // our files through committed fixtures.
         Case{"OpenEXR", io::kTypeOpenEXR, {}, false, true, 0.01, false},
         Case{"flat PSD", kUTTypeKLPhotoshopImage, {}, true, true, 0, false},
         Case{"PDF", io::kTypePDF, {{QStringLiteral("dpi"), 72}}, false, false, 0.02, false}),
