@@ -4,10 +4,14 @@
 //                         its image previewed as the moving selection and the canvas redrawn over the
 //                         union of the previous and the new change bounds;
 //   BM_MarqueeDragEvent — the rectangular marquee: the rectangle previewed on the selection mask and
-//                         the canvas and its overlay redrawn over the old and new rectangle.
+//                         the canvas and its overlay redrawn where the old and new rectangle differ
+//                         (BM_MarqueeDragEventOverUnion: over their union, as one dirty rectangle gave).
+// The events are timed in wall time, their processor time over the whole process (the pool's threads
+// render the frame's bands).
 #include "BenchCanvasView.h"
 #include "BenchMain.h"
 #include "BenchStartup.h"
+#include "canvas/GVCISWView.h"
 #include "canvas/GVCanvas.h"
 #include "foundation/GVGeometry.h"
 #include "layers/GVBitmapLayer.h"
@@ -140,14 +144,46 @@ void BM_WandRedrawOnly(benchmark::State &state) {
     s.canvas->clearSelection();
 }
 
+// The marquee's event as the tool marks it: the overlay over both rectangles, the canvas where the
+// old and new rectangles differ (an L, here a column and a row), drawn as the rendering view's next
+// paint event draws its pending region.
 void BM_MarqueeDragEvent(benchmark::State &state) {
+    Scene &s = scene();
+    s.canvas->setHasSelection(true);
+    GVCISWView *view = s.canvas->swView();
+    view->drawNow(view->pendingRegion());
+    QRectF previous;
+    int step = 0;
+    for (auto _ : state) {
+        // The mouse moved by a pixel: a new rectangle from the same anchor.
+        const QRectF rect(800, 600, 2000 + (step % 2), 1500 + (step % 2));
+        ++step;
+        const cg::Path path = cg::Path::bezierPathWithRect(rect);
+        s.mask->setMovingSelectionPath(&path, true);
+        if (previous.isEmpty()) {
+            s.redraw(rect);
+        } else {
+            s.canvas->appendSurfaceNeedsDisplayInCanvasRect(
+                GVExpandRect(rect.united(previous), 2).toAlignedRect());
+            s.canvas->setCanvasNeedsDisplayInChangeOfRect(previous, rect, 2);
+            view->drawNow(view->pendingRegion());
+        }
+        previous = rect;
+    }
+    s.mask->setMovingSelectionPath(nullptr, false);
+    s.canvas->clearSelection();
+}
+
+// The same event redrawn over the union of the old and new rectangles (what one dirty rectangle
+// gives), for comparison.
+void BM_MarqueeDragEventOverUnion(benchmark::State &state) {
     Scene &s = scene();
     s.canvas->setHasSelection(true);
     QRectF previous;
     int step = 0;
     for (auto _ : state) {
-        // The mouse moved by a pixel: a new rectangle from the same anchor.
-        const QRectF rect(800, 600, 2000 + (step++ % 2), 1500);
+        const QRectF rect(800, 600, 2000 + (step % 2), 1500 + (step % 2));
+        ++step;
         const cg::Path path = cg::Path::bezierPathWithRect(rect);
         s.mask->setMovingSelectionPath(&path, true);
         s.redraw(previous.isEmpty() ? rect : rect.united(previous));
@@ -159,10 +195,27 @@ void BM_MarqueeDragEvent(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_WandDragEvent)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_WandDragEvent)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_WandFillOnly)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_WandRedrawOnly)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_MarqueeDragEvent)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_WandRedrawOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_MarqueeDragEvent)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_MarqueeDragEventOverUnion)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 int main(int argc, char **argv) {
     return benchRunWithPrivateHome<QApplication>(argc, argv);

@@ -35,12 +35,46 @@ QImage &GVCISWView::frameImage() {
     return frame_;
 }
 
+bool GVCISWViewDrawDelegate::drawInCISWView(GVCISWView *view, const std::vector<QRectF> &updateRects) {
+    QRectF bounds;
+    for (const QRectF &rect : updateRects)
+        bounds = bounds.isEmpty() ? rect : bounds.united(rect);
+    return drawInCISWView(view, bounds);
+}
+
 void GVCISWView::setNeedsDisplayInRect(const QRectF &rect) {
     const QRectF widgetRect(rect.x(), height() - rect.y() - rect.height(), rect.width(), rect.height());
-    update(widgetRect.toAlignedRect());
+    const QRect aligned = widgetRect.toAlignedRect();
+    pending_ += aligned;
+    update(aligned);
+}
+
+bool GVCISWView::drawNow(const QRegion &region) {
+    pending_ -= region;
+    const QRect bounds = region.boundingRect();
+    if (bounds.isEmpty()) return false;
+    // A few rectangles that leave much of their bounds untouched are drawn one by one; many small
+    // ones or ones that nearly fill it cost more in per-rectangle work than the pixels saved.
+    qint64 area = 0;
+    for (const QRect &r : region)
+        area += qint64(r.width()) * r.height();
+    const int count = region.rectCount();
+    if (frameIsBlank_ || count < 2 || count > 16 || area * 10 > qint64(bounds.width()) * bounds.height() * 7)
+        return drawNow(
+            QRectF(bounds.x(), height() - bounds.y() - bounds.height(), bounds.width(), bounds.height()));
+    frameImage();
+    if (!drawDelegate_) return false;
+    std::vector<QRectF> rects;
+    rects.reserve(size_t(count));
+    for (const QRect &r : region)
+        rects.emplace_back(r.x(), height() - r.y() - r.height(), r.width(), r.height());
+    return drawDelegate_->drawInCISWView(this, rects);
 }
 
 bool GVCISWView::drawNow(const QRectF &updateRect) {
+    pending_ -= QRectF(updateRect.x(), height() - updateRect.y() - updateRect.height(), updateRect.width(),
+                       updateRect.height())
+                    .toAlignedRect();
     frameImage();
     if (!drawDelegate_) return false;
     // A new frame image holds nothing of the previous frames: the whole view is drawn into it.
@@ -53,7 +87,7 @@ bool GVCISWView::drawNow(const QRectF &updateRect) {
 
 void GVCISWView::paintEvent(QPaintEvent *event) {
     const QRect r = event->rect();
-    drawNow(QRectF(r.x(), height() - r.y() - r.height(), r.width(), r.height()));
+    drawNow(event->region());
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const double ratio = frame_.devicePixelRatio();

@@ -3,8 +3,10 @@
 #include "ci/CIContext.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QVariantMap>
 #include <QWidget>
+#include <vector>
 
 class GVCISWView;
 
@@ -15,6 +17,10 @@ public:
     // Draw the update rectangle (the view's points, y up from its lower-left corner) into the
     // view's frame image; false when nothing was drawn (the image keeps its previous pixels).
     virtual bool drawInCISWView(GVCISWView *view, const QRectF &updateRect) = 0;
+    // The same for several update rectangles of one frame (disjoint; the view's points, y up), so
+    // that a change in two places draws those two places rather than everything between them. By
+    // default their bounding rectangle is drawn.
+    virtual bool drawInCISWView(GVCISWView *view, const std::vector<QRectF> &updateRects);
 };
 
 // The raster rendering view: a widget that keeps the last frame in an image of its size at the
@@ -42,6 +48,13 @@ public:
     // Draws the update rectangle now (without a paint event); what the paint event does first. While
     // the frame image is blank the whole view is asked for, whatever the rectangle.
     bool drawNow(const QRectF &updateRect);
+    // The same for an update region of the widget's coordinates (y down, as Qt's paint events give
+    // it): its rectangles are drawn one by one when they cover clearly less than their bounding
+    // rectangle, otherwise the bounding rectangle is.
+    bool drawNow(const QRegion &region);
+    // The area marked since the last frame (the widget's coordinates, y down); what the next paint
+    // event draws.
+    const QRegion &pendingRegion() const { return pending_; }
     // True from the moment the frame image is made (first show, every resize, a new pixel ratio) until
     // the delegate has drawn a frame into it: its pixels are no picture yet.
     bool frameIsBlank() const { return frameIsBlank_; }
@@ -54,6 +67,7 @@ private:
     ci::CIContextPtr context_;
     QVariantMap contextOptions_;
     QImage frame_;
+    QRegion pending_;
     bool frameIsBlank_ = true;
     double backingScale_ = 1;
 };

@@ -142,6 +142,10 @@ bool GVCanvas::drawInCISWView(GVCISWView *view, const QRectF &updateRect) {
     return drawFrame(updateRect, view->frameImage(), view->frameIsBlank());
 }
 
+bool GVCanvas::drawInCISWView(GVCISWView *view, const std::vector<QRectF> &updateRects) {
+    return drawFrame(updateRects, view->frameImage(), view->frameIsBlank());
+}
+
 void GVCanvas::rebuildDrawContext() {
     screenImageCache_.reset();
     localBlitAccumulator_.reset();
@@ -197,27 +201,37 @@ bool GVCanvas::frameTakesEightBitRoad() const {
 }
 
 bool GVCanvas::drawFrame(const QRectF &u, QImage &target, bool targetIsBlank) {
+    return drawFrame(std::vector<QRectF>{u}, target, targetIsBlank);
+}
+
+bool GVCanvas::drawFrame(const std::vector<QRectF> &rects, QImage &target, bool targetIsBlank) {
     ++drawEventCounter_;
     auto document = this->document();
-    if ((canvasDirtyRect_.width() < 0 && !targetIsBlank) || !document || target.isNull()) return false;
+    if ((canvasDirtyRect_.width() < 0 && !targetIsBlank) || !document || target.isNull() || rects.empty())
+        return false;
     // The image changed size (a crop, a resize): the document view follows before drawing.
     if (imageSize() != fittedImageSize_) fitToScrollView();
+    QRectF bounds;
+    for (const QRectF &u : rects)
+        bounds = bounds.isEmpty() ? u : bounds.united(u);
     auto drawing = GVDrawingContext::push();
     drawing->setDrawingInCanvas(true);
-    drawing->setCanvasDrawRect(translateViewRectToCanvas(u));
+    drawing->setCanvasDrawRect(translateViewRectToCanvas(bounds));
     drawing->setCurrentDocument(document);
     // Shape layers draw by the document's viewing mode (normal, outlines or vectors).
     drawing->setDrawingMode(document->drawMode());
     const ci::CIImagePtr screen = CIImageForScreen();
     canvasDirtyRect_ = QRectF(0, 0, -1, 0);
+    canvasDirtyRects_.clear();
     bool drew = false;
     // An accessory that draws the whole picture itself (its view image) takes the general road.
     const auto accessory = currentAccessory();
-    if (frameTakesEightBitRoad() && !(accessory && !accessory->shouldDrawLayers()))
-        drew = drawFrameEightBit(u, target);
-    else
-        drew = drawFrameGeneral(u, target, screen);
-    if (drew) drawOutsideCanvasIntoFrame(u, target);
+    const bool eightBit = frameTakesEightBitRoad() && !(accessory && !accessory->shouldDrawLayers());
+    for (const QRectF &u : rects) {
+        const bool drewRect = eightBit ? drawFrameEightBit(u, target) : drawFrameGeneral(u, target, screen);
+        if (drewRect) drawOutsideCanvasIntoFrame(u, target);
+        drew |= drewRect;
+    }
     GVDrawingContext::pop();
     cleanupOrnamentSurfaceRect();
     return drew;

@@ -17,6 +17,7 @@
 #include "document/GVCanvasGuide.h"
 #include "document/GVDocument.h"
 #include "filters/GVCanvasZoomFilter.h"
+#include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVTheme.h"
 #include "foundation/KLFileUtilities.h"
@@ -29,6 +30,7 @@
 #include "shell/GVUI.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,9 +71,60 @@ bool containsRect(const QRectF &outer, const QRectF &inner) {
            inner.y() + inner.height() <= outer.y() + outer.height();
 }
 
+double area(const QRectF &r) {
+    return r.width() * r.height();
+}
+
+// Adds a dirty rectangle to the few kept: one that another holds adds nothing, one that holds others
+// replaces them, and two that overlap or touch so much that their union is no larger than both are
+// merged; beyond GVCanvas::MaxDirtyRects everything becomes one union.
+void addDirtyRect(std::vector<QRectF> &rects, QRectF r) {
+    for (const QRectF &q : rects)
+        if (containsRect(q, r)) return;
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (auto it = rects.begin(); it != rects.end(); ++it) {
+            const QRectF u = unite(*it, r);
+            if (containsRect(r, *it) || area(u) <= area(*it) + area(r)) {
+                r = u;
+                rects.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    rects.push_back(r);
+    if (rects.size() > GVCanvas::MaxDirtyRects) {
+        QRectF all = rects.front();
+        for (const QRectF &q : rects)
+            all = unite(all, q);
+        rects.assign(1, all);
+    }
+}
+
 } // namespace
 
 // ---- Invalidation ----
+
+void GVCanvas::setCanvasNeedsDisplayInChangeOfRect(const QRectF &before, const QRectF &after, double grow) {
+    const bool hadBefore = before.width() > 0 && before.height() > 0;
+    if (!hadBefore || !(after.width() > 0 && after.height() > 0)) {
+        const QRectF only = hadBefore ? before : after;
+        if (only.width() > 0 && only.height() > 0)
+            setCanvasNeedsDisplayInRect(GVExpandRect(only, grow), false);
+        return;
+    }
+    // Whole pixels outwards: the parts of each that the other leaves out (an L when a rectangle grows
+    // from one corner), each grown so that what is drawn along their edges is redrawn too.
+    const QRegion changed = QRegion(before.toAlignedRect()).xored(QRegion(after.toAlignedRect()));
+    if (changed.rectCount() > int(MaxDirtyRects)) {
+        setCanvasNeedsDisplayInRect(GVExpandRect(GVUnionRect(before, after), grow), false);
+        return;
+    }
+    for (const QRect &part : changed)
+        setCanvasNeedsDisplayInRect(GVExpandRect(QRectF(part), grow), false);
+}
 
 void GVCanvas::setCanvasNeedsDisplayInRect(const QRectF &rect, bool shouldDestroyCache) {
     QRectF r = rect;
@@ -83,7 +136,11 @@ void GVCanvas::setCanvasNeedsDisplayInRect(const QRectF &rect, bool shouldDestro
     }
     // Sub-pixel, empty, NaN and already pending rectangles change nothing pending.
     if (!(r.width() >= 1) || !(r.height() >= 1)) return;
-    if (r == canvasDirtyRect_ || containsRect(canvasDirtyRect_, r)) return;
+    if (r == canvasDirtyRect_) return;
+    if (canvasDirtyRects_.empty() ? containsRect(canvasDirtyRect_, r)
+                                  : std::any_of(canvasDirtyRects_.begin(), canvasDirtyRects_.end(),
+                                                [&](const QRectF &q) { return containsRect(q, r); }))
+        return;
     auto document = this->document();
     if (!renderFarm_) {
         if (document && pref(QStringLiteral("superComposite"), false))
@@ -95,6 +152,7 @@ void GVCanvas::setCanvasNeedsDisplayInRect(const QRectF &rect, bool shouldDestro
         canvasDirtyRect_ = r;
     else if (!std::isinf(r.width()) && !std::isinf(r.height()))
         canvasDirtyRect_ = unite(canvasDirtyRect_, r);
+    if (!std::isinf(r.width()) && !std::isinf(r.height())) addDirtyRect(canvasDirtyRects_, r);
 
     // The view rectangle: the zoomed rectangle made integral, moved by the gutter, grown by one point.
     QRectF view = integralCut(QRectF(r.x() / retinaScale_ * scale_, r.y() / retinaScale_ * scale_,
@@ -231,41 +289,60 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
     checkerStillToAdd_ = true;
     if (blitRoad()) {
         const QRectF extent = scale_ < 1 ? scaledCanvasBoundsPX() : document->canvasBounds();
-        QRectF d = canvasDirtyRect_;
-        if (scale_ < 1) {
-            // The dirty rectangle at the buffer's resolution, rounded outwards so that no stale
-            // pixels stay along its far edges.
-            d = integralCut(QRectF(d.x() * scale_, d.y() * scale_, d.width() * scale_, d.height() * scale_));
-            // The reduction filter reaches ScreenReduceReach buffer pixels beyond the changed area.
-            if (d.width() > 0 && d.height() > 0)
-                d = d.adjusted(-ScreenReduceReach, -ScreenReduceReach, ScreenReduceReach, ScreenReduceReach);
+        // Each dirty rectangle at the buffer's resolution.
+        const auto toBuffer = [&](QRectF d) {
+            if (scale_ < 1) {
+                // Rounded outwards so that no stale pixels stay along its far edges.
+                d = integralCut(
+                    QRectF(d.x() * scale_, d.y() * scale_, d.width() * scale_, d.height() * scale_));
+                // The reduction filter reaches ScreenReduceReach buffer pixels beyond the changed area.
+                if (d.width() > 0 && d.height() > 0)
+                    d = d.adjusted(-ScreenReduceReach, -ScreenReduceReach, ScreenReduceReach,
+                                   ScreenReduceReach);
+            }
+            return d.intersected(extent);
+        };
+        std::vector<QRectF> parts;
+        if (canvasDirtyRects_.size() > 1) {
+            for (const QRectF &r : canvasDirtyRects_)
+                if (const QRectF d = toBuffer(r); d.width() > 0 && d.height() > 0) parts.push_back(d);
+        } else if (const QRectF d = toBuffer(canvasDirtyRect_); d.width() > 0 && d.height() > 0) {
+            parts.push_back(d);
         }
         bool fresh = false;
         auto accumulator = blitAccumulatorForExtent(extent, &fresh);
         if (fresh) {
-            d = extent;
+            parts.assign(1, extent);
             staleBlitPixels_ = QRegion();
         }
-        d = d.intersected(extent);
         // Only what the view shows is drawn now (a change over a large picture at 100 % and more reaches
         // far beyond it); the rest of the change waits until it scrolls or zooms into view.
         if (accumulator) {
             const QRect shown = visibleBlitRect(extent);
-            const bool changed = d.width() > 0 && d.height() > 0;
-            if (!staleBlitPixels_.isEmpty() || (changed && !containsRect(QRectF(shown), d))) {
+            const bool inView = std::all_of(parts.begin(), parts.end(),
+                                            [&](const QRectF &d) { return containsRect(QRectF(shown), d); });
+            if (!staleBlitPixels_.isEmpty() || !inView) {
                 QRegion due = staleBlitPixels_;
-                if (changed) due += integralCut(d).toRect();
+                for (const QRectF &d : parts)
+                    due += integralCut(d).toRect();
                 staleBlitPixels_ = due.subtracted(shown);
-                const QRect now = due.intersected(shown).boundingRect();
-                d = now.isEmpty() ? QRectF() : QRectF(now);
+                const QRegion now = due.intersected(shown);
+                parts.clear();
+                if (now.rectCount() > int(MaxDirtyRects))
+                    parts.emplace_back(now.boundingRect());
+                else
+                    for (const QRect &r : now)
+                        parts.emplace_back(r);
             }
         }
         lastBlitRect_ = QRectF();
         if (accumulator) {
-            if (d.width() > 0 && d.height() > 0) {
+            if (!parts.empty()) {
                 const ci::CIImagePtr over = scale_ > 1 ? image : image->imageByCompositingOverImage(checker);
-                accumulator->setImage(over, d);
-                lastBlitRect_ = d;
+                for (const QRectF &d : parts) {
+                    accumulator->setImage(over, d);
+                    lastBlitRect_ = lastBlitRect_.isEmpty() ? d : unite(lastBlitRect_, d);
+                }
                 checkerStillToAdd_ = scale_ > 1;
             }
             image = accumulator->image();

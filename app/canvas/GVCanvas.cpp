@@ -203,6 +203,7 @@ void GVCanvas::setDocument(const std::shared_ptr<GVDocument> &document) {
 
 void GVCanvas::documentWasSet() {
     canvasDirtyRect_ = QRectF(0, 0, -1, 0);
+    canvasDirtyRects_.clear();
     auto document = this->document();
     if (document && !document->filePath().isEmpty()) {
         const auto attributes = KLXAttributes::attributeKeysAndValuesForPath(document->filePath());

@@ -259,6 +259,7 @@ public:
     // The same for a given backing scale (the window moved to another screen).
     void viewDidChangeBackingProperties(double backingScale);
     bool drawInCISWView(GVCISWView *view, const QRectF &updateRect) override;
+    bool drawInCISWView(GVCISWView *view, const std::vector<QRectF> &updateRects) override;
     void setBackgroundColor(const std::optional<QColor> &color);
     void updateBackdropColorFromPrefs();
     std::optional<QColor> bgColor() const { return bgColor_; }
@@ -282,6 +283,8 @@ public:
     // image after a show, resize or pixel-ratio change) is drawn with `targetIsBlank` even when
     // nothing is dirty: the cached screen image and blit buffer are shown again.
     bool drawFrame(const QRectF &u, QImage &target, bool targetIsBlank = false);
+    // The same frame over several update rectangles (disjoint), the screen image built once.
+    bool drawFrame(const std::vector<QRectF> &rects, QImage &target, bool targetIsBlank = false);
     // Lets the document's current layer draw what it shows outside the canvas (a layer's outline past
     // the canvas edge) into the context, clipped to the four strips of the view outside the canvas
     // frame grown by 1. The context's origin is the canvas origin (the view shifted by minus the
@@ -309,6 +312,15 @@ public:
     void markViewsForDisplay();
     void setNeedsDisplayInRect(const QRectF &viewRect);
     QRectF canvasDirtyRect() const { return canvasDirtyRect_; }
+    // The dirty area as the few rectangles it was marked in (overlapping ones merged, at most
+    // MaxDirtyRects); the screen image is drawn again over these alone, so that a change in two
+    // places does not redraw everything between them. Their union is canvasDirtyRect().
+    const std::vector<QRectF> &canvasDirtyRects() const { return canvasDirtyRects_; }
+    static constexpr size_t MaxDirtyRects = 8;
+    // Marks what changes on screen when a rectangle shown on the canvas (a selection being dragged
+    // out) becomes another: the parts of either that the other does not cover, each grown by
+    // `grow` canvas pixels, rather than the union of both.
+    void setCanvasNeedsDisplayInChangeOfRect(const QRectF &before, const QRectF &after, double grow);
     ci::CIImagePtr CIImageForScreen();
     ci::CIImagePtr screenImageCache() const { return screenImageCache_; }
     ci::CIImagePtr scaleImageForScreen(const ci::CIImagePtr &image, bool imageScaledAtLayers);
@@ -832,6 +844,7 @@ private:
     bool forceGeneralRoad_ = false;
     ci::CIImagePtr screenImageCache_;
     QRectF canvasDirtyRect_ = QRectF(0, 0, -1, 0);
+    std::vector<QRectF> canvasDirtyRects_;
     std::shared_ptr<GVImageAccumulator> localBlitAccumulator_;
     QRectF lastBlitRect_;
     QRegion staleBlitPixels_;

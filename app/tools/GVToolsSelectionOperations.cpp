@@ -172,6 +172,7 @@ void GVToolsCanvasOperations::beginMakingBoxSelectionWithEvent(GVCanvas *canvas,
     const double radius = defaults.doubleForKey(QStringLiteral("selectionCornerRadius"));
     QRectF lastPathBounds;
     bool dragged = false;
+    bool previousWasRect = false;
     const bool accepted = makeBoxedSelectionStartingWithEvent(
         canvas, event, !isOval, [&](const GVEventPtr &, const QRectF &rect, const QRectF &previous) {
             bool isRect = false;
@@ -198,7 +199,15 @@ void GVToolsCanvasOperations::beginMakingBoxSelectionWithEvent(GVCanvas *canvas,
             dragged = true;
             if (changed) {
                 const QRectF dirty = previous.isEmpty() ? rect : rect.united(previous);
-                canvas->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(dirty, 2).toAlignedRect());
+                if (selection && isRect && previousWasRect && !previous.isEmpty()) {
+                    // A rectangle's mask changes only where the old and new rectangles differ (an L
+                    // when it grows from its anchor): that is drawn again, not their union.
+                    canvas->appendSurfaceNeedsDisplayInCanvasRect(GVExpandRect(dirty, 2).toAlignedRect());
+                    canvas->setCanvasNeedsDisplayInChangeOfRect(previous, rect, 2);
+                } else {
+                    canvas->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(dirty, 2).toAlignedRect());
+                }
+                previousWasRect = isRect;
                 ns::NotificationCenter::defaultCenter().postNotificationName(
                     GVCanvasSelectionDidChangeNotification, nullptr);
             }

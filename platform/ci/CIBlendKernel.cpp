@@ -26,6 +26,18 @@ public:
         return true;
     }
 
+    // Each output pixel of a blend reads its two inputs at that pixel alone: the nearest pixel of the
+    // blend is the blend of the inputs' nearest pixels. Where a sample falls outside both inputs, the
+    // shrunk form blends two transparent pixels, which the kernel must answer with transparent.
+    CIImagePtr shrunkNearestFromInputs(const QTransform &transform) const override {
+        const float zero[4] = {0, 0, 0, 0};
+        float blended[4] = {1, 1, 1, 1};
+        kernel_->function()(zero, zero, blended, 1);
+        if (blended[0] != 0 || blended[1] != 0 || blended[2] != 0 || blended[3] != 0) return nullptr;
+        return kernel_->applyWithForeground(fg_->imageByApplyingTransformNearest(transform),
+                                            bg_->imageByApplyingTransformNearest(transform));
+    }
+
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(CIRectIntegral(extent()));
         if (r.isEmpty()) return;

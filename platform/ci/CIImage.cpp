@@ -335,8 +335,8 @@ public:
         if (need.isEmpty()) return;
         // Reading fewer input pixels than the region has: sampled straight from a bitmap's memory
         // rather than converting the whole reach first (a turned or shrunk large image).
-        if (!nearest_ && qint64(need.width()) * need.height() > qint64(out.width()) * out.height() &&
-            renderFromBitmap(out, pass))
+        if (qint64(need.width()) * need.height() > qint64(out.width()) * out.height() &&
+            (nearest_ ? renderNearestFromBitmap(out, need, pass) : renderFromBitmap(out, pass)))
             return;
         auto in = pass.input(input_, need);
         const QTransform &inv = inverse_;
@@ -372,6 +372,33 @@ private:
         const CIImagePtr reduced = input_->reducedCopy(level, &toInput, pass);
         if (!reduced) return false;
         TransformNode(reduced, toInput * t, false).render(out, pass);
+        return true;
+    }
+
+    // Nearest sampling of a bitmap that is shrunk: each output pixel converts the one bitmap pixel
+    // it shows (the pixels of `need`, the input's pixels the samples reach, and nothing else).
+    bool renderNearestFromBitmap(CIBuffer &out, const QRect &need, CIRenderPass &pass) const {
+        BitmapView view;
+        if (!input_->bitmapView(&view)) return false;
+        const std::optional<BitmapPixelReader> reader = BitmapPixelReader::make(view, pass.workingSpace());
+        if (!reader || !reader->valid().contains(need)) return false;
+        const QTransform &inv = inverse_;
+        const int x0 = out.x(), x1 = out.x() + out.width(), y0 = out.y(), y1 = out.y() + out.height();
+        for (int y = y0; y < y1; ++y) {
+            float *dst = out.row(y);
+            const double cy = y + 0.5;
+            for (int x = x0; x < x1; ++x, dst += 4) {
+                const double cx = x + 0.5;
+                // The arithmetic of CISampleNearest over the input rendered across `need`.
+                const int ix = int(std::floor(inv.m11() * cx + inv.m21() * cy + inv.dx()));
+                const int iy = int(std::floor(inv.m12() * cx + inv.m22() * cy + inv.dy()));
+                if (ix < need.x() || iy < need.y() || ix > need.right() || iy > need.bottom()) {
+                    dst[0] = dst[1] = dst[2] = dst[3] = 0;
+                    continue;
+                }
+                reader->read(ix, iy, dst);
+            }
+        }
         return true;
     }
 
@@ -695,9 +722,17 @@ CIImagePtr CIImage::reducedCopy(int, QTransform *, CIRenderPass &) const {
     return nullptr;
 }
 
+CIImagePtr CIImage::shrunkNearestFromInputs(const QTransform &) const {
+    return nullptr;
+}
+
 CIImagePtr CIImage::imageByApplyingTransformNearest(const QTransform &transform) const {
     if (transform.isIdentity()) return shared_from_this();
     if (CIRectIsEmpty(extent()) || !transform.isInvertible()) return emptyImage();
+    const bool shrinks = transform.type() <= QTransform::TxScale && transform.m11() > 0 &&
+                         transform.m11() < 1 && transform.m22() > 0 && transform.m22() < 1;
+    if (shrinks)
+        if (CIImagePtr parts = shrunkNearestFromInputs(transform)) return parts;
     return std::make_shared<TransformNode>(shared_from_this(), transform, true);
 }
 

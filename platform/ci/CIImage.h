@@ -146,6 +146,11 @@ public:
     // receiver's; null when the receiver is no such copies, perhaps cropped or clamped, or they were
     // made for another working space.
     virtual CIImagePtr reducedCopy(int level, QTransform *toReceiver, CIRenderPass &pass) const;
+    // The receiver shrunk by `transform` (axis-aligned, scales below 1) with nearest sampling, built
+    // from its inputs shrunk the same way, when that gives the same pixels (a pixel-by-pixel blend):
+    // the inputs are then read only at the pixels the result shows rather than over their whole
+    // reach. Null when the receiver is no such recipe.
+    virtual CIImagePtr shrunkNearestFromInputs(const QTransform &transform) const;
 
 protected:
     explicit CIImage(const QRectF &extent, QVariantMap properties = {});

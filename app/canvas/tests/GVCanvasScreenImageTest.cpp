@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasSurface.h"
 #include "canvas/GVCanvasSurfaceDrawing.h"
 #include "document/GVCanvasGuide.h"
@@ -354,5 +355,81 @@ TEST(GVCanvasScreenImage, AChangeBeyondTheViewIsDrawnAsItScrollsIntoView) {
                 << zoom << " at " << at.x() << ", " << at.y();
             EXPECT_FALSE(w.canvas->staleBlitPixels().intersects(shown));
         }
+    }
+}
+
+// The dirty area is kept as the few rectangles it was marked in: a rectangle inside another adds
+// nothing, overlapping ones merge, and beyond the limit everything becomes one union.
+TEST(GVCanvasScreenImage, TheDirtyAreaKeepsSeparateRectanglesApart) {
+    CanvasWindow w(QSizeF(400, 300));
+    w.addLayer([](int x, int y) { return QColor(x % 256, y % 256, 90); });
+    drawFrame(*w.canvas);
+    ASSERT_TRUE(w.canvas->canvasDirtyRects().empty());
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(10, 10, 20, 20));
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(300, 200, 30, 10));
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(12, 12, 5, 5));
+    EXPECT_EQ(w.canvas->canvasDirtyRects(),
+              (std::vector<QRectF>{QRectF(10, 10, 20, 20), QRectF(300, 200, 30, 10)}));
+    EXPECT_EQ(w.canvas->canvasDirtyRect(), QRectF(10, 10, 320, 200));
+    // Overlapping the first so much that their union is no larger than both: merged.
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(20, 10, 20, 20));
+    EXPECT_EQ(w.canvas->canvasDirtyRects(),
+              (std::vector<QRectF>{QRectF(300, 200, 30, 10), QRectF(10, 10, 30, 20)}));
+    for (int i = 0; i < int(GVCanvas::MaxDirtyRects); ++i)
+        w.canvas->setCanvasNeedsDisplayInRect(QRectF(60 + 25 * i, 100, 10, 10));
+    ASSERT_EQ(w.canvas->canvasDirtyRects().size(), size_t(1));
+    EXPECT_EQ(w.canvas->canvasDirtyRects().front(), w.canvas->canvasDirtyRect());
+    drawFrame(*w.canvas);
+    EXPECT_TRUE(w.canvas->canvasDirtyRects().empty());
+
+    // A rectangle dragged out from its anchor marks the column and the row it gained, not its inside.
+    w.canvas->setCanvasNeedsDisplayInChangeOfRect(QRectF(50, 50, 200, 150), QRectF(50, 50, 201, 151), 2);
+    ASSERT_GE(w.canvas->canvasDirtyRects().size(), size_t(2));
+    for (const QRectF &r : w.canvas->canvasDirtyRects())
+        EXPECT_FALSE(r.contains(QPointF(150, 125)))
+            << r.x() << "," << r.y() << " " << r.width() << "×" << r.height();
+    const QRectF all = w.canvas->canvasDirtyRect();
+    EXPECT_TRUE(all.contains(QRectF(249, 48, 4, 155)) && all.contains(QRectF(48, 199, 205, 4)));
+}
+
+// Two changes far apart are drawn again as two rectangles (of the buffer and of the view) and give
+// the pixels of drawing the whole frame again, below, at and above 100 %.
+TEST(GVCanvasScreenImage, ChangesInTwoPlacesDrawTheWholeFramesPixels) {
+    for (const double zoom : {0.37, 1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        CanvasWindow w(QSizeF(300, 220), QSize(420, 320));
+        auto layer = w.addLayer([](int x, int y) { return QColor(x % 256, y % 256, 40); });
+        w.canvas->setScale(zoom, true);
+        w.canvas->centerImageInScrollView();
+        GVCISWView *view = w.canvas->swView();
+        drawFrame(*w.canvas);
+        view->drawNow(view->pendingRegion());
+        const QImage before = view->frameImage().copy();
+        const std::vector<QRectF> changes = {QRectF(20, 30, 25, 15), QRectF(180, 150, 30, 40)};
+        for (const QRectF &change : changes) {
+            const int cw = int(change.width()), ch = int(change.height());
+            QByteArray pixels(cw * ch * 4, char(0));
+            for (int i = 0; i < cw * ch; ++i) {
+                pixels[i * 4] = char(250);
+                pixels[i * 4 + 1] = char(i % 200);
+                pixels[i * 4 + 3] = char(255);
+            }
+            const ci::CIImagePtr patch =
+                ci::CIImage::imageWithData(pixels, size_t(cw) * 4, cw, ch, ci::CIFormat::RGBA8, true,
+                                           cg::ColorSpace::sRGB())
+                    ->imageByTranslating(change.x(), change.y());
+            layer->drawableAccumulator()->setImage(patch, change);
+            w.canvas->setCanvasNeedsDisplayInRect(change);
+        }
+        EXPECT_EQ(w.canvas->canvasDirtyRects().size(), size_t(2));
+        EXPECT_GE(view->pendingRegion().rectCount(), 2);
+        const QRegion pending = view->pendingRegion();
+        ASSERT_TRUE(view->drawNow(pending));
+        const QImage parts = view->frameImage().copy();
+        w.canvas->setCanvasNeedsDisplay();
+        drawFrame(*w.canvas);
+        EXPECT_EQ(parts, view->frameImage());
+        // The patches show.
+        EXPECT_NE(parts, before);
     }
 }

@@ -858,6 +858,50 @@ TEST(CIImage, TransformsReadingABitmapDirectlyGiveTheBufferedValues) {
     }
 }
 
+// A nearest-neighbour shrink (the canvas's zoom of a selection mask) of a bitmap reads the pixels it
+// shows straight from the memory, and one of a blend is built as the blend of its shrunk inputs; both
+// must give the values of converting everything into a buffer and sampling that, bit for bit.
+TEST(CIImage, ANearestShrinkOfABitmapOrABlendGivesTheBufferedValues) {
+    struct Case {
+        const char *name;
+        cg::ColorSpaceRef space;
+        std::shared_ptr<const CIBlendKernel> kernel; // none: the bitmap alone
+        QTransform transform;
+    };
+    const QTransform fit = QTransform::fromScale(0.36, 0.36) * QTransform::fromTranslate(3.25, -1.5);
+    const std::vector<Case> cases = {
+        {"bitmap, sRGB", cg::ColorSpace::sRGB(), nullptr, fit},
+        {"bitmap, P3 (converted by table)", cg::ColorSpace::displayP3(), nullptr, fit},
+        {"bitmap, unequal scales", cg::ColorSpace::sRGB(), nullptr, QTransform::fromScale(0.5, 0.23)},
+        {"source over", cg::ColorSpace::sRGB(), CIBlendKernel::sourceOver(), fit},
+        {"source out", cg::ColorSpace::displayP3(), CIBlendKernel::sourceOut(), fit},
+        {"destination in", cg::ColorSpace::sRGB(), CIBlendKernel::destinationIn(),
+         QTransform::fromScale(0.7, 0.4)},
+        {"multiply", cg::ColorSpace::sRGB(), CIBlendKernel::multiply(), fit},
+    };
+    const CIContextPtr context = CIContext::context();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CIImagePtr a = patternBitmap(97, 71, true, true, c.space);
+        // The second input is smaller and moved, so the blend's extent differs from both inputs'.
+        const CIImagePtr b = patternBitmap(40, 33, true, true, c.space)->imageByTranslating(30, 20);
+        const CIImagePtr recipe = c.kernel ? c.kernel->applyWithForeground(b, a) : a;
+        const CIImagePtr shrunk = recipe->imageByApplyingTransformNearest(c.transform);
+        const CIImagePtr buffered = withoutBitmapView(recipe)->imageByApplyingTransformNearest(c.transform);
+        if (c.kernel) EXPECT_STREQ(shrunk->kind(), "blend");
+        ASSERT_EQ(shrunk->extent(), buffered->extent());
+        const QRectF r = CIRectIntegral(shrunk->extent()).adjusted(-2, -2, 2, 2);
+        const std::vector<float> direct = renderf(context, shrunk, r),
+                                 expected = renderf(context, buffered, r);
+        EXPECT_EQ(direct, expected);
+        EXPECT_TRUE(std::any_of(direct.begin(), direct.end(), [](float v) { return v > 0; }));
+    }
+    // Enlarging keeps one transform over the blend: blending at the smaller size is less work.
+    const CIImagePtr a = patternBitmap(20, 20, true, true, cg::ColorSpace::sRGB());
+    const CIImagePtr blend = CIBlendKernel::sourceOver()->applyWithForeground(a, a);
+    EXPECT_STREQ(blend->imageByApplyingTransformNearest(QTransform::fromScale(3, 3))->kind(), "transform");
+}
+
 // Transforms applied to a merging transform fold into it: one node over the source, whose pixels are
 // those of the one composed transform. Other transforms stay steps of their own.
 TEST(CIImage, LaterTransformsFoldIntoAMergingTransform) {
