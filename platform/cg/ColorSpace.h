@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <mutex>
 
 namespace cg {
 
@@ -103,6 +104,11 @@ public:
     bool hasSameProfile(const ColorSpace &other) const;
     // Null-safe equality of two references (two nulls are not equal).
     static bool equal(const ColorSpaceRef &a, const ColorSpaceRef &b);
+    // True when 8-bit pixels of this space mean what they mean in sRGB(): every level of each
+    // channel alone and of grey converts to itself. Other builds of the sRGB profile (the default RGB
+    // profile of new documents is one) differ from ours in bytes, not in what their pixels show, so
+    // their pixels may be blended with sRGB ones unconverted. Answered once per space.
+    bool matchesSRGBInEightBits() const;
 
     // The LittleCMS profile handle (cmsHPROFILE), owned by the space. Transforms may be created from
     // it on any thread.
@@ -122,6 +128,8 @@ private:
     bool linear_ = false;
     bool pq_ = false;
     QByteArray icc_;
+    mutable std::once_flag srgbChecked_;
+    mutable bool matchesSRGB_ = false;
 };
 
 } // namespace cg
