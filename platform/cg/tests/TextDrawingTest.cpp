@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -281,6 +282,48 @@ TEST(TextDrawing, OneFontDrawnOnSeveralThreadsAtOnceDrawsAsAloneAndSharesNoGlyph
         ASSERT_GT(alone, 500);
         for (size_t i = 0; i < threads; ++i)
             EXPECT_NEAR(inks[i], alone, alone * 0.01) << "round " << round << ", thread " << i;
+    }
+}
+
+// A font engine that draws glyphs changes the outlines it gives afterwards (by up to a tenth of a pixel,
+// after an upright fill; a turned drawing puts it back), so text stroked or filled through its outlines
+// (a gradient, a clip) drew differently from one drawing to the next. The outlines come from an engine
+// that never draws: the same as a face loaded afresh gives, whatever the font drew before.
+TEST(TextDrawing, OutlinesAreTheSameWhateverTheFontDrewBefore) {
+    const QString text = QStringLiteral("Hello wavy quartz, jumpy fox");
+    const ns::Font font = dejaVuSans(20);
+    Layout layout(ns::AttributedString(text, inFont(font)));
+    auto drawUpright = [&] {
+        auto c = canvas(400, 60);
+        layout.draw(*c);
+    };
+    auto drawTurned = [&] {
+        auto c = canvas(400, 60);
+        c->rotateCTM(0.3);
+        layout.draw(*c);
+    };
+    auto stroked = [&] {
+        auto c = canvas(400, 60);
+        c->setTextDrawingMode(TextDrawingMode::Stroke);
+        layout.draw(*c);
+        c->setTextDrawingMode(TextDrawingMode::Clip);
+        layout.draw(*c, QPointF(0, 30));
+        c->setFillColor(Color::rgb(0, 0, 0));
+        c->fillRect(QRectF(0, 0, 400, 60));
+        return std::vector<uint8_t>(c->constData(), c->constData() + c->bytesPerRow() * 60);
+    };
+    const QRawFont fresh(ns::testing::dejaVuFile("DejaVuSans.ttf"), 20, QFont::PreferNoHinting);
+    ASSERT_TRUE(fresh.isValid());
+    drawTurned();
+    const std::vector<uint8_t> afterTurned = stroked();
+    ASSERT_GT(std::count_if(afterTurned.begin(), afterTurned.end(), [](uint8_t b) { return b != 0; }), 1000);
+    drawUpright();
+    EXPECT_EQ(stroked(), afterTurned) << "stroked and clipped after an upright fill";
+    for (const QChar ch : text) {
+        const quint32 glyph = font.glyphForCharacter(ch.unicode());
+        EXPECT_EQ(ns::Font::glyphOutline(font.rawFont(), glyph), fresh.pathForGlyph(glyph))
+            << "'" << ch.toLatin1() << "'";
+        EXPECT_EQ(font.outlineForGlyph(glyph), QTransform(1, 0, 0, -1, 0, 0).map(fresh.pathForGlyph(glyph)));
     }
 }
 
