@@ -79,7 +79,8 @@ PACKAGES=(
   libfontconfig-dev fonts-dejavu-core
   # the faces that answer SVG's generic families (sans-serif, serif, monospace ask for Helvetica, Times, Courier)
   fonts-liberation2 fonts-urw-base35
-  # the text tests' outside references (layout and rendering, RTF read-back) and the text bench's peer
+  # the text tests' outside references (the layout and rendering fixtures of platform/cg/tests/data are
+  # written by its make_pango_fixtures.py; unrtf reads stored RTF back) and the text bench's peer
   pango1.0-tools python3-gi gir1.2-pango-1.0 unrtf libpango1.0-dev
 )
 

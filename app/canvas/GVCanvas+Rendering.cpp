@@ -193,7 +193,9 @@ bool GVCanvas::frameTakesEightBitRoad() const {
         return false;
     if (pref(QStringLiteral("drawUpdateRects"), false) || std::abs(surfaceXOffset_) > double(FLT_EPSILON))
         return false;
-    if (hudSurface_ && !cg::ColorSpace::equal(hudSurface_->colorSpace(), cg::ColorSpace::sRGB()))
+    // The overlay is blended in unconverted: its space must show 8-bit pixels as sRGB does (the
+    // document's, which for new documents is the default RGB profile, another build of sRGB).
+    if (hudSurface_ && !(hudSurface_->colorSpace() && hudSurface_->colorSpace()->matchesSRGBInEightBits()))
         return false;
     // Whole backing pixels between the image and the rendering view.
     const QPointF t = gutter_ * retinaScale_ - visibleRect().topLeft() * retinaScale_;

@@ -500,6 +500,34 @@ bool ColorSpace::equal(const ColorSpaceRef &a, const ColorSpaceRef &b) {
     return a->equals(*b);
 }
 
+bool ColorSpace::matchesSRGBInEightBits() const {
+    std::call_once(srgbChecked_, [this] {
+        const ColorSpaceRef srgb = sRGB();
+        if (this == srgb.get() || equals(*srgb)) {
+            matchesSRGB_ = true;
+            return;
+        }
+        if (model_ != ColorSpaceModel::RGB || extended_ || linear_ || pq_ || !profile_ || !srgb->profile_)
+            return;
+        cmsHTRANSFORM transform = cmsCreateTransform(profile_, TYPE_RGB_16, srgb->profile_, TYPE_RGB_16,
+                                                     INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+        if (!transform) return;
+        // Each channel alone, then grey, at every 8-bit level.
+        std::vector<cmsUInt16Number> in(size_t(4 * 256 * 3), 0), out(in.size(), 0);
+        for (size_t pass = 0; pass < 4; ++pass)
+            for (size_t v = 0; v < 256; ++v)
+                for (size_t c = 0; c < 3; ++c)
+                    if (pass == 3 || pass == c) in[(pass * 256 + v) * 3 + c] = cmsUInt16Number(v * 257);
+        cmsDoTransform(transform, in.data(), out.data(), cmsUInt32Number(4 * 256));
+        cmsDeleteTransform(transform);
+        bool same = true;
+        for (size_t i = 0; i < in.size() && same; ++i)
+            same = std::lround(out[i] / 257.0) == std::lround(in[i] / 257.0);
+        matchesSRGB_ = same;
+    });
+    return matchesSRGB_;
+}
+
 QString ColorSpace::debugDescription() const {
     static const char *models[] = {"Gray", "RGB", "CMYK", "Lab"};
     const int m = static_cast<int>(model_);

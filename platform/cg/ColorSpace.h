@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <vector>
+#include <mutex>
 
 namespace cg {
 
@@ -108,6 +109,11 @@ public:
     // colorants, white point and tone curves, whatever their other tags say: two such profiles (two
     // savings of sRGB with different descriptions, say) convert every colour to itself.
     bool hasSameColorimetry(const ColorSpace &other) const;
+    // True when 8-bit pixels of this space mean what they mean in sRGB(): every level of each
+    // channel alone and of grey converts to itself. Other builds of the sRGB profile (the default RGB
+    // profile of new documents is one) differ from ours in bytes, not in what their pixels show, so
+    // their pixels may be blended with sRGB ones unconverted. Answered once per space.
+    bool matchesSRGBInEightBits() const;
 
     // The LittleCMS profile handle (cmsHPROFILE), owned by the space. Transforms may be created from
     // it on any thread.
@@ -130,6 +136,8 @@ private:
     // The colorants, white point and sampled tone curves of a matrix and curve profile; empty for
     // other profiles.
     std::vector<double> colorimetry_;
+    mutable std::once_flag srgbChecked_;
+    mutable bool matchesSRGB_ = false;
 };
 
 } // namespace cg

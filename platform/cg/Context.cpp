@@ -4,6 +4,7 @@
 
 #include "cg/Context.h"
 
+#include "ns/Font.h"
 #include "ns/LayoutManager.h"
 
 #include <mutex>
@@ -54,8 +55,11 @@ QPainterPath Context::glyphOutlines(const quint32 *glyphs, const QPointF *positi
     const QTransform linear =
         QTransform(1, 0, 0, -1, 0, 0) *
         QTransform(textMatrix.m11(), textMatrix.m12(), textMatrix.m21(), textMatrix.m22(), 0, 0);
+    // Read from an engine of their own: the run's engine, which draws, gives outlines that depend on
+    // what it drew before.
+    const std::vector<QPainterPath> paths = ns::Font::glyphOutlines(font, glyphs, count);
     for (size_t i = 0; i < count; ++i) {
-        const QPainterPath glyph = font.pathForGlyph(glyphs[i]);
+        const QPainterPath &glyph = paths[i];
         if (glyph.isEmpty()) continue;
         outlines.addPath((linear * QTransform::fromTranslate(positions[i].x(), positions[i].y())).map(glyph));
     }

@@ -1,6 +1,7 @@
 #include "ci/CIBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +44,12 @@ private:
     size_t bytes_ = 0;
 };
 
+size_t sizeClassFor(size_t floats) {
+    if (floats <= 4096) return floats;
+    const size_t step = std::bit_floor(floats) / 8;
+    return (floats + step - 1) / step * step;
+}
+
 BlockPool &pool() {
     thread_local BlockPool p;
     return p;
@@ -68,8 +75,11 @@ void CIBuffer::reset(const QRect &rect, bool zeroed) {
         if (data_) {
             capacity_ = capacity;
         } else {
-            data_.reset(new float[needed]);
-            capacity_ = needed;
+            // Rounded up to a size class an eighth of a power of two apart: the tiles of one recipe
+            // grow by a few pixels when a slider widens its margins, and the next frame's buffers
+            // then still fit the blocks of the last one instead of each being fresh memory.
+            capacity_ = sizeClassFor(needed);
+            data_.reset(new float[capacity_]);
         }
     }
     if (zeroed && needed) std::memset(data_.get(), 0, needed * sizeof(float));

@@ -341,20 +341,33 @@ CIImagePtr morphologyMaximum(const CIImagePtr &image, double radius) {
 // ---- generators: colour kernels over the two colours as constant images, so that the colours are
 // matched to the working space by the render
 
-CIImagePtr twoColorGenerator(const CIFilter &f, const char *name, std::function<float(double, double)> t) {
+// A blend of two colours by a weight computed a row at a time: `weights(x, y, n, u)` gives the weights
+// of the n pixels from (x, y) along the row.
+CIImagePtr twoColorRows(const CIFilter &f, const char *name,
+                        std::function<void(int x, int y, int n, float *u)> weights) {
     CIImagePtr c0 = CIImage::imageWithColor(f.colorValue(QStringLiteral("inputColor0")));
     CIImagePtr c1 = CIImage::imageWithColor(f.colorValue(QStringLiteral("inputColor1")));
     CIColorKernel kernel(QString::fromLatin1(name),
-                         [t](const float *const *in, float *out, int n, int x, int y) {
+                         [weights](const float *const *in, float *out, int n, int x, int y) {
                              const float *a = in[0], *b = in[1];
-                             const double cy = y + 0.5;
-                             for (int i = 0; i < n; ++i, a += 4, b += 4, out += 4) {
-                                 const float u = t(x + i + 0.5, cy);
-                                 for (int c = 0; c < 4; ++c)
-                                     out[c] = a[c] + (b[c] - a[c]) * u;
+                             float u[256];
+                             for (int start = 0; start < n; start += 256) {
+                                 const int m = std::min(256, n - start);
+                                 weights(x + start, y, m, u);
+                                 for (int i = 0; i < m; ++i, a += 4, b += 4, out += 4)
+                                     for (int c = 0; c < 4; ++c)
+                                         out[c] = a[c] + (b[c] - a[c]) * u[i];
                              }
                          });
     return kernel.applyWithExtent(CIRectInfinite(), {c0, c1});
+}
+
+CIImagePtr twoColorGenerator(const CIFilter &f, const char *name, std::function<float(double, double)> t) {
+    return twoColorRows(f, name, [t](int x, int y, int n, float *u) {
+        const double cy = y + 0.5;
+        for (int i = 0; i < n; ++i)
+            u[i] = t(x + i + 0.5, cy);
+    });
 }
 
 CIImagePtr compositing(const CIFilter &f, const std::shared_ptr<const CIBlendKernel> &kernel) {
@@ -665,6 +678,17 @@ void CIRegisterBuiltinFilters() {
                    const double w = f.doubleValue(kCIInputWidthKey, 80);
                    const double sharp = std::clamp(f.doubleValue(kCIInputSharpnessKey, 1), 0.0, 1.0);
                    if (!(w > 0)) return CIImage::imageWithColor(f.colorValue(QStringLiteral("inputColor0")));
+                   if (sharp >= 1)
+                       // The canvas's backdrop: a whole row at a time, with the arithmetic of the soft
+                       // form's sharp case.
+                       return twoColorRows(f, "checkerboard", [c, w](int x, int y, int n, float *u) {
+                           const double v = (y + 0.5 - c.y()) / w;
+                           const long long row = (long long)(std::floor(v));
+                           for (int i = 0; i < n; ++i) {
+                               const double along = (x + i + 0.5 - c.x()) / w;
+                               u[i] = ((long long)(std::floor(along)) + row) & 1 ? 1.0f : 0.0f;
+                           }
+                       });
                    return twoColorGenerator(f, "checkerboard", [c, w, sharp](double x, double y) -> float {
                        // Signed distance to the nearest square edge along each axis decides the blend.
                        const double u = (x - c.x()) / w, v = (y - c.y()) / w;

@@ -7,12 +7,14 @@
 #include "ns/TextLayoutScale.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 namespace ns {
@@ -47,12 +49,16 @@ struct Font::Data {
     mutable QHash<char32_t, quint32> glyphs;
     mutable QHash<quint32, double> advances;
     mutable QHash<quint32, QPainterPath> outlines;
+    mutable std::once_flag fileNoted;
+
+    static void noteFileOf(const QRawFont &raw, const FontFace &face);
 
     // The raw font of this face and size with an engine of the calling thread, for use on this thread.
     QRawFont rawHere() const {
         if (own.isValid() && ownThread == std::this_thread::get_id()) return own;
         QRawFont raw = QRawFont::fromFont(qfont);
         if (raw.isValid() && !qFuzzyCompare(raw.pixelSize(), size)) raw.setPixelSize(size);
+        std::call_once(fileNoted, [&] { noteFileOf(raw, face); });
         return raw;
     }
     QPainterPath outline(quint32 glyph) const {
@@ -61,12 +67,112 @@ struct Font::Data {
             const auto it = outlines.constFind(glyph);
             if (it != outlines.constEnd()) return *it;
         }
-        const QPainterPath path = rawHere().pathForGlyph(glyph);
+        const QPainterPath path = Font::glyphOutline(rawHere(), glyph);
         QMutexLocker lock(&mutex);
         outlines.insert(glyph, path);
         return path;
     }
 };
+
+namespace {
+
+// The files of the faces behind the raw fonts of our fonts (by what a raw font tells of itself), the
+// bytes of each file, read once, and the outlines read so far from engines loaded from those bytes
+// for the call (an engine is made for the glyphs not yet read, and dropped).
+struct OutlineSources {
+    QMutex mutex;
+    QHash<QString, QString> files;
+    QHash<QString, QByteArray> bytes;
+    // By face file, pixel size and hinting: the glyphs' outlines. Emptied past a bound (fonts of many
+    // sizes as a text is scaled).
+    QHash<QString, QHash<quint32, QPainterPath>> outlines;
+    size_t outlineCount = 0;
+    static constexpr size_t maximumOutlines = 50000;
+};
+
+OutlineSources &outlineSources() {
+    static OutlineSources sources;
+    return sources;
+}
+
+QString rawFontKey(const QRawFont &raw) {
+    return raw.familyName() + QLatin1Char('\n') + raw.styleName() + QLatin1Char('\n') +
+           QString::number(raw.weight()) + QLatin1Char('\n') + QString::number(int(raw.style()));
+}
+
+} // namespace
+
+void Font::Data::noteFileOf(const QRawFont &raw, const FontFace &face) {
+    if (!raw.isValid() || face.file.isEmpty() || face.index != 0) return;
+    OutlineSources &sources = outlineSources();
+    QMutexLocker lock(&sources.mutex);
+    sources.files.insert(rawFontKey(raw), face.file);
+}
+
+std::vector<QPainterPath> Font::glyphOutlines(const QRawFont &font, const quint32 *glyphs, size_t count) {
+    std::vector<QPainterPath> paths(count);
+    if (!font.isValid() || count == 0) return paths;
+    OutlineSources &sources = outlineSources();
+    QString key;
+    QByteArray bytes;
+    std::vector<size_t> missing;
+    {
+        QMutexLocker lock(&sources.mutex);
+        const QString file = sources.files.value(rawFontKey(font));
+        if (!file.isEmpty()) {
+            key = file + QLatin1Char('\n') + QString::number(font.pixelSize(), 'g', 17) + QLatin1Char('\n') +
+                  QString::number(int(font.hintingPreference()));
+            const auto known = sources.outlines.constFind(key);
+            const bool anyKnown = known != sources.outlines.constEnd();
+            for (size_t i = 0; i < count; ++i) {
+                if (anyKnown) {
+                    const auto it = known->constFind(glyphs[i]);
+                    if (it != known->constEnd()) {
+                        paths[i] = *it;
+                        continue;
+                    }
+                }
+                missing.push_back(i);
+            }
+            if (!missing.empty()) {
+                auto it = sources.bytes.find(file);
+                if (it == sources.bytes.end()) {
+                    QFile in(file);
+                    it = sources.bytes.insert(file,
+                                              in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray());
+                }
+                bytes = *it;
+            }
+        }
+    }
+    if (key.isEmpty() || (!missing.empty() && bytes.isEmpty())) {
+        // A face of unknown file: the raw font's own outlines.
+        for (size_t i = 0; i < count; ++i)
+            paths[i] = font.pathForGlyph(glyphs[i]);
+        return paths;
+    }
+    if (missing.empty()) return paths;
+    const QRawFont own(bytes, font.pixelSize(), font.hintingPreference());
+    for (size_t i : missing)
+        paths[i] = (own.isValid() ? own : font).pathForGlyph(glyphs[i]);
+    if (!own.isValid()) return paths;
+    QMutexLocker lock(&sources.mutex);
+    if (sources.outlineCount + missing.size() > OutlineSources::maximumOutlines) {
+        sources.outlines.clear();
+        sources.outlineCount = 0;
+    }
+    QHash<quint32, QPainterPath> &known = sources.outlines[key];
+    for (size_t i : missing)
+        if (!known.contains(glyphs[i])) {
+            known.insert(glyphs[i], paths[i]);
+            ++sources.outlineCount;
+        }
+    return paths;
+}
+
+QPainterPath Font::glyphOutline(const QRawFont &font, quint32 glyph) {
+    return glyphOutlines(font, &glyph, 1).front();
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace ns {
 
@@ -108,6 +109,16 @@ public:
     // an engine shared by threads that draw at once corrupts the heap.
     QFont qFont() const;
     QRawFont rawFont() const;
+
+    // The outline of a glyph of a raw font as QRawFont::pathForGlyph gives it (origin at (0, 0), y
+    // down), read from a font engine of its own for the call that never draws. An engine that draws
+    // glyphs leaves state on its FreeType face that changes the outlines it gives afterwards by up to
+    // a tenth of a pixel, so the same text stroked or filled through its outlines would differ from
+    // one drawing to the next with what was drawn before. Raw fonts of this class's fonts are read
+    // from their face's file; others (a face loaded from data, a collection's later face) fall back to
+    // the raw font itself.
+    static QPainterPath glyphOutline(const QRawFont &font, quint32 glyph);
+    static std::vector<QPainterPath> glyphOutlines(const QRawFont &font, const quint32 *glyphs, size_t count);
 
     // Same face and size.
     bool operator==(const Font &other) const;

@@ -1,5 +1,9 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/GVCanvasSurface.h"
+#include "shell/GVShellInfo.h"
+
+#include <QFile>
 #include <QImage>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -58,7 +62,13 @@ QRgb opaque(const QColor &c) {
 }
 
 struct PictureWindow : CanvasWindow {
-    PictureWindow() : CanvasWindow(QSizeF(TestPicture::width, TestPicture::height), QSize(700, 600)) {
+    // In `space` when given, as a document is made in its profile before its window shows it.
+    explicit PictureWindow(const cg::ColorSpaceRef &space = nullptr)
+        : CanvasWindow(QSizeF(TestPicture::width, TestPicture::height), QSize(700, 600), !space) {
+        if (space) {
+            document->setColorSpace(space);
+            canvas->setDocument(document);
+        }
         addLayer(TestPicture::bottom);
         addLayer(TestPicture::middle);
         addLayer(TestPicture::top);
@@ -230,6 +240,40 @@ TEST(GVCanvasFrame, BothRoadsAgreeOnADenseScreen) {
         EXPECT_EQ(eight.at(int(10 * zoom) + 1, int(13 * zoom) + 1),
                   checkerAt(int(10 * zoom) + 1, int(13 * zoom) + 1, 2));
     }
+}
+
+// New documents are in the default RGB profile, another build of sRGB than the window's: their overlay
+// is in that profile too, and the frame still takes the 8-bit road, with the general road's pixels.
+TEST(GVCanvasFrame, ADocumentInTheDefaultRGBProfileTakesTheEightBitRoad) {
+    QFile file(GVResourcesFolder() + QStringLiteral("/profiles/sRGB Profile.icc"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const cg::ColorSpaceRef profile = cg::ColorSpace::createWithICCData(file.readAll());
+    ASSERT_TRUE(profile);
+    ASSERT_FALSE(cg::ColorSpace::equal(profile, cg::ColorSpace::sRGB()));
+    PictureWindow w(profile);
+    for (double zoom : {1.0, 8.0}) {
+        w.canvas->setScale(zoom, true);
+        const Frame eight = drawWholeFrame(*w.canvas);
+        ASSERT_TRUE(cg::ColorSpace::equal(w.canvas->HUDSurface().colorSpace(), profile));
+        ASSERT_TRUE(w.canvas->frameTakesEightBitRoad()) << "zoom " << zoom;
+        const Frame general = drawWholeFrame(*w.canvas, true);
+        int worst = 0;
+        QPoint where;
+        for (int y = 0; y < eight.image.height(); ++y)
+            for (int x = 0; x < eight.image.width(); ++x) {
+                const int d = difference(eight.image.pixel(x, y), general.image.pixel(x, y));
+                if (d > worst) worst = d, where = QPoint(x, y);
+            }
+        EXPECT_LE(worst, 1) << "zoom " << zoom << " at " << where.x() << "," << where.y() << ": 8-bit "
+                            << describe(eight.image.pixel(where)) << ", general "
+                            << describe(general.image.pixel(where));
+    }
+    // The overlay of a document in another space keeps the general road.
+    PictureWindow p3(cg::ColorSpace::displayP3());
+    p3.canvas->setScale(1, true);
+    p3.canvas->HUDSurface();
+    drawWholeFrame(*p3.canvas);
+    EXPECT_FALSE(p3.canvas->frameTakesEightBitRoad());
 }
 
 // The window's first resize, a maximise, a drag of its edge and a new pixel ratio all give the rendering

@@ -99,9 +99,6 @@ TEST(GVTextAreaDocument, ThreeTextAreasSaveAndReopenWithTheirAttributesLooksAndS
     document->baseGroup()->addLayer(layer);
     document->removeAllUndoActions();
     ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
-    // Qt's glyph cache draws a glyph's first appearance in the process a few levels differently; from
-    // then on every draw is the same.
-    document->newCGImage();
     const cg::ImageRef before = document->newCGImage();
 
     auto reopened = GVDocument::create();
@@ -123,10 +120,8 @@ TEST(GVTextAreaDocument, ThreeTextAreasSaveAndReopenWithTheirAttributesLooksAndS
     }
     EXPECT_TRUE(std::dynamic_pointer_cast<GVTextArea>(loaded->graphics()[0])->textDrawsStroke());
     EXPECT_TRUE(loaded->graphics()[2]->gradientConfig());
-    // Drawn again, the texts match within a few levels: the layer image is drawn in bands on several
-    // threads and a glyph's edge can round differently from one drawing to the next (up to 6 levels
-    // seen); anything lost or moved differs by far more.
-    EXPECT_LE(maximumDifference(reopened->newCGImage(), before), 12);
+    // Drawn again (in bands on several threads, after other text was drawn), the texts are the same.
+    EXPECT_EQ(maximumDifference(reopened->newCGImage(), before), 0);
 
     // The layer's row holds the graphic dictionaries: class "TextArea", the text as RTF.
     auto db = KLDatabase::databaseWithPath(file);

@@ -147,6 +147,17 @@ QByteArray libraryProfile(double gamma) {
     return bytes;
 }
 
+// The profile bytes LittleCMS builds for sRGB ("sRGB built-in"): another build of the same space.
+QByteArray littleCMSsRGB() {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray data(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, data.data(), &size);
+    cmsCloseProfile(profile);
+    return data;
+}
+
 } // namespace
 
 TEST(ColorSpace, TwoSavingsOfOneMatrixProfileHaveTheSameColorimetry) {
@@ -171,4 +182,33 @@ TEST(ColorSpace, TwoSavingsOfOneMatrixProfileHaveTheSameColorimetry) {
         EXPECT_FALSE(other.space->hasSameColorimetry(*library)) << other.what;
     }
     EXPECT_TRUE(ColorSpace::genericGrayGamma22()->hasSameColorimetry(*ColorSpace::genericGrayGamma22()));
+}
+
+TEST(ColorSpace, OtherBuildsOfSRGBShowEightBitPixelsAsSRGBDoesOtherSpacesDoNot) {
+    const ColorSpaceRef other = ColorSpace::createWithICCData(littleCMSsRGB());
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(ColorSpace::equal(other, ColorSpace::sRGB())) << "not the same bytes";
+    const struct {
+        const char *what;
+        ColorSpaceRef space;
+        bool matches;
+    } cases[] = {
+        {"sRGB", ColorSpace::sRGB(), true},
+        {"sRGB read back from its profile", ColorSpace::createWithICCData(ColorSpace::sRGB()->iccData()),
+         true},
+        {"LittleCMS's sRGB", other, true},
+        {"extended sRGB", ColorSpace::extendedSRGB(), false},
+        {"linear sRGB", ColorSpace::linearSRGB(), false},
+        {"Display P3", ColorSpace::displayP3(), false},
+        {"generic RGB", ColorSpace::genericRGB(), false},
+        {"Adobe RGB", ColorSpace::createWithName(ColorSpaceName::AdobeRGB1998), false},
+        {"generic grey", ColorSpace::genericGrayGamma22(), false},
+        {"generic CMYK", ColorSpace::genericCMYK(), false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.space) << c.what;
+        EXPECT_EQ(c.space->matchesSRGBInEightBits(), c.matches) << c.what;
+        // Answered once and kept.
+        EXPECT_EQ(c.space->matchesSRGBInEightBits(), c.matches) << c.what;
+    }
 }

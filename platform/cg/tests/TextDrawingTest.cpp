@@ -1,6 +1,6 @@
 // Glyph drawing in the bitmap context, through the layout manager's per-run hook, and the layout and
-// rendering of a paragraph against Pango's (the outside reference: its Python binding for positions,
-// pango-view for pixels).
+// rendering of a paragraph against Pango's (the outside reference, committed as fixtures in data/: its
+// Python binding's positions and pango-view's pixels).
 
 #include "../../ns/tests/TextTestSupport.h"
 
@@ -15,8 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -223,42 +222,16 @@ const QString kPangrams = QStringLiteral(
     "quick "
     "daft zebras jump! Sphinx of black quartz, judge my vow. Jackdaws love my big sphinx of quartz.");
 
-const char *kPangoScript = R"(
-import json, sys
-import gi
-gi.require_version('Pango', '1.0')
-gi.require_version('PangoFT2', '1.0')
-from gi.repository import Pango, PangoFT2
-text = sys.stdin.read()
-fm = PangoFT2.FontMap.new()
-fm.set_resolution(72, 72)
-ctx = fm.create_context()
-ctx.set_round_glyph_positions(False)
-layout = Pango.Layout.new(ctx)
-layout.set_font_description(Pango.FontDescription.from_string('DejaVu Sans 24'))
-layout.set_width(400 * Pango.SCALE)
-layout.set_wrap(Pango.WrapMode.WORD)
-layout.set_text(text, -1)
-lines = []
-it = layout.get_iter()
-while True:
-    line = it.get_line_readonly()
-    lines.append({'start': line.start_index, 'length': line.length, 'baseline': it.get_baseline() / Pango.SCALE})
-    if not it.next_line():
-        break
-xs = [layout.index_to_pos(i).x / Pango.SCALE for i in range(len(text))]
-print(json.dumps({'lines': lines, 'x': xs}))
-)";
+// Pango's layout and pango-view's rendering of the paragraph, written by data/make_pango_fixtures.py
+// (which says how) and committed: the comparison needs neither Pango nor Python at test time.
+QString pangoFixture(const char *name) {
+    return QStringLiteral(ORVIA_TEST_DATA_DIR "/") + QLatin1String(name);
+}
 
-bool havePango(QString *why) {
-    if (!QFile::exists("/usr/bin/python3")) return *why = "python3 is missing", false;
-    QProcess p;
-    p.start("/usr/bin/python3",
-            {"-c", "import gi; gi.require_version('PangoFT2', '1.0'); from gi.repository import PangoFT2"});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return *why = "python3-gi with gir1.2-pango-1.0 is missing (tools/install-deps.sh installs them)",
-               false;
-    return true;
+QJsonObject pangoLayout() {
+    QFile file(pangoFixture("pango-layout.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 } // namespace
@@ -312,18 +285,56 @@ TEST(TextDrawing, OneFontDrawnOnSeveralThreadsAtOnceDrawsAsAloneAndSharesNoGlyph
     }
 }
 
+// A font engine that draws glyphs changes the outlines it gives afterwards (by up to a tenth of a pixel,
+// after an upright fill; a turned drawing puts it back), so text stroked or filled through its outlines
+// (a gradient, a clip) drew differently from one drawing to the next. The outlines come from an engine
+// that never draws: the same as a face loaded afresh gives, whatever the font drew before.
+TEST(TextDrawing, OutlinesAreTheSameWhateverTheFontDrewBefore) {
+    const QString text = QStringLiteral("Hello wavy quartz, jumpy fox");
+    const ns::Font font = dejaVuSans(20);
+    Layout layout(ns::AttributedString(text, inFont(font)));
+    auto drawUpright = [&] {
+        auto c = canvas(400, 60);
+        layout.draw(*c);
+    };
+    auto drawTurned = [&] {
+        auto c = canvas(400, 60);
+        c->rotateCTM(0.3);
+        layout.draw(*c);
+    };
+    auto stroked = [&] {
+        auto c = canvas(400, 60);
+        c->setTextDrawingMode(TextDrawingMode::Stroke);
+        layout.draw(*c);
+        c->setTextDrawingMode(TextDrawingMode::Clip);
+        layout.draw(*c, QPointF(0, 30));
+        c->setFillColor(Color::rgb(0, 0, 0));
+        c->fillRect(QRectF(0, 0, 400, 60));
+        return std::vector<uint8_t>(c->constData(), c->constData() + c->bytesPerRow() * 60);
+    };
+    const QRawFont fresh(ns::testing::dejaVuFile("DejaVuSans.ttf"), 20, QFont::PreferNoHinting);
+    ASSERT_TRUE(fresh.isValid());
+    drawTurned();
+    const std::vector<uint8_t> afterTurned = stroked();
+    ASSERT_GT(std::count_if(afterTurned.begin(), afterTurned.end(), [](uint8_t b) { return b != 0; }), 1000);
+    drawUpright();
+    EXPECT_EQ(stroked(), afterTurned) << "stroked and clipped after an upright fill";
+    for (const QChar ch : text) {
+        const quint32 glyph = font.glyphForCharacter(ch.unicode());
+        EXPECT_EQ(ns::Font::glyphOutline(font.rawFont(), glyph), fresh.pathForGlyph(glyph))
+            << "'" << ch.toLatin1() << "'";
+        EXPECT_EQ(font.outlineForGlyph(glyph), QTransform(1, 0, 0, -1, 0, 0).map(fresh.pathForGlyph(glyph)));
+    }
+}
+
 TEST(TextAgainstPango, SameLineBreaksPositionsAndBaselines) {
-    QString why;
-    if (!havePango(&why)) GTEST_SKIP() << why.toStdString();
     const ns::Font font = dejaVuSans(24);
-    QProcess p;
-    p.start("/usr/bin/python3", {"-c", kPangoScript});
-    ASSERT_TRUE(p.waitForStarted(5000));
-    p.write(kPangrams.toUtf8());
-    p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(20000));
-    const QJsonObject pango = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    ASSERT_FALSE(pango.isEmpty()) << p.readAllStandardError().toStdString();
+    const QJsonObject pango = pangoLayout();
+    ASSERT_FALSE(pango.isEmpty()) << pangoFixture("pango-layout.json").toStdString();
+    // The fixture is of this paragraph in this font and width.
+    ASSERT_EQ(pango["text"].toString(), kPangrams);
+    ASSERT_EQ(pango["font"].toString(), QStringLiteral("DejaVu Sans 24"));
+    ASSERT_EQ(pango["width"].toInt(), 400);
 
     Layout layout(ns::AttributedString(kPangrams, inFont(font)));
     std::vector<std::pair<ns::Range, double>> ours;
@@ -353,21 +364,10 @@ TEST(TextAgainstPango, SameLineBreaksPositionsAndBaselines) {
 }
 
 TEST(TextAgainstPango, RendersLikePangoView) {
-    QString why;
-    if (QFile::exists("/usr/bin/pango-view") == false)
-        GTEST_SKIP() << "pango-view is missing (pango1.0-tools)";
     const ns::Font font = dejaVuSans(24);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString png = dir.filePath("pango.png");
-    QProcess p;
-    p.start("/usr/bin/pango-view",
-            {"--dpi=72", "--font=DejaVu Sans 24", "--width=400", "--wrap=word", "--margin=0",
-             "--hinting=none", "--hint-metrics=off", "--subpixel-positions", "--antialias=gray", "-q", "-o",
-             png, "--text", kPangrams});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    QImage reference(png);
-    ASSERT_FALSE(reference.isNull()) << p.readAllStandardError().toStdString();
+    ASSERT_EQ(pangoLayout()["text"].toString(), kPangrams) << "the fixtures are of another paragraph";
+    QImage reference(pangoFixture("pango-view.png"));
+    ASSERT_FALSE(reference.isNull()) << pangoFixture("pango-view.png").toStdString();
     reference = reference.convertToFormat(QImage::Format_Grayscale8);
     const int w = reference.width(), h = reference.height();
 

@@ -483,6 +483,30 @@ TEST(CIImage, Generators) {
     EXPECT_EQ(c[0], 1.0f);
     EXPECT_EQ(c[4], 1.0f);
     EXPECT_EQ(c[8], 0.0f);
+    // A sharp board off the pixel grid, wide enough for rows of several hand-outs: every pixel is the
+    // colour of its square, counted from the centre, y up.
+    const QPointF centre(0.3, -7.25);
+    const double width = 7.5;
+    auto board = CIFilter::filterWithName(
+                     QStringLiteral("CICheckerboardGenerator"),
+                     {{kCIInputCenterKey, QVariant::fromValue(CIVector::vectorWithX(centre.x(), centre.y()))},
+                      {kCIInputWidthKey, width},
+                      {QStringLiteral("inputColor0"), none(1, 1, 1)},
+                      {QStringLiteral("inputColor1"), none(0, 0, 0)}})
+                     ->outputImage();
+    const QRect area(-300, -20, 600, 40);
+    const auto squares = renderf(ctx, board, area);
+    int wrong = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            const double u = (area.x() + x + 0.5 - centre.x()) / width;
+            const double v = (area.y() + y + 0.5 - centre.y()) / width;
+            const bool odd = ((long long)std::floor(u) + (long long)std::floor(v)) & 1;
+            // Rows come back top first.
+            const float red = squares[(size_t(area.height() - 1 - y) * size_t(area.width()) + size_t(x)) * 4];
+            wrong += red != (odd ? 0.0f : 1.0f);
+        }
+    EXPECT_EQ(wrong, 0);
     auto linear = CIFilter::filterWithName(
                       QStringLiteral("CILinearGradient"),
                       {{QStringLiteral("inputPoint0"), QVariant::fromValue(CIVector::vectorWithX(0, 0))},
