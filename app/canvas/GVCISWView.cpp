@@ -46,6 +46,8 @@ void GVCISWView::setNeedsDisplayInRect(const QRectF &rect) {
     const QRectF widgetRect(rect.x(), height() - rect.y() - rect.height(), rect.width(), rect.height());
     const QRect aligned = widgetRect.toAlignedRect();
     pending_ += aligned;
+    // A view that is not painted for a while (hidden) keeps one rectangle rather than an ever longer list.
+    if (pending_.rectCount() > 64) pending_ = pending_.boundingRect();
     update(aligned);
 }
 

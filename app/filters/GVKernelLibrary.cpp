@@ -30,8 +30,9 @@ GVKernelRef KLMaskPixelsOutsideGamutFilterKernel();
 GVKernel::GVKernel(QString name, Class kernelClass, SamplerFunction function)
     : name_(std::move(name)), class_(kernelClass), samplerFunction_(std::move(function)) {}
 
-GVKernel::GVKernel(QString name, Class kernelClass, PixelFunction function)
-    : name_(std::move(name)), class_(kernelClass), pixelFunction_(std::move(function)) {}
+GVKernel::GVKernel(QString name, Class kernelClass, PixelFunction function, bool pointwise)
+    : name_(std::move(name)), class_(kernelClass), pixelFunction_(std::move(function)),
+      pointwise_(pointwise) {}
 
 GVKernel::GVKernel(QString name, std::shared_ptr<const ci::CIBlendKernel> blend)
     : name_(std::move(name)), class_(Class::Blend), blend_(std::move(blend)) {}
@@ -44,6 +45,7 @@ CIImagePtr GVKernel::applyWithExtent(const QRectF &extent, const std::vector<CII
         ci::CIColorKernel kernel(name_, [f, args](const float *const *in, float *out, int n, int x, int y) {
             f(in, out, n, x, y, args);
         });
+        kernel.setPointwise(pointwise_);
         return kernel.applyWithExtent(extent, images);
     }
     if (samplerFunction_) {
@@ -109,22 +111,27 @@ float colorBurn(float cb, float cs) {
     return cb >= 1 ? 1.0f : (cs <= 0 ? 0.0f : 1 - std::min(1.0f, (1 - cb) / cs));
 }
 
+// A row function that reads neither x nor y, so marked pointwise when added to the table.
+struct Pointwise {
+    GVKernel::PixelFunction function;
+};
+
 // Pointwise kernel over two images whose arguments are background, image: f(s, d, out) per pixel.
-template <typename F> GVKernel::PixelFunction twoImages(F f) {
-    return [f](const float *const *in, float *out, int n, int, int, const Args &) {
+template <typename F> Pointwise twoImages(F f) {
+    return {[f](const float *const *in, float *out, int n, int, int, const Args &) {
         const float *d = in[0], *s = in[1];
         for (int i = 0; i < n; ++i, s += 4, d += 4, out += 4)
             f(s, d, out);
-    };
+    }};
 }
 
 // Pointwise kernel over one image: f(p, out, args).
-template <typename F> GVKernel::PixelFunction oneImage(F f) {
-    return [f](const float *const *in, float *out, int n, int, int, const Args &args) {
+template <typename F> Pointwise oneImage(F f) {
+    return {[f](const float *const *in, float *out, int n, int, int, const Args &args) {
         const float *p = in[0];
         for (int i = 0; i < n; ++i, p += 4, out += 4)
             f(p, out, args);
-    };
+    }};
 }
 
 // Blend kernels of the own modes, composited the standard way.
@@ -169,6 +176,10 @@ void add(Table &t, GVKernelRef kernel) {
 
 void addPixel(Table &t, const char *name, Class c, GVKernel::PixelFunction f) {
     add(t, std::make_shared<GVKernel>(QString::fromLatin1(name), c, std::move(f)));
+}
+
+void addPixel(Table &t, const char *name, Class c, Pointwise f) {
+    add(t, std::make_shared<GVKernel>(QString::fromLatin1(name), c, std::move(f.function), true));
 }
 
 void addSampler(Table &t, const char *name, GVKernel::SamplerFunction f) {

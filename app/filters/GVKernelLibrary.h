@@ -32,7 +32,8 @@ public:
                                              const Arguments &args)>;
 
     GVKernel(QString name, Class kernelClass, SamplerFunction function);
-    GVKernel(QString name, Class kernelClass, PixelFunction function);
+    // `pointwise`: the function reads neither x nor y (see ci::CIColorKernel::pointwise).
+    GVKernel(QString name, Class kernelClass, PixelFunction function, bool pointwise = false);
     GVKernel(QString name, std::shared_ptr<const ci::CIBlendKernel> blend);
 
     const QString &name() const { return name_; }
@@ -57,6 +58,7 @@ private:
     Class class_;
     SamplerFunction samplerFunction_;
     PixelFunction pixelFunction_;
+    bool pointwise_ = false;
     std::shared_ptr<const ci::CIBlendKernel> blend_;
 };
 

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -70,6 +71,26 @@ struct Run {
     int64_t width = 0;
     int64_t height = 0;
     std::atomic<int> growths{0};
+    // The columns and memory rows of the marked pixels (empty while minX > maxX).
+    std::atomic<int64_t> minX{INT64_MAX}, maxX{-1}, minRow{INT64_MAX}, maxRow{-1};
+
+    static void lower(std::atomic<int64_t> &value, int64_t v) {
+        int64_t now = value.load(std::memory_order_relaxed);
+        while (v < now && !value.compare_exchange_weak(now, v, std::memory_order_relaxed)) {
+        }
+    }
+    static void raise(std::atomic<int64_t> &value, int64_t v) {
+        int64_t now = value.load(std::memory_order_relaxed);
+        while (v > now && !value.compare_exchange_weak(now, v, std::memory_order_relaxed)) {
+        }
+    }
+    // A run of marked pixels from x0 to x1 in memory row y.
+    void include(int64_t x0, int64_t x1, int64_t y) {
+        lower(minX, x0);
+        raise(maxX, x1);
+        lower(minRow, y);
+        raise(maxRow, y);
+    }
 
     std::atomic_ref<uint32_t> maskPixel(int64_t x, int64_t y) const {
         return std::atomic_ref<uint32_t>(
@@ -214,11 +235,17 @@ template <class Match> void scanSeed(Run &run, const Match &match, Seed seed, Se
     };
     // A walk also ends at a pixel marked already: whoever marked it walks the rest of that run.
     bool belowMarker = false, aboveMarker = false;
-    for (int64_t x = seed.x; x >= 0 && match(row, x) && (x == seed.x || !run.marked(x, y)); --x)
+    int64_t left = seed.x + 1, right = seed.x;
+    for (int64_t x = seed.x; x >= 0 && match(row, x) && (x == seed.x || !run.marked(x, y)); --x) {
         visit(x, belowMarker, aboveMarker);
+        left = x;
+    }
     belowMarker = aboveMarker = false;
-    for (int64_t x = seed.x + 1; x < run.width && match(row, x) && !run.marked(x, y); ++x)
+    for (int64_t x = seed.x + 1; x < run.width && match(row, x) && !run.marked(x, y); ++x) {
         visit(x, belowMarker, aboveMarker);
+        right = x;
+    }
+    if (left <= seed.x) run.include(left, right, y);
 }
 
 struct Worker {
@@ -379,6 +406,7 @@ ci::CIImagePtr GVSeedFillCPU::seedFillOutputImage() {
     }
 
     if (!source->readOnlyLock()) return ci::CIImage::emptyImage();
+    QRectF marked;
     {
         GVImageAccumulator::ScopedBuffer mask = writeMask_->getvImageBuffer();
         if (mask.isValid()) {
@@ -424,13 +452,18 @@ ci::CIImagePtr GVSeedFillCPU::seedFillOutputImage() {
                 }
             }
             listGrowths_ = run.growths.load();
+            // The change is where pixels were marked (rows are stored top-down), not the whole mask:
+            // the next run clears only that, and the canvas draws only that again.
+            if (run.minX <= run.maxX)
+                marked = QRectF(double(run.minX), double(run.height - 1 - run.maxRow),
+                                double(run.maxX - run.minX + 1), double(run.maxRow - run.minRow + 1));
         }
         // Releasing the buffer gives back the write lock and drops the mask's cached images.
     }
     source->readOnlyUnlock();
 
-    QRectF bounds = GVIntegralRect(writeMask_->trimExtent());
-    if (smoothEdges()) bounds = GVExpandRect(bounds, 1);
+    QRectF bounds = marked;
+    if (smoothEdges() && !bounds.isEmpty()) bounds = GVExpandRect(bounds, 1);
     setChangeBounds(bounds);
 
     ci::CIImagePtr image = writeMask_->image();

@@ -13,6 +13,18 @@ public:
         : CIImage(extent), kernel_(std::move(kernel)), inputs_(std::move(inputs)) {}
     std::vector<CIImagePtr> inputs() const override { return inputs_; }
     const char *kind() const override { return "colorkernel"; }
+
+    // The kernel over its inputs shrunk the same way, cut to the shrunk extent (the pixels whose
+    // centres map into the extent, which are those the shrink of the whole would sample inside it).
+    CIImagePtr shrunkNearestFromInputs(const QTransform &transform) const override {
+        if (!kernel_->pointwise() || CIRectIsInfinite(extent())) return nullptr;
+        std::vector<CIImagePtr> shrunk;
+        shrunk.reserve(inputs_.size());
+        for (const auto &in : inputs_)
+            shrunk.push_back(in->imageByApplyingTransformNearest(transform));
+        const QRectF e = CIRectApplyTransform(extent(), transform);
+        return kernel_->applyWithExtent(e, shrunk)->imageByCroppingToRect(e);
+    }
     bool writesWholeRegion() const override { return true; }
     bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
         const QRect r = region.intersected(CIRectIntegral(extent()));
@@ -51,7 +63,9 @@ CIImagePtr CIColorKernel::applyWithExtent(const QRectF &extent, const std::vecto
     for (const auto &i : inputs)
         ins.push_back(i ? i : CIImage::emptyImage());
     if (CIRectIsEmpty(extent)) return CIImage::emptyImage();
-    return std::make_shared<ColorKernelNode>(std::make_shared<CIColorKernel>(name_, function_), extent, ins);
+    auto kernel = std::make_shared<CIColorKernel>(name_, function_);
+    kernel->setPointwise(pointwise_);
+    return std::make_shared<ColorKernelNode>(std::move(kernel), extent, ins);
 }
 
 } // namespace ci

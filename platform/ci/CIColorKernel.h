@@ -25,9 +25,16 @@ public:
 
     CIColorKernel(QString name, Function function) : name_(std::move(name)), function_(std::move(function)) {}
 
+    // A kernel whose function reads neither x nor y (each output pixel depends on the input pixels at
+    // its place alone, wherever that is): a nearest-neighbour shrink of its image then runs the kernel
+    // on its shrunk inputs, at the pixels shown only.
+    bool pointwise() const { return pointwise_; }
+    void setPointwise(bool pointwise) { pointwise_ = pointwise; }
+
 private:
     QString name_;
     Function function_;
+    bool pointwise_ = false;
 };
 
 } // namespace ci

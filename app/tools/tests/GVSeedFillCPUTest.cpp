@@ -67,7 +67,8 @@ TEST(GVSeedFillCPU, ToleranceZeroChoosesEqualPixelsJoinedSideBySideOnly) {
         "..x..",
     };
     EXPECT_EQ(run(*fill, doc), expected(region, 'x'));
-    EXPECT_EQ(fill->changeBounds(), QRectF(0, 0, 5, 4));
+    // The change bounds hold the chosen pixels (columns 0 to 2 of all four rows), not the whole layer.
+    EXPECT_EQ(fill->changeBounds(), QRectF(0, 0, 3, 4));
 }
 
 TEST(GVSeedFillCPU, TransparentStartFillsItsConnectedTransparentArea) {
@@ -86,6 +87,17 @@ TEST(GVSeedFillCPU, TransparentStartFillsItsConnectedTransparentArea) {
         ".....",
     };
     EXPECT_EQ(run(*fill, doc), expected(region, 'x'));
+    EXPECT_EQ(fill->changeBounds(), QRectF(0, 2, 2, 2));
+    // A run from another start clears what the last one chose (inside its bounds) and bounds its own.
+    fill->setStartLocationInSourceLayer(QPointF(4, 3));
+    const std::vector<const char *> other = {
+        "...xx",
+        "...xx",
+        ".....",
+        ".....",
+    };
+    EXPECT_EQ(run(*fill, doc), expected(other, 'x'));
+    EXPECT_EQ(fill->changeBounds(), QRectF(3, 2, 2, 2));
 }
 
 TEST(GVSeedFillCPU, Tolerance255ChoosesTheWholeLayerWithoutRunning) {
@@ -140,7 +152,8 @@ TEST(GVSeedFillCPU, SmoothEdgesGrowTheChangeBoundsByOnePixel) {
     auto fill = seedFill(doc, QPointF(0, 0), 0);
     fill->setSmoothEdges(true);
     const Pixels mask = renderPixels(fill->outputImage(), QRectF(-1, -1, 11, 8));
-    EXPECT_EQ(fill->changeBounds(), QRectF(-1, -1, 11, 8));
+    // The three black columns, grown by one pixel.
+    EXPECT_EQ(fill->changeBounds(), QRectF(-1, -1, 5, 8));
     // (The rendering starts at -1.) Inside stays chosen, the edge is softened, far pixels stay out.
     auto alphaAt = [&](int x, int y) { return int(mask.at(x + 1, y + 1)[3]); };
     EXPECT_EQ(alphaAt(1, 2), 255);

@@ -920,6 +920,25 @@ TEST(CIImage, ANearestShrinkOfABitmapOrABlendGivesTheBufferedValues) {
         EXPECT_EQ(direct, expected);
         EXPECT_TRUE(std::any_of(direct.begin(), direct.end(), [](float v) { return v > 0; }));
     }
+    // A colour kernel marked pointwise (reading no position) runs on its shrunk input; one that reads
+    // its position keeps one transform over it.
+    for (const bool pointwise : {true, false}) {
+        SCOPED_TRACE(pointwise ? "pointwise kernel" : "kernel reading its position");
+        CIColorKernel kernel(QStringLiteral("alphaToGrey"),
+                             [](const float *const *in, float *out, int n, int, int) {
+                                 for (int i = 0; i < n; ++i)
+                                     std::fill_n(out + i * 4, 4, in[0][i * 4 + 3] * 0.5f + 0.25f);
+                             });
+        kernel.setPointwise(pointwise);
+        const CIImagePtr source = patternBitmap(83, 61, true, true, cg::ColorSpace::displayP3());
+        // An extent smaller than the input's, so that the cut of the shrunk form matters.
+        const CIImagePtr recipe = kernel.applyWithExtent(QRectF(4, 6, 70, 50), {source});
+        const CIImagePtr shrunk = recipe->imageByApplyingTransformNearest(fit);
+        const CIImagePtr buffered = withoutBitmapView(recipe)->imageByApplyingTransformNearest(fit);
+        EXPECT_STREQ(shrunk->kind(), pointwise ? "crop" : "transform");
+        const QRectF r = CIRectIntegral(buffered->extent()).adjusted(-2, -2, 2, 2);
+        EXPECT_EQ(renderf(context, shrunk, r), renderf(context, buffered, r));
+    }
     // Enlarging keeps one transform over the blend: blending at the smaller size is less work.
     const CIImagePtr a = patternBitmap(20, 20, true, true, cg::ColorSpace::sRGB());
     const CIImagePtr blend = CIBlendKernel::sourceOver()->applyWithForeground(a, a);
