@@ -349,6 +349,13 @@ TEST(GVRawImportController, TheExtendedDynamicRangeRowShowsWithItsPreference) {
         ASSERT_FALSE(document->layers().empty());
         EXPECT_GT(most(document->layers().front()->newCGImageRefWithOptions({})), 1.2f);
         EXPECT_GT(most(document->newCGImage()), 1.2f);
+        // Reduced to a smaller size on the way too.
+        type(c->widthField(), "48");
+        auto smaller = c->openDocument(true);
+        ASSERT_TRUE(smaller);
+        EXPECT_EQ(smaller->canvasSize(), QSizeF(48, 36));
+        ASSERT_FALSE(smaller->layers().empty());
+        EXPECT_GT(most(smaller->layers().front()->newCGImageRefWithOptions({})), 1.2f);
     }
 }
 
