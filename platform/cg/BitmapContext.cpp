@@ -453,7 +453,7 @@ QPainterPath dashed(const QPainterPath &path, std::vector<double> pattern, doubl
 
 // The flattening tolerance in user units for 1/100 of a device pixel.
 // The stroke outline with its overlaps merged: the toolkit's stroker gives every segment its own
-// piece, and the pieces overlap at the inner side of joins and along tight bends. The antialiasing
+// piece, and the pieces overlap at the inner side of joins and along bends. The antialiasing
 // rasteriser adds up the coverage of overlapping pieces per pixel and only then applies the fill
 // rule, so a pixel half covered twice drew as fully covered: the edge next to an overlap came out
 // too heavy (a sharp mitre, the inside of a thick curve). Merged on a grid of 1/64 of the flattening
@@ -496,6 +496,44 @@ QPainterPath withoutOverlaps(const QPainterPath &outline, double tolerance) {
         out.closeSubpath();
     }
     return out;
+}
+
+// Whether the stroke's pieces overlap next to its edge enough to show: at a join that turns more than
+// a right angle (the inner wedge reaches past the other piece), and along bends, where the flattened
+// segments' pieces overlap beside the inner edge by about width² × curvature / 8 of a pixel per pixel
+// of length: merged from half a device pixel (a stroke thick for its bend; thinner strokes on gentle
+// bends come out within a few levels). Elsewhere the outline is filled as it is: merging costs
+// about as much again as the stroke.
+bool strokeOverlapsShow(const QPainterPath &lines, double width, double deviceScale) {
+    QPointF previous, direction;
+    double previousLength = 0;
+    bool hasDirection = false;
+    for (int i = 0; i < lines.elementCount(); ++i) {
+        const QPainterPath::Element e = lines.elementAt(i);
+        const QPointF point(e.x, e.y);
+        if (e.isMoveTo()) {
+            previous = point;
+            hasDirection = false;
+            continue;
+        }
+        const QPointF step = point - previous;
+        const double length = std::hypot(step.x(), step.y());
+        if (!(length > 0)) continue;
+        const QPointF unit = step / length;
+        if (hasDirection) {
+            const double turn = std::fabs(std::atan2(direction.x() * unit.y() - direction.y() * unit.x(),
+                                                     direction.x() * unit.x() + direction.y() * unit.y()));
+            if (turn > M_PI / 2 + 1e-6) return true;
+            if (turn < 0.5 &&
+                width * width * turn / (8 * std::max(length, previousLength)) * deviceScale > 0.5)
+                return true;
+        }
+        direction = unit;
+        previousLength = length;
+        hasDirection = true;
+        previous = point;
+    }
+    return false;
 }
 
 double userTolerance(const QTransform &ctm) {
@@ -1157,7 +1195,8 @@ void BitmapContext::strokePath(const QPainterPath &path) {
     stroker.setCurveThreshold(tolerance);
     QPainterPath outline = flattened(stroker.createStroke(lines), tolerance);
     outline.setFillRule(Qt::WindingFill);
-    if (s.antialias) outline = withoutOverlaps(outline, tolerance);
+    if (s.antialias && strokeOverlapsShow(lines, s.lineWidth, std::sqrt(std::fabs(s.ctm.determinant()))))
+        outline = withoutOverlaps(outline, tolerance);
     std::vector<QBrush> outlineBrushes = brushes;
     const bool asARGB32 = d_->fillsAsARGB32();
     if (asARGB32) Private::exchangeRedAndBlue(outlineBrushes);
