@@ -12,6 +12,8 @@
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVMaskLayer.h"
 #include "layers/GVSelectionMask.h"
+#include "ns/Application.h"
+#include "ns/Event.h"
 
 #include <QSet>
 #include <algorithm>
@@ -191,7 +193,14 @@ std::shared_ptr<GVLayer> GVDocument::activateLayer(const std::shared_ptr<GVLayer
             if (each->mask()) each->mask()->unactivate();
         }
     }
-    layer->activate();
+    // The press being handled, if any, is remembered: a shape layer lets the click that made it the
+    // current layer pass without acting on it.
+    const ns::Application *app = ns::Application::sharedApplication();
+    const ns::Event *event = app ? app->currentEvent() : nullptr;
+    if (event)
+        layer->activate(event->eventNumber(), int(event->type()));
+    else
+        layer->activate();
     return layer;
 }
 

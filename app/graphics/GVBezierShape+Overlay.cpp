@@ -28,12 +28,17 @@ void strokeLine(cg::Context &context, QPointF a, QPointF b) {
 
 void GVBezierShape::drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
                                         const cg::Color &) {
+    drawSurfaceForLayer(context, layer(), drawRect, drawHandles);
+}
+
+void GVBezierShape::drawSurfaceForLayer(cg::Context &context, GVGraphicLayer *host, bool drawRect,
+                                        bool drawHandles) {
     const auto action = GVActionContext::currentContext();
     const bool multiAnchor = action && action->isMultiAnchorSelecting();
     const double t = multiAnchor ? 1.0 : handleAnimationValue();
     const KLBezierPathRef path = extending_ ? klPath() : klPathNoCopy();
     if (!path || path->elementCount() == 0) return;
-    const double s = layer() && layer()->canvasZoom() > 0 ? layer()->canvasZoom() : 1.0;
+    const double s = host && host->canvasZoom() > 0 ? host->canvasZoom() : 1.0;
     const bool thick = float(s) > 3.0f;
     const QRectF b = path->bounds();
     if (!std::isfinite(b.x()) || !std::isfinite(b.y()) || (b.width() < 0 && b.height() < 0)) return;
@@ -60,7 +65,7 @@ void GVBezierShape::drawSurfaceInCanvas(cg::Context &context, bool drawRect, boo
         context.setLineWidth(1);
         auto controlHandle = [&](QPointF from, QPointF handle) {
             strokeLine(context, from * s, handle * s);
-            if (layer()) layer()->drawHandleAtPoint(context, GVDrawFriendlyPoint(handle * s), false, t, 0, 1);
+            if (host) host->drawHandleAtPoint(context, GVDrawFriendlyPoint(handle * s), false, t, 0, 1);
         };
         path->enumerateAnchorTsUsingBlock(
             [&](const KLBezierAnchorRef &anchor, uint64_t i, bool *) {
@@ -86,8 +91,7 @@ void GVBezierShape::drawSurfaceInCanvas(cg::Context &context, bool drawRect, boo
                     if (anchor->hasRightSegment() && anchor->rightSegmentType() == KLBezierCurveTo)
                         controlHandle(l, anchor->rightCP());
                 }
-                if (layer())
-                    layer()->drawHandleAtPoint(context, GVDrawFriendlyPoint(l * s), emphasised, t, 0, 0);
+                if (host) host->drawHandleAtPoint(context, GVDrawFriendlyPoint(l * s), emphasised, t, 0, 0);
             },
             false);
         if (extending_) {
@@ -102,7 +106,7 @@ void GVBezierShape::drawSurfaceInCanvas(cg::Context &context, bool drawRect, boo
             }
         }
         if (manipulatingHandlesDrawHandler_) manipulatingHandlesDrawHandler_(context, *this);
-        drawHighlightPreview(context, layer(), s);
+        drawHighlightPreview(context, host, s);
     }
     context.restoreGState();
 }

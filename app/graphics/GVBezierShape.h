@@ -186,6 +186,9 @@ public:
     // handles), the extension's handles and the close marker, in view coordinates.
     void drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
                              const cg::Color &highlightColor) override;
+    // The same on the overlay of `host`, the layer whose zoom and handle look it takes: a text on this
+    // path draws the path's outline and anchors with its own layer (the path itself has none).
+    void drawSurfaceForLayer(cg::Context &context, GVGraphicLayer *host, bool drawRect, bool drawHandles);
     QRectF drawingBounds() const override;
 
     // ---- Pen extension state ----

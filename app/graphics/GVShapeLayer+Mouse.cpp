@@ -123,6 +123,11 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
 }
 
 void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) {
+    // While processors are at work the shapes shown are not the graphics: nothing is edited.
+    if (shapesAreBeingProcessed()) {
+        trackAndWarnForProcessedShapes(event, canvas);
+        return;
+    }
     // A press on a knob, a rotation zone or a rotation handle of the selection starts that drag (the
     // canvas's cursor regions send it there first; a press that reaches the layer directly too). While
     // a graphic is edited in place only the handles of its own kind count (a text on a circle keeps its
@@ -230,6 +235,26 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
     selectAndTrackMouseWithEvent(event, canvas);
     ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
                                                                  static_cast<const GVLayer *>(this));
+}
+
+void GVShapeLayer::trackAndWarnForProcessedShapes(const ns::Event &event, GVLayerCanvasServices &canvas) {
+    const QString warning = KLLocalizedString("Apply (or hide) your processors to interact with shapes");
+    if (event.clickCount() == 2)
+        if (GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(document().get()))
+            palette->toggleShapeProcessorPalette();
+    if (event.eventNumber() == 0 || event.eventNumber() != activateEventNumber()) {
+        const QPointF location = canvas.canvasPointForEvent(event);
+        const std::vector<GVGraphicPtr> shown = processedShapes();
+        if (std::any_of(shown.begin(), shown.end(), [&](const GVGraphicPtr &shape) {
+                return shape && shape->pointInGraphic(location);
+            })) {
+            canvas.showNotificationWithString(warning, 2);
+            return;
+        }
+    }
+    QPointF ignored;
+    const std::optional<ns::Event> next = canvas.nextTrackingEventMatchingMask(kDragOrUp, &ignored, 0);
+    if (next && next->type() == ns::Event::LeftMouseDragged) canvas.showNotificationWithString(warning, 2);
 }
 
 void GVShapeLayer::setPathTextMaker(PathTextMaker maker) {

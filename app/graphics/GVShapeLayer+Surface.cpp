@@ -176,7 +176,8 @@ bool GVShapeLayer::drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &su
         drew |= drawProcessorHandlesInSurface(rect, context, *services);
         context.restoreGState();
     }
-    if (inCanvas && services && !services->hideSelection()) {
+    // While processors are at work the shapes shown are not the graphics: no handles of theirs.
+    if (inCanvas && services && !services->hideSelection() && !shapesAreBeingProcessed()) {
         context.saveGState();
         drew |= drawSelectedHandlesInSurface(context);
         context.restoreGState();

@@ -168,6 +168,12 @@ public:
     // no shape, or on a text on a path, shows "The Path Text tool must be used on a shape".
     void convertShapeUnderPressToBezierText(const GVGraphicPtr &hit, QPointF click,
                                             GVLayerCanvasServices &canvas);
+    // A press while processors show other shapes than the graphics: a double click toggles the
+    // processor palette; a press on a processed shape, or a drag, says "Apply (or hide) your
+    // processors to interact with shapes" — except for the press that made this layer the current
+    // one (its event number is `activateEventNumber`), which only warns when it drags. Nothing else
+    // happens to the graphics.
+    void trackAndWarnForProcessedShapes(const ns::Event &event, GVLayerCanvasServices &canvas);
     // Click selection (Shift or Command extends) and the move drag that follows it.
     void selectAndTrackMouseWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
     void makeRubberbandSelectWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);

@@ -133,7 +133,7 @@ std::vector<GVGraphicHandleRegion> GVBezierText::handleRegions(const GVLayerCanv
     return regions;
 }
 
-void GVBezierText::drawSurfaceInCanvas(cg::Context &context, bool, bool, const cg::Color &highlightColor) {
+void GVBezierText::drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool, const cg::Color &) {
     const auto shape = pathShape();
     const auto line = shape ? shape->bezierPath() : std::nullopt;
     if (!line) return;
@@ -142,15 +142,15 @@ void GVBezierText::drawSurfaceInCanvas(cg::Context &context, bool, bool, const c
     const double alpha = handleAnimationValue();
     context.saveGState();
     // The path, red and wide while the text does not fit on it.
-    cg::Path onSurface = scaled(*line, zoom);
     if (clipped()) {
         context.setStrokeColor(cg::Color::rgb(1, 0, 0));
         context.setLineWidth(3);
-    } else {
-        context.setStrokeColor(highlightColor.withAlpha(highlightColor.alpha() * alpha));
-        context.setLineWidth(1);
+        context.strokePath(scaled(*line, zoom).toQPainterPath());
     }
-    context.strokePath(onSurface.toQPainterPath());
+    // The path's own decoration on this text's layer: its outline (unless the red one stands for it)
+    // and anchors (the selected ones with their handles), and where the pen would add an anchor while
+    // Shift is held over it.
+    shape->drawSurfaceForLayer(context, layer(), drawRect && !clipped(), drawRect);
     // The start-offset handle: a tick across the path and a disc at the text's start.
     ensureBezierPathCacheExists();
     double angle = 0;
@@ -172,8 +172,6 @@ void GVBezierText::drawSurfaceInCanvas(cg::Context &context, bool, bool, const c
     ring.setLineWidth(rs);
     context.setStrokeColor(cg::Color::rgb(1, 1, 1).withAlpha(alpha));
     ring.stroke(context);
-    // Where the pen would add an anchor to the path, while Shift is held over it.
-    shape->drawHighlightPreview(context, layer(), zoom);
     context.restoreGState();
 }
 

@@ -13,6 +13,7 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <array>
+#include <clipper.hpp>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,13 +133,15 @@ std::optional<QPainter::CompositionMode> qtMode(BlendMode mode) {
         return M::CompositionMode_DestinationAtop;
     case BlendMode::XOR:
         return M::CompositionMode_Xor;
-    case BlendMode::PlusLighter:
-        return M::CompositionMode_Plus;
     case BlendMode::Hue:
     case BlendMode::Saturation:
     case BlendMode::Color:
     case BlendMode::Luminosity:
     case BlendMode::PlusDarker:
+    // The toolkit's plus mode takes an antialiased edge as a mix of the destination and the clamped
+    // sum; the platform's plus takes the edge's coverage off the source first, so that two edges that
+    // complement each other add up to an opaque pixel. Drawn as an own mode for that.
+    case BlendMode::PlusLighter:
         break;
     }
     return std::nullopt;
@@ -214,6 +217,12 @@ void compositeOwnMode(BlendMode mode, QImage &dst, const QImage &src) {
         for (int x = 0; x < w; ++x, d += 4, s += 4) {
             const float as = s[3], ad = d[3];
             if (as <= 0) continue;
+            if (mode == BlendMode::PlusLighter) {
+                // R = min(1, S + D) on premultiplied values, the source's coverage already in S.
+                for (int i = 0; i < 4; ++i)
+                    d[i] = std::min(1.0f, d[i] + s[i]);
+                continue;
+            }
             if (mode == BlendMode::PlusDarker) {
                 // R = max(0, 1 - ((1 - D) + (1 - S))) on premultiplied values.
                 const float ao = std::min(1.0f, as + ad);
@@ -443,6 +452,90 @@ QPainterPath dashed(const QPainterPath &path, std::vector<double> pattern, doubl
 }
 
 // The flattening tolerance in user units for 1/100 of a device pixel.
+// The stroke outline with its overlaps merged: the toolkit's stroker gives every segment its own
+// piece, and the pieces overlap at the inner side of joins and along bends. The antialiasing
+// rasteriser adds up the coverage of overlapping pieces per pixel and only then applies the fill
+// rule, so a pixel half covered twice drew as fully covered: the edge next to an overlap came out
+// too heavy (a sharp mitre, the inside of a thick curve). Merged on a grid of 1/64 of the flattening
+// tolerance (1/6400 device pixel); an outline beyond the grid's range is left as it is.
+QPainterPath withoutOverlaps(const QPainterPath &outline, double tolerance) {
+    const double scale = 64.0 / tolerance;
+    const QRectF bounds = outline.controlPointRect();
+    const double reach = std::max({std::fabs(bounds.left()), std::fabs(bounds.right()),
+                                   std::fabs(bounds.top()), std::fabs(bounds.bottom())});
+    if (!std::isfinite(scale) || !std::isfinite(reach) || reach * scale > 1e18) return outline;
+    ClipperLib::Paths pieces;
+    ClipperLib::Path piece;
+    const auto endPiece = [&] {
+        if (piece.size() >= 3) pieces.push_back(std::move(piece));
+        piece.clear();
+    };
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        if (e.isMoveTo()) endPiece();
+        piece.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(e.x * scale)),
+                                             ClipperLib::cInt(std::llround(e.y * scale))));
+    }
+    endPiece();
+    ClipperLib::Paths merged;
+    try {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(pieces, ClipperLib::ptSubject, true);
+        if (!clipper.Execute(ClipperLib::ctUnion, merged, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+            return outline;
+    } catch (...) {
+        return outline;
+    }
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    for (const ClipperLib::Path &polygon : merged) {
+        if (polygon.size() < 3) continue;
+        out.moveTo(double(polygon[0].X) / scale, double(polygon[0].Y) / scale);
+        for (size_t i = 1; i < polygon.size(); ++i)
+            out.lineTo(double(polygon[i].X) / scale, double(polygon[i].Y) / scale);
+        out.closeSubpath();
+    }
+    return out;
+}
+
+// Whether the stroke's pieces overlap next to its edge enough to show: at a join that turns more than
+// a right angle (the inner wedge reaches past the other piece), and along bends, where the flattened
+// segments' pieces overlap beside the inner edge by about width² × curvature / 8 of a pixel per pixel
+// of length: merged from half a device pixel (a stroke thick for its bend; thinner strokes on gentle
+// bends come out within a few levels). Elsewhere the outline is filled as it is: merging costs
+// about as much again as the stroke.
+bool strokeOverlapsShow(const QPainterPath &lines, double width, double deviceScale) {
+    QPointF previous, direction;
+    double previousLength = 0;
+    bool hasDirection = false;
+    for (int i = 0; i < lines.elementCount(); ++i) {
+        const QPainterPath::Element e = lines.elementAt(i);
+        const QPointF point(e.x, e.y);
+        if (e.isMoveTo()) {
+            previous = point;
+            hasDirection = false;
+            continue;
+        }
+        const QPointF step = point - previous;
+        const double length = std::hypot(step.x(), step.y());
+        if (!(length > 0)) continue;
+        const QPointF unit = step / length;
+        if (hasDirection) {
+            const double turn = std::fabs(std::atan2(direction.x() * unit.y() - direction.y() * unit.x(),
+                                                     direction.x() * unit.x() + direction.y() * unit.y()));
+            if (turn > M_PI / 2 + 1e-6) return true;
+            if (turn < 0.5 &&
+                width * width * turn / (8 * std::max(length, previousLength)) * deviceScale > 0.5)
+                return true;
+        }
+        direction = unit;
+        previousLength = length;
+        hasDirection = true;
+        previous = point;
+    }
+    return false;
+}
+
 double userTolerance(const QTransform &ctm) {
     const double scale = std::sqrt(std::fabs(ctm.determinant()));
     return scale > 0 ? 0.01 / scale : 0.01;
@@ -1102,6 +1195,8 @@ void BitmapContext::strokePath(const QPainterPath &path) {
     stroker.setCurveThreshold(tolerance);
     QPainterPath outline = flattened(stroker.createStroke(lines), tolerance);
     outline.setFillRule(Qt::WindingFill);
+    if (s.antialias && strokeOverlapsShow(lines, s.lineWidth, std::sqrt(std::fabs(s.ctm.determinant()))))
+        outline = withoutOverlaps(outline, tolerance);
     std::vector<QBrush> outlineBrushes = brushes;
     const bool asARGB32 = d_->fillsAsARGB32();
     if (asARGB32) Private::exchangeRedAndBlue(outlineBrushes);
@@ -1267,15 +1362,18 @@ void BitmapContext::clipToRect(const QRectF &rect) {
     clipToPath(p);
 }
 
+// Clip paths are kept flattened to 1/100 device pixel, as fills and strokes are drawn: the toolkit
+// flattens curves of a clip more coarsely, and an edge clipped along a curve then missed the same
+// curve filled (an outside-aligned stroke left a seam along the rounded corners of its shape).
 void BitmapContext::clipToPath(const QPainterPath &path, Qt::FillRule rule) {
-    QPainterPath device = d_->state.ctm.map(path);
+    QPainterPath device = flattened(d_->state.ctm.map(path), 0.01);
     device.setFillRule(rule);
     auto &clip = d_->state.clipPath;
     clip = clip ? clip->intersected(device) : device;
 }
 
 void BitmapContext::clip() {
-    QPainterPath device = d_->path;
+    QPainterPath device = flattened(d_->path, 0.01);
     d_->path = QPainterPath();
     device.setFillRule(Qt::WindingFill);
     auto &clip = d_->state.clipPath;
@@ -1283,7 +1381,7 @@ void BitmapContext::clip() {
 }
 
 void BitmapContext::eoClip() {
-    QPainterPath device = d_->path;
+    QPainterPath device = flattened(d_->path, 0.01);
     d_->path = QPainterPath();
     device.setFillRule(Qt::OddEvenFill);
     auto &clip = d_->state.clipPath;

@@ -13,12 +13,49 @@
 #include <QWidget>
 #include <QWindow>
 #include <array>
+#include <mutex>
 
 namespace ns {
 
 namespace {
 
 constexpr quint16 kNone = 0xffff;
+
+// The numbering of presses. A Qt press is known again by its time, button and screen position (Qt
+// hands one press to the window and then to the widget under it, and both are converted).
+struct PressNumbering {
+    std::mutex lock;
+    qint64 last = 0;
+    quint64 qtTimestamp = 0;
+    int qtButton = -1;
+    QPointF qtGlobal;
+    qint64 qtNumber = 0;
+};
+
+PressNumbering &pressNumbering() {
+    static PressNumbering numbering;
+    return numbering;
+}
+
+qint64 numberForQtMouseEvent(const QMouseEvent &mouse, bool press) {
+    PressNumbering &n = pressNumbering();
+    std::lock_guard guard(n.lock);
+    if (!press) return n.last;
+    if (n.qtNumber == 0 || mouse.timestamp() != n.qtTimestamp || int(mouse.button()) != n.qtButton ||
+        mouse.globalPosition() != n.qtGlobal) {
+        n.qtNumber = ++n.last;
+        n.qtTimestamp = mouse.timestamp();
+        n.qtButton = int(mouse.button());
+        n.qtGlobal = mouse.globalPosition();
+    }
+    return n.qtNumber;
+}
+
+qint64 numberForMadeMouseEvent(bool press) {
+    PressNumbering &n = pressNumbering();
+    std::lock_guard guard(n.lock);
+    return press ? ++n.last : n.last;
+}
 
 // evdev code → virtual key code.
 constexpr std::pair<quint16, quint16> kEvdevToVirtual[] = {
@@ -334,6 +371,7 @@ Event Event::fromQt(const QEvent *qevent, const QObject *receiver) {
                               : button == Qt::MiddleButton ? 2
                                                            : 3;
         event.clickCount_ = qevent->type() == QEvent::MouseButtonDblClick ? 2 : (press || release) ? 1 : 0;
+        event.eventNumber_ = numberForQtMouseEvent(*mouse, press);
         event.pressure_ = (mouse->buttons() & Qt::LeftButton) || press ? 1.0 : 0.0;
         event.location_ = locationInWindowFor(receiver, mouse->position());
         event.modifierFlags_ = modifierFlagsForQt(mouse->modifiers());
@@ -456,6 +494,11 @@ Event Event::mouseEvent(Type type, QPointF location, quint64 modifierFlags, doub
     event.window_ = window;
     event.clickCount_ = clickCount;
     event.pressure_ = pressure;
+    const bool press = type == LeftMouseDown || type == RightMouseDown || type == OtherMouseDown;
+    const bool mouse = press || type == LeftMouseUp || type == RightMouseUp || type == OtherMouseUp ||
+                       type == LeftMouseDragged || type == RightMouseDragged || type == OtherMouseDragged ||
+                       type == MouseMoved;
+    if (mouse) event.eventNumber_ = numberForMadeMouseEvent(press);
     event.buttonNumber_ = (type == RightMouseDown || type == RightMouseUp || type == RightMouseDragged)   ? 1
                           : (type == OtherMouseDown || type == OtherMouseUp || type == OtherMouseDragged) ? 2
                                                                                                           : 0;

@@ -121,6 +121,11 @@ public:
     quint16 keyCode() const { return keyCode_; }
     // Mouse events.
     int clickCount() const { return clickCount_; }
+    // The number of the press a mouse event belongs to: every press (left, right or other, from Qt or
+    // made by hand) takes the next number, and the drags, moves and release after it carry the same
+    // one; a press delivered again (to the window, then the widget) keeps its number. 0 for other
+    // events.
+    qint64 eventNumber() const { return eventNumber_; }
     int buttonNumber() const { return buttonNumber_; }
     double pressure() const { return pressure_; }
     // Tablet events.
@@ -149,6 +154,7 @@ private:
     bool repeat_ = false;
     quint16 keyCode_ = 0xffff;
     int clickCount_ = 0;
+    qint64 eventNumber_ = 0;
     int buttonNumber_ = 0;
     double pressure_ = 0;
     short subtype_ = 0;

@@ -71,9 +71,10 @@ cg::Path star() {
 
 // A fixture and the bounds its difference from the reference must keep: a mean absolute difference
 // per channel of at most 2 (of 255) and fewer than 0.5 % of the covered pixels off by more than 32.
-// Three fixtures reach less (the bound they are held to is what they reach today): the long mitre
-// spike of a 7 degree corner and the thick curve, where the rasterisers' coverage of thin slivers
-// differs, and the outside stroke, whose inverse clip is rasterised on its own.
+// One fixture is held to a mean of 2.1: the 7 degree corner, whose horizontal edges lie on half
+// pixels. The reference rasteriser samples a polygon's coverage on 15 rows per pixel, so a half-covered
+// row reads 7/15 or 8/15 (119 or 136 for 128); over this thin shape, mostly edge pixels, its alpha is
+// 3.7 levels from the exact coverage on average, and ours (exact there) cannot come nearer to it.
 struct Fixture {
     const char *name;
     std::function<GVGraphicPtr()> make;
@@ -121,7 +122,7 @@ std::vector<Fixture> fixtures() {
                      return GVGraphicPtr(g);
                  }});
     f.push_back(
-        {"7 degree corner at limit 160 mitres", [] { return pathGraphic(sharpCorner(), 3, 0); }, 2.5, 0.01});
+        {"7 degree corner at limit 160 mitres", [] { return pathGraphic(sharpCorner(), 3, 0); }, 2.1});
     f.push_back({"round join", [] { return pathGraphic(star(), 6, 1); }});
     f.push_back({"bevel join", [] { return pathGraphic(star(), 6, 2); }});
     for (int cap = 0; cap < 3; ++cap) {
@@ -153,7 +154,7 @@ std::vector<Fixture> fixtures() {
                      : width == 1 ? "curve width 1"
                      : width == 3 ? "curve width 3"
                                   : "curve width 10",
-                     [width] { return pathGraphic(curve(), width); }, 2.0, width == 10 ? 0.009 : 0.005});
+                     [width] { return pathGraphic(curve(), width); }});
     }
     for (double width : {1.0, 3.0}) {
         f.push_back(
@@ -193,16 +194,14 @@ std::vector<Fixture> fixtures() {
                      g->setStrokeAlignStyle(1);
                      return GVGraphicPtr(g);
                  }});
-    f.push_back({"stroke outside",
-                 [] {
+    f.push_back({"stroke outside", [] {
                      auto g = boxed<GVRectangle>(QRectF(25, 25, 70, 70));
                      g->setCornerRadius(12);
                      stroked(*g, 6);
                      g->setDrawsFill(true);
                      g->setStrokeAlignStyle(2);
                      return GVGraphicPtr(g);
-                 },
-                 2.0, 0.006});
+                 }});
     // The path graphics: stars, polygons, arrows and bezier shapes.
     for (double width : {1.0, 4.0, 12.0}) {
         f.push_back({width == 1   ? "star with miter joins width 1"

@@ -3,6 +3,9 @@
 // click keeps nothing, Escape drops the drag, and the move tool selects and moves graphics.
 
 #include "ShapeMouseTestSupport.h"
+#include "ShapePaletteTestSupport.h"
+#include "ci/CIVector.h"
+#include "graphics/GVShapeGeometryProcessors.h"
 #include "layers/GVBitmapLayer.h"
 #include "ns/UserDefaults.h"
 
@@ -374,4 +377,61 @@ TEST(GVShapeLayerMouse, ACommandOptionDragCopiesTheLookOfEachGraphicCrossedToThe
     EXPECT_TRUE(f.undo().canUndo());
     f.undo().undo();
     EXPECT_EQ(c->fillColor().toQColor(), QColor(0, 255, 0));
+}
+
+TEST(GVShapeLayerMouse, WhileProcessorsWorkAPressWarnsExceptTheOneThatMadeTheLayerCurrentUnlessItDrags) {
+    MoveFixture f;
+    FakePalette palette;
+    GVShapePaletteInterface::installProvider([&](const GVDocumentInterface *) { return &palette; });
+    // The processed shapes stand 100 to the right of the graphics (a at 110–130, b at 160–180).
+    auto translate = std::make_shared<GVShapeTranslateProcessor>();
+    translate->setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(100, 0)),
+                              QStringLiteral("inputOffset"));
+    f.layer->addProcessor(translate);
+    f.layer->shownGraphics();
+    ASSERT_EQ(f.layer->processedShapes().size(), 2u);
+    f.undo().removeAllActions();
+    const QString warning = QStringLiteral("Apply (or hide) your processors to interact with shapes");
+    struct Case {
+        const char *what;
+        QPointF at;
+        bool drags;
+        bool activating;
+        int clicks;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"a press on a processed shape", QPointF(120, 20), false, false, 1, true},
+        {"the press that made the layer current", QPointF(120, 20), false, true, 1, false},
+        {"the press that made the layer current, dragged", QPointF(120, 20), true, true, 1, true},
+        {"a press beside the processed shapes", QPointF(20, 20), false, false, 1, false},
+        {"a drag beside the processed shapes", QPointF(20, 20), true, false, 1, true},
+        {"a double click on a processed shape", QPointF(170, 20), false, false, 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.canvas->notices.clear();
+        palette.processorPaletteToggles = 0;
+        if (c.drags) f.canvas->drag(c.at + QPointF(30, 10));
+        f.canvas->release(c.at + (c.drags ? QPointF(30, 10) : QPointF()));
+        const ns::Event press = ScriptCanvas::mouse(ns::Event::LeftMouseDown, c.at, 0, c.clicks);
+        ASSERT_NE(press.eventNumber(), 0);
+        f.layer->setActivateEventNumber(c.activating ? press.eventNumber() : press.eventNumber() - 1);
+        f.layer->mouseDown(press, *f.canvas);
+        f.canvas->script.clear();
+        EXPECT_EQ(f.canvas->notices.size(), c.warns ? 1u : 0u);
+        if (c.warns && !f.canvas->notices.empty())
+            EXPECT_EQ(f.canvas->notices.back(), (std::pair<QString, int>{warning, 2}));
+        EXPECT_EQ(palette.processorPaletteToggles, c.clicks == 2 ? 1 : 0);
+        // The graphics stay as they are: nothing is selected, moved or recorded.
+        EXPECT_TRUE(f.layer->selectedGraphics().empty());
+        EXPECT_EQ(f.a->bounds(), QRectF(10, 10, 20, 20));
+        EXPECT_FALSE(f.undo().canUndo());
+    }
+    // With the processor switched off the press selects again.
+    translate->setEnabled(false);
+    f.canvas->release(QPointF(20, 20));
+    f.press(QPointF(20, 20));
+    EXPECT_EQ(f.layer->selectedGraphics(), std::vector<GVGraphicPtr>{f.a});
+    GVShapePaletteInterface::installProvider(nullptr);
 }

@@ -232,6 +232,23 @@ TEST(GVShapeLayerSurface, TheViewingModesDrawTheProcessedShapesNotTheLayersOwn) 
     }
 }
 
+TEST(GVShapeLayerSurface, WhileProcessorsWorkTheSelectedGraphicsShowNoHandles) {
+    ProcessedSurfaceFixture f;
+    const GVGraphicPtr graphic = f.layer->graphics().front();
+    f.layer->selectGraphic(graphic);
+    f.layer->updateSelectionRect();
+    BitmapSurface surface(120, 90);
+    auto knobsDrawn = [&] {
+        f.canvas->handles.clear();
+        Pass pass(0, true);
+        f.layer->drawSCTMRect(QRectF(0, 0, 120, 90), surface);
+        return !f.canvas->handles.empty();
+    };
+    EXPECT_FALSE(knobsDrawn()) << "the knobs of a square that is not what shows";
+    f.layer->processors().front()->setEnabled(false);
+    EXPECT_TRUE(knobsDrawn()) << "with the processor off the square is what shows, knobs and all";
+}
+
 TEST(GVShapeLayerSurface, TheLayersPictureAndWhatItExportsAreTheProcessedShapes) {
     ProcessedSurfaceFixture f;
     const cg::ImageRef picture = f.layer->imageWithTransparentBackground();

@@ -22,7 +22,7 @@ public:
     void unregisterShapeChangeGraphic(const GVGraphicPtr &) override {}
     void updateShapeSelectionInfo() override {}
     void updateShapeSelectionBounds() override {}
-    void toggleShapeProcessorPalette() override {}
+    void toggleShapeProcessorPalette() override { ++processorPaletteToggles; }
     cg::Color fillColor() const override { return cg::Color::rgb(0, 0, 0); }
     cg::Color strokeColor() const override { return cg::Color::rgb(0, 0, 0); }
     void setFillColor(const cg::Color &, bool) override {}
@@ -37,6 +37,7 @@ public:
     GVGraphicPtr selected;
     std::vector<cg::Color> activeColors;
     qint64 tool = 0;
+    int processorPaletteToggles = 0;
 };
 
 // A mouse fixture whose document has a palette with a fill-only style.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineF>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -300,4 +302,31 @@ TEST(GVBezierText, TheOverlayShowsThePathRedWhileTheTextDoesNotFitAndTheStartHan
     EXPECT_NEAR(angle, 0, 1e-9);
     EXPECT_NEAR(handle.x(), 120, 0.5); // as near as the path is measured
     EXPECT_NEAR(handle.y(), 100 + std::ceil(t.graphic->maxGlyphHeight() * 0.5), 1e-6);
+}
+
+// The overlay of a path text shows its path as a bezier shape shows itself: the anchors at their
+// places (view units, times the zoom) with the text's layer's handle look, and a selected anchor's
+// curve handles.
+TEST(GVBezierText, TheOverlayDrawsThePathsAnchorsOnTheTextsLayer) {
+    cg::Path path;
+    path.moveTo(QPointF(20, 100));
+    path.curveTo(QPointF(100, 40), QPointF(200, 40), QPointF(280, 100));
+    path.lineTo(QPointF(380, 100));
+    PathText t(path, QStringLiteral("abc"));
+    t.layer.zoom = 0.5;
+    auto c = cg::BitmapContext::create(nullptr, 400, 300, 8, 0, cg::ColorSpace::sRGB(), kRGBA8);
+    t.graphic->drawSurfaceInCanvas(*c, true, true, cg::Color::rgb(0, 0, 1));
+    std::vector<QPointF> expected{QPointF(10, 50), QPointF(140, 50), QPointF(190, 50)};
+    auto has = [&](QPointF at) {
+        return std::any_of(t.layer.handles.begin(), t.layer.handles.end(),
+                           [&](QPointF h) { return QLineF(h, at).length() < 1; });
+    };
+    for (QPointF at : expected)
+        EXPECT_TRUE(has(at)) << at.x() << ", " << at.y();
+    EXPECT_EQ(t.layer.handles.size(), 3u) << "no curve handles while no anchor is selected";
+    // With the middle anchor selected its incoming curve handle shows too.
+    t.graphic->pathShape()->selectAnchorAtIndex(1);
+    t.layer.handles.clear();
+    t.graphic->drawSurfaceInCanvas(*c, true, true, cg::Color::rgb(0, 0, 1));
+    EXPECT_TRUE(has(QPointF(100, 20))) << "the handle (200, 40) of the curve into anchor 1";
 }

@@ -206,13 +206,13 @@ TEST(GVTextArea, ANarrowBoxStillDrawsAndOverflowIsClipped) {
     const QRectF extended = over.graphic->drawingBounds();
     EXPECT_NEAR(extended.y(), base.y() - 24, 1e-9);
     EXPECT_NEAR(extended.height(), base.height() + 24, 1e-9);
-    // Selected, it is outlined in red.
+    // Selected, it is outlined in red (a line of width 1 on whole pixels: two rows half covered).
     auto overlay = cg::BitmapContext::create(nullptr, 400, 300, 8, 0, cg::ColorSpace::sRGB(), kRGBA8);
     over.graphic->drawSurfaceInCanvas(*overlay, true, false, cg::Color::rgb(0, 0, 1));
     bool red = false;
     for (size_t i = 0; i < overlay->bytesPerRow() * 300; i += 4)
-        red |= overlay->constData()[i] > 200 && overlay->constData()[i + 2] < 50 &&
-               overlay->constData()[i + 3] > 200;
+        red |= overlay->constData()[i] > 100 && overlay->constData()[i + 2] < 25 &&
+               overlay->constData()[i + 3] > 100;
     EXPECT_TRUE(red);
 
     Area fits(ns::AttributedString("one", inFont(font)));

@@ -1,6 +1,8 @@
 #include "cg/BitmapContext.h"
 
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -313,4 +315,52 @@ TEST(Drawing, FillsOnEightBitRGBAGiveWhatTheGeneralRoadGives) {
                               general->constData() + y * general->bytesPerRow(), w * 4),
                   0)
             << "row " << y;
+}
+
+// Antialiased edges count each pixel's coverage once: a stroke whose pieces overlap (the inner side of
+// a sharp mitred corner) covers an edge pixel as much as its outline does, and a plus-lighter fill
+// clipped to the outside of a curve adds up with the curve filled to an opaque pixel all along it.
+TEST(Drawing, AntialiasedEdgesCountEachPixelsCoverageOnce) {
+    {
+        const auto ctx = rgba(120, 120);
+        const double a = 7 * M_PI / 180;
+        ctx->setStrokeColor(Color::rgb(0, 0, 0));
+        ctx->setLineWidth(3);
+        ctx->setLineJoin(LineJoin::Miter);
+        ctx->setMiterLimit(160);
+        ctx->moveToPoint(110, 60);
+        ctx->addLineToPoint(30, 60);
+        ctx->addLineToPoint(30 + 80 * std::cos(a), 60 + 80 * std::sin(a));
+        ctx->strokePath();
+        // Pixel (30, 61): the horizontal piece covers its lower half, the slanted piece overlaps it
+        // there and reaches a little above: 57 % covered (it drew fully covered before).
+        EXPECT_NEAR(at(ctx, 30, 61)[3], 146, 6);
+        EXPECT_NEAR(at(ctx, 32, 61)[3], 209, 6);
+        EXPECT_NEAR(at(ctx, 80, 61)[3], 128, 2) << "a half-covered row of the straight piece";
+    }
+    {
+        const auto ctx = rgba(60, 60);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(10.3, 10.7, 38.9, 37.6));
+        ctx->setFillColor(Color::rgb(1, 0, 0));
+        ctx->fillPath(circle, Qt::WindingFill);
+        QPainterPath outside;
+        outside.addRect(QRectF(0, 0, 60, 60));
+        outside.addPath(circle);
+        ctx->saveGState();
+        ctx->clipToPath(outside, Qt::OddEvenFill);
+        ctx->setBlendMode(BlendMode::PlusLighter);
+        ctx->setFillColor(Color::rgb(0, 0, 1));
+        ctx->fillRect(QRectF(0, 0, 60, 60));
+        ctx->restoreGState();
+        int lowest = 255;
+        for (size_t y = 0; y < 60; ++y)
+            for (size_t x = 0; x < 60; ++x)
+                lowest = std::min(lowest, at(ctx, x, y)[3]);
+        EXPECT_GE(lowest, 253) << "no seam along the circle";
+        // Where the two meet, the colours share the pixel.
+        const auto edge = at(ctx, 10, 29);
+        EXPECT_GT(edge[0], 30);
+        EXPECT_GT(edge[2], 30);
+    }
 }

@@ -231,6 +231,22 @@ TEST_F(CurveTextJourney, APenPathShowsWhereItsTextStartsAndTheTextsPathTakesAnAn
     session().screenshot(QStringLiteral("text-path-add-anchor"));
     session().click(onSecond + QPoint(0, 4));
     session().holdKey(QStringLiteral("shift"), false);
+    // The selected text shows its path's anchors: white knobs at the path's corner and end (the new
+    // anchor, selected, is drawn dark).
+    auto knobAt = [&](QPoint p) {
+        const QImage screen = session().grabScreen();
+        int white = 0;
+        for (int y = p.y() - 5; y <= p.y() + 5; ++y)
+            for (int x = p.x() - 5; x <= p.x() + 5; ++x) {
+                const QColor colour = screen.pixelColor(x, y);
+                white += colour.red() > 220 && colour.green() > 220 && colour.blue() > 220;
+            }
+        return white >= 6;
+    };
+    EXPECT_TRUE(E2ESession::waitUntil([&] { return knobAt(b) && knobAt(c); }, 10000))
+        << "the text's path shows no anchors: "
+        << session().screenshot(QStringLiteral("no-text-path-anchors")).toStdString();
+    session().screenshot(QStringLiteral("text-path-anchors"));
     const QString added = session().filePath(QStringLiteral("quay-added.orvia"));
     ASSERT_TRUE(saveAs(added));
     const QString after = QString::fromLatin1(OrviaFile::layerData(added, QStringLiteral("Shape Layer")));

@@ -1,7 +1,8 @@
 // The shape processors: a rectangle drawn on a photo gets a Rotate processor from the Process menu
 // (opened from the menu bar with the keyboard), which brings the processor palette into the window's
 // right pane; an angle of 30 typed into the processor's field turns the rectangle on the canvas while
-// the layer's own rectangle stays as drawn; Undo takes the turn back and Redo brings it again; the
+// the layer's own rectangle stays as drawn; Undo takes the turn back and Redo brings it again; a drag
+// with the move tool over the turned rectangle warns and moves nothing; the
 // document saved keeps the processor in its file and shows the turned rectangle in its stored picture;
 // opened again it shows the turned rectangle, and Process > Flatten Shape Processors makes the turn the
 // layer's own (saved again, the file holds no processors).
@@ -109,6 +110,23 @@ TEST_F(ShapeProcessorJourney, ARotateProcessorFromTheProcessMenuTurnsTheShapeIsU
     session().key(QStringLiteral("ctrl+shift+z"));
     ASSERT_TRUE(E2ESession::waitUntil([&] { return !cornerIsBlack(); }, 10000))
         << "Redo did not turn it again: " << session().screenshot(QStringLiteral("not-redone")).toStdString();
+
+    // While the processor is at work the shapes shown are not the layer's own: a drag with the move
+    // tool over the turned rectangle warns and moves nothing.
+    session().key(QStringLiteral("v"));
+    const QPoint beyond(to.x() + 80, centre.y());
+    session().drag(centre, centre + QPoint(to.x() - from.x(), 0));
+    QThread::msleep(300);
+    session().screenshot(QStringLiteral("processed-warning"));
+    QThread::msleep(700);
+    {
+        const QImage screen = session().grabScreen();
+        EXPECT_TRUE(near(screen.pixelColor(centre), Qt::black)) << "the rectangle moved away";
+        EXPECT_FALSE(near(screen.pixelColor(beyond), Qt::black))
+            << "the drag moved the rectangle: "
+            << session().screenshot(QStringLiteral("moved")).toStdString();
+        EXPECT_FALSE(near(screen.pixelColor(corner), Qt::black)) << "still turned";
+    }
 
     // Saved: the file keeps the processor with its angle, and the stored picture is turned.
     const QString saved = session().filePath(QStringLiteral("yard-turned.orvia"));

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 TEST(EventTest, PhysicalKeysGiveThePlatformsVirtualKeyCodes) {
     struct Case {
@@ -39,6 +40,44 @@ TEST(EventTest, MouseEventsAreInWindowPointsWithYUpAndPlatformModifiers) {
     QMouseEvent other(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::MiddleButton,
                       Qt::NoButton, Qt::NoModifier);
     EXPECT_EQ(ns::Event::fromQt(&other, &window).type(), ns::Event::OtherMouseUp);
+}
+
+TEST(EventTest, EveryPressTakesANewNumberThatItsDragsAndReleaseCarry) {
+    QWidget window;
+    window.resize(200, 100);
+    QWidget child(&window);
+    child.setGeometry(20, 10, 50, 50);
+    auto mouse = [](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held,
+                    quint64 time) {
+        auto event = std::make_unique<QMouseEvent>(type, at, at, at, button, held, Qt::NoModifier);
+        event->setTimestamp(time);
+        return event;
+    };
+    const auto press = mouse(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, 1000);
+    const qint64 first = ns::Event::fromQt(press.get(), &window).eventNumber();
+    EXPECT_NE(first, 0);
+    // The same press handed on to the widget under it keeps its number.
+    EXPECT_EQ(ns::Event::fromQt(press.get(), &child).eventNumber(), first);
+    const auto drag = mouse(QEvent::MouseMove, QPointF(8, 5), Qt::NoButton, Qt::LeftButton, 1010);
+    const auto release = mouse(QEvent::MouseButtonRelease, QPointF(8, 5), Qt::LeftButton, Qt::NoButton, 1020);
+    EXPECT_EQ(ns::Event::fromQt(drag.get(), &child).eventNumber(), first);
+    EXPECT_EQ(ns::Event::fromQt(release.get(), &child).eventNumber(), first);
+    // The next press, at the same place a moment later, and the double click that Qt sends with it.
+    const auto second = mouse(QEvent::MouseButtonPress, QPointF(8, 5), Qt::LeftButton, Qt::LeftButton, 1100);
+    const auto doubled =
+        mouse(QEvent::MouseButtonDblClick, QPointF(8, 5), Qt::LeftButton, Qt::LeftButton, 1100);
+    const qint64 next = ns::Event::fromQt(second.get(), &child).eventNumber();
+    EXPECT_GT(next, first);
+    EXPECT_EQ(ns::Event::fromQt(doubled.get(), &child).eventNumber(), next);
+    // Presses made by hand count too; key events have no number.
+    const ns::Event made = ns::Event::mouseEvent(ns::Event::RightMouseDown, QPointF(1, 1), 0, 0, nullptr);
+    EXPECT_GT(made.eventNumber(), next);
+    EXPECT_EQ(ns::Event::mouseEvent(ns::Event::RightMouseUp, QPointF(1, 1), 0, 0, nullptr).eventNumber(),
+              made.eventNumber());
+    EXPECT_EQ(ns::Event::keyEvent(ns::Event::KeyDown, QPointF(), 0, 0, nullptr, QStringLiteral("a"),
+                                  QStringLiteral("a"), false, 0)
+                  .eventNumber(),
+              0);
 }
 
 TEST(EventTest, KeyEventsCarryCharactersRepeatAndTheKeyFlag) {
