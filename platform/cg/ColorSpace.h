@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 namespace cg {
 
