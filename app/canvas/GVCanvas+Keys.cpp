@@ -87,6 +87,8 @@ const QStringList &GVCanvas::relayedShapeActions() {
         // Underlining the selected text graphics (the text palette's underline button when no text
         // is edited in place).
         QStringLiteral("underline:"),
+        // The quick-process panel over the current shape layer.
+        QStringLiteral("showQuickProcessPanel:"),
         // The font manager's trait and font requests over the selected text graphics.
         QStringLiteral("changeFont:"),
     };

@@ -1048,6 +1048,7 @@ public:
     // The shape layer a processor works on: the current one, or a new one holding its selected
     // graphics when only some are selected, or a new shape layer when there is none.
     std::shared_ptr<GVLayer> getShapeLayerForProcessing();
+    std::shared_ptr<GVLayer> shapeLayerForProcessing() override { return getShapeLayerForProcessing(); }
     // Applies the processor named by the menu item's represented object to that shape layer.
     Q_INVOKABLE void callProcessFilter(QObject *sender = nullptr);
     // What the canvas asks of shape layers, shape processors and the segmentation model, through hooks

@@ -5,6 +5,7 @@
 #include "document/GVShapeGraphicsPasteboard.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
+#include "graphics/GVQuickProcessRun.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVImageAccumulator.h"
@@ -49,6 +50,11 @@ void GVShapeLayer::setDocument(const std::shared_ptr<GVDocumentInterface> &docum
 }
 
 void GVShapeLayer::documentIsClosing() {
+    // A quick-process run still open gives the undo manager back in working order.
+    if (quickProcessRun_) {
+        quickProcessRun_->end();
+        quickProcessRun_.reset();
+    }
     dropDrawContext();
     GVLayer::documentIsClosing();
 }

@@ -19,6 +19,7 @@
 class GVBezierShape;
 class GVImageAccumulator;
 class GVProcessorPrototypeShape;
+class GVQuickProcessRun;
 class GVShapeLayer;
 class QUrl;
 namespace ns {
@@ -735,6 +736,15 @@ public:
     // The Process menu's action: a processor of the class with its defaults appended. A class the
     // registry does not know as a processor adds nothing and is logged.
     GVShapeProcessorPtr callProcessFilter(const QString &className);
+    // `showQuickProcessPanel:` (the menu command, Return over anything but one text box): opens a run of
+    // the quick-process panel (GVQuickProcessRun) while the layer has graphics, no processors and no
+    // run open, and a panel is installed. Answers whether a panel opened.
+    bool canShowQuickProcessPanel() const;
+    bool showQuickProcessPanel();
+    // `quickProcessDidFinish:`: the panel closed; its work stays as one step, or a cancel restores the
+    // layers as they were when the run began.
+    void quickProcessDidFinish();
+    GVQuickProcessRun *quickProcessRun() const { return quickProcessRun_.get(); }
     // The translate processor at the end of the chain, appended with its canvas defaults when the
     // chain does not end in one (the processor handles' drag moves it).
     GVShapeProcessorPtr lastShapeProcessorAsTranslate();
@@ -824,6 +834,7 @@ private:
     void postProcessNotification(const QString &name);
     QByteArray unreadableData_;
     std::unique_ptr<ns::SerialQueue> drawRectQueue_;
+    std::unique_ptr<GVQuickProcessRun> quickProcessRun_;
 };
 
 // Installs the shape layer as the maker of "com.kestrelloom.orvia.shapelayer" rows.
