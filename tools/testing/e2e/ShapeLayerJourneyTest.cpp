@@ -280,3 +280,49 @@ TEST_F(ShapeLayerJourney, ArrowKeysNudgeTheShapesAndUndoTakesANudgeBack) {
     session().screenshot(QStringLiteral("nudge-undone"));
     EXPECT_TRUE(session().isRunning());
 }
+// Layer > Merge Down of a bitmap layer onto the shape layer below it: the shape layer becomes a
+// bitmap layer of its picture that takes the upper layer's pixels (one layer less, none of them a
+// shape layer), and Edit > Undo gives both layers back, the shape layer with its rectangle.
+TEST_F(ShapeLayerJourney, MergingABitmapLayerDownOntoTheShapeLayerRasterizesItAndUndoBringsItBack) {
+    ASSERT_FALSE(openDocumentWithShapeLayer().isEmpty());
+    const QString title = QStringLiteral("^square\\.orvia");
+    const QRect rectangle = waitForSolidRect(title, magenta(), QSize(100, 60), 15000);
+    ASSERT_FALSE(rectangle.isEmpty()) << session().screenshot(QStringLiteral("no-rectangle")).toStdString();
+    // The rectangle's layer becomes the current one; a new layer above it gets Edit > Fill… (50% grey).
+    session().click(rectangle.center());
+    E2ESession::waitUntil([] { return false; }, 500);
+    session().key(QStringLiteral("ctrl+alt+n"));
+    const X11Display::Window fill = openFillWindow();
+    ASSERT_NE(fill.id, 0u) << "Edit > Fill… showed no Fill window";
+    ASSERT_TRUE(pressReturnIn(fill));
+    E2ESession::waitUntil([] { return false; }, 800);
+    session().screenshot(QStringLiteral("filled-above-the-shapes"));
+    const QString filled = session().filePath(QStringLiteral("square-filled.orvia"));
+    ASSERT_TRUE(saveAs(filled));
+    const OrviaFile before = OrviaFile::read(filled);
+    ASSERT_TRUE(before.isValid) << before.error.toStdString();
+    ASSERT_EQ(shapeLayerCount(before), 1) << before.layers.join(", ").toStdString();
+
+    ASSERT_TRUE(runCommand(QStringLiteral("merge down"), QStringLiteral("bar-merge-down")));
+    E2ESession::waitUntil([] { return false; }, 800);
+    session().screenshot(QStringLiteral("merged"));
+    const QString merged = session().filePath(QStringLiteral("square-merged.orvia"));
+    ASSERT_TRUE(saveAs(merged));
+    const OrviaFile after = OrviaFile::read(merged);
+    ASSERT_TRUE(after.isValid) << after.error.toStdString();
+    EXPECT_EQ(after.layers.size(), before.layers.size() - 1) << after.layers.join(", ").toStdString();
+    EXPECT_EQ(shapeLayerCount(after), 0) << "the shape layer was not rasterized: "
+                                         << after.layers.join(", ").toStdString();
+
+    session().key(QStringLiteral("ctrl+z"));
+    E2ESession::waitUntil([] { return false; }, 800);
+    const QString undone = session().filePath(QStringLiteral("square-merge-undone.orvia"));
+    ASSERT_TRUE(saveAs(undone));
+    const OrviaFile back = OrviaFile::read(undone);
+    ASSERT_TRUE(back.isValid) << back.error.toStdString();
+    EXPECT_EQ(back.layers.size(), before.layers.size()) << back.layers.join(", ").toStdString();
+    EXPECT_EQ(shapeLayerCount(back), 1);
+    EXPECT_TRUE(OrviaFile::layerData(undone, QStringLiteral("Shapes")).contains("Rectangle"));
+    session().screenshot(QStringLiteral("merge-undone"));
+    EXPECT_TRUE(session().isRunning());
+}
