@@ -70,6 +70,8 @@ bool GVCanvas::validateMenuItem(ns::MenuItem *item) {
         return true;
     };
     const bool bitmap = current && current->isBitmap();
+    if (const auto &title = processingHooks().menuItemTitle; title && current)
+        if (const QString named = title(*current, action); !named.isEmpty()) item->setTitle(named);
 
     if (is("callProcessFilter:")) {
         const QVariant processor = item->representedObject();

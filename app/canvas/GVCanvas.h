@@ -1057,6 +1057,8 @@ public:
         std::function<int(GVLayer &)> selectedGraphicCount;
         std::function<bool(GVLayer &)> allGraphicsSelected;
         std::function<bool(GVLayer &)> someSelectedGraphicHasNaturalSize;
+        // The title the layer gives an item of the action over its selection; empty keeps the item's.
+        std::function<QString(GVLayer &, const QString &action)> menuItemTitle;
         std::function<std::shared_ptr<GVLayer>(GVDocument &)> newShapeLayerFromSelectionShouldCut;
         std::function<std::shared_ptr<GVLayer>(GVDocument &)> addNewShapeLayer;
         std::function<bool(const QVariant &processor)> isShapeCreatorProcessor;

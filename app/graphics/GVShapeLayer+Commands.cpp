@@ -140,6 +140,7 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("expandSelectedPaths:"), {[](GVShapeLayer &l) { l.expandSelectedPaths(); }, 1}},
         {QStringLiteral("underline:"), {[](GVShapeLayer &l) { l.underline(); }, 1}},
         {QStringLiteral("showQuickProcessPanel:"), {[](GVShapeLayer &l) { l.showQuickProcessPanel(); }, 0}},
+        {QStringLiteral("toggleCircleBoxedText:"), {[](GVShapeLayer &l) { l.toggleCircleBoxedText(); }, 1}},
         // Text spacing of the selected text graphics: steps of 10 with Shift, else 1.
         {QStringLiteral("tightenKerning:"),
          {[](GVShapeLayer &l) { l.adjustKerningForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
@@ -648,6 +649,7 @@ bool GVShapeLayer::validateMenuItem(const QString &action) {
     if (action == QLatin1String("delete:") || action == QLatin1String("cut:"))
         return !selectedGraphics_.empty();
     if (action == QLatin1String("showQuickProcessPanel:")) return canShowQuickProcessPanel();
+    if (action == QLatin1String("toggleCircleBoxedText:")) return canToggleCircleBoxedText();
     // Dividing cuts exactly two graphics apart along each other's outline.
     if (action == QLatin1String("divideSelectedShapesAction:")) return selectedGraphics_.size() == 2;
     // A text on a path is already one.

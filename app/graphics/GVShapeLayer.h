@@ -655,6 +655,17 @@ public:
     // editing. Answers whether the click was taken.
     bool handleMultipleClickWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
 
+    // ---- Menu titles and text commands (GVShapeLayer+TextCommands.cpp) ----
+    // The title a menu item of the action takes over the present selection (empty: the item keeps its
+    // own): the anchor alignments name the selected anchors when only those are aligned, else all
+    // anchors; the boxed/circle toggle names the direction the first selected text area decides.
+    QString menuItemTitle(const QString &action) const;
+    // `toggleCircleBoxedText:`: enabled while a boxed text area or a circle text is selected. The first
+    // selected text area decides: circle texts become boxed texts over their bounds, or boxed texts
+    // circle texts around their bounds' centre (radius half the larger side); the other kind stays.
+    // Each keeps its style and text, takes its place and is selected; one named step.
+    bool canToggleCircleBoxedText() const;
+    void toggleCircleBoxedText();
     // The commands by action name ("bringToFront:" …): a command of this layer answers only while
     // it is enabled; the rest are the base layer's.
     bool respondsToCanvasAction(const QString &action) override;

@@ -58,6 +58,10 @@ public:
     // Replaces every character of the stored storage (undoable; redraws).
     void setContents(const ns::AttributedString &text);
     void setContents(const QString &plain);
+    // The whole text as an ns::AttributedString; setting it registers no undo of its own (the callers'
+    // steps do: a knob resize gives the text back, a conversion's new graphic is undone whole).
+    QVariant textContents() const override;
+    void setTextContents(const QVariant &text) override;
     void setString(const QString &plain) { setContents(plain); }
     // Parses UTF-8 HTML (loading no resource); nothing changes when it yields no text.
     bool setHTMLString(const QString &html);

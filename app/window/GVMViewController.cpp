@@ -725,6 +725,10 @@ void GVRegisterProcessorPaletteClasses() {
         return std::any_of(selected.begin(), selected.end(),
                            [](const GVGraphicPtr &graphic) { return graphic->hasNaturalSize(); });
     };
+    canvas.menuItemTitle = [](GVLayer &layer, const QString &action) {
+        const auto *shapes = dynamic_cast<const GVShapeLayer *>(&layer);
+        return shapes ? shapes->menuItemTitle(action) : QString();
+    };
     canvas.validateProcessorItem = [](const QVariant &processor, ns::MenuItem *, GVLayer &layer) {
         return dynamic_cast<GVShapeLayer *>(&layer) &&
                GVShapeProcessorRegistry::shared().hasClass(processor.toString());
