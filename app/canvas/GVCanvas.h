@@ -1051,6 +1051,8 @@ public:
     std::shared_ptr<GVLayer> shapeLayerForProcessing() override { return getShapeLayerForProcessing(); }
     // Applies the processor named by the menu item's represented object to that shape layer.
     Q_INVOKABLE void callProcessFilter(QObject *sender = nullptr);
+    // Format > Text Styles: the style file the item names applied to the current shape layer's text.
+    Q_INVOKABLE void textStyleAction(QObject *sender = nullptr);
     // What the canvas asks of shape layers, shape processors and the segmentation model, through hooks
     // their folders install; until then the neutral answers: no graphics, no processors, no model.
     struct ProcessingHooks {
@@ -1059,6 +1061,8 @@ public:
         std::function<bool(GVLayer &)> someSelectedGraphicHasNaturalSize;
         // The title the layer gives an item of the action over its selection; empty keeps the item's.
         std::function<QString(GVLayer &, const QString &action)> menuItemTitle;
+        // A text style file (its path) applied to the layer's selected text.
+        std::function<void(GVLayer &, const QString &path)> applyTextStyleFile;
         std::function<std::shared_ptr<GVLayer>(GVDocument &)> newShapeLayerFromSelectionShouldCut;
         std::function<std::shared_ptr<GVLayer>(GVDocument &)> addNewShapeLayer;
         std::function<bool(const QVariant &processor)> isShapeCreatorProcessor;

@@ -650,6 +650,8 @@ bool GVShapeLayer::validateMenuItem(const QString &action) {
         return !selectedGraphics_.empty();
     if (action == QLatin1String("showQuickProcessPanel:")) return canShowQuickProcessPanel();
     if (action == QLatin1String("toggleCircleBoxedText:")) return canToggleCircleBoxedText();
+    if (action == QLatin1String("textStyleAction:"))
+        return selectedGraphic() && selectedGraphic()->isTextArea();
     // Dividing cuts exactly two graphics apart along each other's outline.
     if (action == QLatin1String("divideSelectedShapesAction:")) return selectedGraphics_.size() == 2;
     // A text on a path is already one.

@@ -3,8 +3,13 @@
 
 #include "graphics/GVShapeLayer.h"
 
+#include "foundation/GVLog.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVDocumentInterface.h"
+#include "ns/AttributedString.h"
+#include "ns/RTF.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -20,7 +25,49 @@ GVGraphicPtr firstSelectedTextArea(const std::vector<GVGraphicPtr> &selected) {
     return nullptr;
 }
 
+GVShapeLayer::TextStyleApplier &textStyleApplier() {
+    static GVShapeLayer::TextStyleApplier applier;
+    return applier;
+}
+
 } // namespace
+
+void GVShapeLayer::setTextStyleApplier(TextStyleApplier applier) {
+    textStyleApplier() = std::move(applier);
+}
+
+void GVShapeLayer::textStyleAction(const QString &path) {
+    if (path.isEmpty()) {
+        GVLog(QStringLiteral("Could not find the file '%1'").arg(path));
+        beep();
+        return;
+    }
+    QFile file(path);
+    std::optional<ns::AttributedString> style;
+    if (file.open(QIODevice::ReadOnly)) style = ns::RTF::read(file.readAll());
+    if (!style) {
+        GVLog(QStringLiteral("Could read the file '%1'").arg(path));
+        beep();
+        return;
+    }
+    if (style->length() == 0) {
+        GVLog(QStringLiteral("The file '%1' seems to be empty").arg(path));
+        beep();
+        return;
+    }
+    const GVGraphicPtr text = selectedGraphic();
+    if (!text || !text->isTextArea()) {
+        GVLog(QStringLiteral("Selected object is not a text area class"));
+        return;
+    }
+    if (text->textString().isEmpty()) {
+        GVLog(QStringLiteral("Empty contents"));
+        return;
+    }
+    if (checkIfLockedAndStopIfUnlockDeclined() || !textStyleApplier()) return;
+    if (textStyleApplier()(*text, *style, editingGraphic_ == text))
+        if (auto document = this->document()) document->setUndoActionName(KLLocalizedString("Text Style"));
+}
 
 QString GVShapeLayer::menuItemTitle(const QString &action) const {
     if (action == QLatin1String("pixelAlignAllBezierAnchors:"))

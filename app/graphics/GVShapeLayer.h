@@ -23,6 +23,7 @@ class GVQuickProcessRun;
 class GVShapeLayer;
 class QUrl;
 namespace ns {
+class AttributedString;
 class Error;
 class Event;
 class Menu;
@@ -666,6 +667,17 @@ public:
     // Each keeps its style and text, takes its place and is selected; one named step.
     bool canToggleCircleBoxedText() const;
     void toggleCircleBoxedText();
+    // `textStyleAction:` with the path of a style file (an RTF file of the text styles folder): the
+    // attributes of its first character go over the selected text area's whole text, or over its
+    // editor's selection while it is edited in place (the selection is kept). A path that is missing,
+    // does not parse or holds no text is logged with the path and beeps; nothing changes then.
+    void textStyleAction(const QString &path);
+    // Applies the style text's first attributes to a text graphic (`edited`: in its editor's selection);
+    // installed by the text graphics' registration, which live above this folder.
+    using TextStyleApplier =
+        std::function<bool(GVGraphic &text, const ns::AttributedString &style, bool edited)>;
+    static void setTextStyleApplier(TextStyleApplier applier);
+
     // The commands by action name ("bringToFront:" …): a command of this layer answers only while
     // it is enabled; the rest are the base layer's.
     bool respondsToCanvasAction(const QString &action) override;
