@@ -695,6 +695,13 @@ public:
     void readFromDatabase(KLDatabase &database) override;
     // A pixel layer of the canvas bounds holding the layer drawn with its filters.
     std::shared_ptr<GVPSDLayerRecord> psdLayerForPSD(GVPSDDocumentRecord &psd) override;
+    // A PSD text record: the base attributes, then one text area at the record's frame holding the
+    // engine data's text ("EngineDict.Editor.Text"; nothing without one) in the font set's first font
+    // at the first style run's size (12 without one), the default font at that size when no font of
+    // that name is installed, plain text without a font set. Inserted at the front (undoable).
+    bool loadPSDLayer(const GVPSDLayerRecord &record) override;
+    // The text of parsed engine data as the text area takes it; empty without a text.
+    static ns::AttributedString textOfPSDEngineData(const QVariantMap &engine);
     // The row's data when it could not be read: the layer is kept locked and empty and writes these
     // bytes back unchanged.
     const QByteArray &unreadableData() const { return unreadableData_; }
