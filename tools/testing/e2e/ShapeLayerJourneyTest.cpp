@@ -416,8 +416,8 @@ TEST_F(ShapeLayerJourney, MergingABitmapLayerDownOntoTheShapeLayerRasterizesItAn
     const OrviaFile after = OrviaFile::read(merged);
     ASSERT_TRUE(after.isValid) << after.error.toStdString();
     EXPECT_EQ(after.layers.size(), before.layers.size() - 1) << after.layers.join(", ").toStdString();
-    EXPECT_EQ(shapeLayerCount(after), 0) << "the shape layer was not rasterized: "
-                                         << after.layers.join(", ").toStdString();
+    EXPECT_EQ(shapeLayerCount(after), 0)
+        << "the shape layer was not rasterized: " << after.layers.join(", ").toStdString();
 
     session().key(QStringLiteral("ctrl+z"));
     E2ESession::waitUntil([] { return false; }, 800);
