@@ -55,8 +55,15 @@ void GVShapeLayer::documentIsClosing() {
         quickProcessRun_->end();
         quickProcessRun_.reset();
     }
+    endEditing();
     dropDrawContext();
     GVLayer::documentIsClosing();
+    // The graphics let go of the closing layer and document (a graphic kept elsewhere, on an undo
+    // step or a pasteboard, no longer points at them).
+    for (const auto &graphic : graphics_) {
+        if (graphic->layer() == this) graphic->setLayer(nullptr);
+        graphic->setDocument(nullptr);
+    }
 }
 
 void GVShapeLayer::attach(const GVGraphicPtr &graphic) {

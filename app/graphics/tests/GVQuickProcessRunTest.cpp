@@ -211,6 +211,11 @@ TEST(GVQuickProcessRun, ClosingTheDocumentMidRunLeavesAWorkingUndoManager) {
     EXPECT_FALSE(f.undoManager->undoRedoDisabled());
     EXPECT_EQ(f.undoManager->groupingLevel(), 0);
     EXPECT_EQ(f.panelsAlive, 0);
+    // The closing layer let its graphics go.
+    for (const GVGraphicPtr &graphic : {f.a, f.b}) {
+        EXPECT_EQ(graphic->layer(), nullptr);
+        EXPECT_FALSE(graphic->document());
+    }
     // The manager goes on recording and undoing.
     int value = 0;
     f.undoManager->beginUndoGrouping();
