@@ -1,5 +1,6 @@
 // A PSD with a text layer opens with the text as text: the text layer comes in as a shape layer whose
-// text area holds the words (drawn in dark glyphs), and Save As keeps it as a shape layer.
+// text area holds the words (drawn in dark glyphs), and Save As keeps it as a shape layer; Shape >
+// Convert to Circle Text then lays the words round a circle.
 #include "Journey.h"
 #include "OrviaFile.h"
 
@@ -64,7 +65,28 @@ QByteArray psdWithTextLayer() {
     return file;
 }
 
-class PSDTextJourney : public Journey {};
+// The bounds of the dark points of an image (empty without any).
+QRect darkBounds(const QImage &image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 60) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+class PSDTextJourney : public Journey {
+protected:
+    // Runs a command through the command bar: Ctrl+K, the words, Return.
+    bool runCommand(const QString &words) {
+        session().key(QStringLiteral("ctrl+k"));
+        const X11Display::Window bar = session().waitForActiveWindow(QStringLiteral("^Command Bar$"), 8000);
+        if (bar.id == 0) return false;
+        session().type(words);
+        E2ESession::waitUntil([] { return false; }, 600);
+        session().key(QStringLiteral("Return"));
+        return waitForWindowGone(bar);
+    }
+};
 
 TEST_F(PSDTextJourney, APSDTextLayerOpensAsTextOnAShapeLayerThatSaveAsKeeps) {
     const QString psd = session().filePath(QStringLiteral("greeting.psd"));
@@ -101,6 +123,25 @@ TEST_F(PSDTextJourney, APSDTextLayerOpensAsTextOnAShapeLayerThatSaveAsKeeps) {
     const QByteArray row = OrviaFile::layerData(saved, QStringLiteral("Greeting"));
     EXPECT_TRUE(row.contains("TextArea")) << "the shape layer holds no text area";
     EXPECT_TRUE(row.contains("Hello")) << "the text area lost its words";
+
+    // Shape > Convert to Circle Text with the text selected (a click on its words): the words run
+    // round a circle now, and the saved row holds a circle text.
+    const X11Display::Window window = session().windowTitled(QStringLiteral("^greeting"));
+    // The canvas's part of the window: right of the tools, left of the palettes, below the bars.
+    const QRect view(110, 90, window.geometry.width() - 110 - 340, window.geometry.height() - 90 - 80);
+    const QRect words = darkBounds(session().grabScreen().copy(window.geometry).copy(view));
+    ASSERT_FALSE(words.isEmpty()) << session().screenshot(QStringLiteral("no-words")).toStdString();
+    session().click(window.geometry.topLeft() + view.topLeft() + words.center());
+    E2ESession::waitUntil([] { return false; }, 500);
+    ASSERT_TRUE(runCommand(QStringLiteral("convert to circle text")))
+        << session().screenshot(QStringLiteral("no-command-bar")).toStdString();
+    E2ESession::waitUntil([] { return false; }, 800);
+    session().screenshot(QStringLiteral("circle-text"));
+    const QString circled = session().filePath(QStringLiteral("greeting-circle.orvia"));
+    ASSERT_TRUE(saveAs(circled));
+    const QByteArray circle = OrviaFile::layerData(circled, QStringLiteral("Greeting"));
+    EXPECT_TRUE(circle.contains("CircleText")) << "the text did not become a circle text";
+    EXPECT_TRUE(circle.contains("Hello"));
     EXPECT_TRUE(session().isRunning());
 }
 
