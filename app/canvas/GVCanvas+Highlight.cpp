@@ -139,7 +139,8 @@ void GVCanvas::setupShapeHighlightForMouseMoved(const GVEventPtr &event,
 bool GVCanvas::drawHighlightGraphic(GVCanvasSurface &surface) {
     GVCanvasInteraction &state = interaction();
     auto layer = state.highlightLayer.lock();
-    if (!state.highlightGraphic || !layer) return false;
+    // A layer that left the document (merged, rasterized, deleted) no longer shows its outline.
+    if (!state.highlightGraphic || !layer || !layer->parentGroup()) return false;
     layer->highlightGraphicOnSurface(*state.highlightGraphic, surface);
     return true;
 }

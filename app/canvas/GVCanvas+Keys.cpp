@@ -87,6 +87,21 @@ const QStringList &GVCanvas::relayedShapeActions() {
         // Underlining the selected text graphics (the text palette's underline button when no text
         // is edited in place).
         QStringLiteral("underline:"),
+        // The quick-process panel over the current shape layer.
+        QStringLiteral("showQuickProcessPanel:"),
+        // The path and anchor commands of the Shape menu over the selected graphics.
+        QStringLiteral("convertSelectedShapeToBezier:"),
+        QStringLiteral("reversePathsForSelectedShapes:"),
+        QStringLiteral("simplifyPathsForSelectedShapes:"),
+        QStringLiteral("smoothPathsForSelectedShapes:"),
+        QStringLiteral("outlinePathsForSelectedShapes:"),
+        QStringLiteral("closePathAction:"),
+        QStringLiteral("openPathAction:"),
+        QStringLiteral("addAnchorsAction:"),
+        QStringLiteral("resetAllBezierAnchors:"),
+        QStringLiteral("pixelAlignAllBezierAnchors:"),
+        QStringLiteral("halfPixelAlignAllBezierAnchors:"),
+        QStringLiteral("toggleCircleBoxedText:"),
         // The font manager's trait and font requests over the selected text graphics.
         QStringLiteral("changeFont:"),
     };

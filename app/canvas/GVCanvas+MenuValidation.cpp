@@ -70,6 +70,8 @@ bool GVCanvas::validateMenuItem(ns::MenuItem *item) {
         return true;
     };
     const bool bitmap = current && current->isBitmap();
+    if (const auto &title = processingHooks().menuItemTitle; title && current)
+        if (const QString named = title(*current, action); !named.isEmpty()) item->setTitle(named);
 
     if (is("callProcessFilter:")) {
         const QVariant processor = item->representedObject();
@@ -78,6 +80,7 @@ bool GVCanvas::validateMenuItem(ns::MenuItem *item) {
         auto shape = document ? document->currentShapeLayer() : nullptr;
         return shape && hooks.validateProcessorItem && hooks.validateProcessorItem(processor, item, *shape);
     }
+    if (is("textStyleAction:")) return current && current->isShape() && current->validateMenuItem(action);
     if (is("beginLayerOffset:")) return !accessory && bitmap;
     if (is("toggleQuickMask:")) {
         item->setTitle(inQuickMask() ? tr("Exit Quick Mask") : tr("Quick Mask"));
@@ -200,6 +203,16 @@ std::shared_ptr<GVLayer> GVCanvas::getShapeLayerForProcessing() {
         if (shape) document->selectLayer(shape);
     }
     return shape;
+}
+
+void GVCanvas::textStyleAction(QObject *sender) {
+    auto *item = qobject_cast<ns::MenuItem *>(sender);
+    const QString path =
+        (item ? item->representedObject() : (sender ? sender->property("representedObject") : QVariant()))
+            .toString();
+    auto document = this->document();
+    auto current = document ? document->currentLayer() : nullptr;
+    if (current && processingHooks().applyTextStyleFile) processingHooks().applyTextStyleFile(*current, path);
 }
 
 void GVCanvas::callProcessFilter(QObject *sender) {

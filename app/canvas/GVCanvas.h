@@ -1061,14 +1061,21 @@ public:
     // The shape layer a processor works on: the current one, or a new one holding its selected
     // graphics when only some are selected, or a new shape layer when there is none.
     std::shared_ptr<GVLayer> getShapeLayerForProcessing();
+    std::shared_ptr<GVLayer> shapeLayerForProcessing() override { return getShapeLayerForProcessing(); }
     // Applies the processor named by the menu item's represented object to that shape layer.
     Q_INVOKABLE void callProcessFilter(QObject *sender = nullptr);
+    // Format > Text Styles: the style file the item names applied to the current shape layer's text.
+    Q_INVOKABLE void textStyleAction(QObject *sender = nullptr);
     // What the canvas asks of shape layers, shape processors and the segmentation model, through hooks
     // their folders install; until then the neutral answers: no graphics, no processors, no model.
     struct ProcessingHooks {
         std::function<int(GVLayer &)> selectedGraphicCount;
         std::function<bool(GVLayer &)> allGraphicsSelected;
         std::function<bool(GVLayer &)> someSelectedGraphicHasNaturalSize;
+        // The title the layer gives an item of the action over its selection; empty keeps the item's.
+        std::function<QString(GVLayer &, const QString &action)> menuItemTitle;
+        // A text style file (its path) applied to the layer's selected text.
+        std::function<void(GVLayer &, const QString &path)> applyTextStyleFile;
         std::function<std::shared_ptr<GVLayer>(GVDocument &)> newShapeLayerFromSelectionShouldCut;
         std::function<std::shared_ptr<GVLayer>(GVDocument &)> addNewShapeLayer;
         std::function<bool(const QVariant &processor)> isShapeCreatorProcessor;

@@ -186,7 +186,13 @@ void GVDocument::mergeCurrentLayerDown() {
         setUndoActionName(KLLocalizedString("Merge"));
         return;
     }
-    auto *lowerBitmap = dynamic_cast<GVBitmapLayer *>(lower.get());
+    std::shared_ptr<GVLayer> target = lower;
+    // A bitmap layer onto a shape layer: the shape layer becomes a bitmap layer of its picture at its
+    // place first (as Rasterize Shape Layer does), which then takes the upper layer's pixels.
+    if (lower->isShape() && upper->isBitmap() && !upper->isMask())
+        if (auto controller = windowController())
+            if (auto rasterized = controller->rasterizeThisShapeLayer(lower)) target = rasterized;
+    auto *lowerBitmap = dynamic_cast<GVBitmapLayer *>(target.get());
     if (!lowerBitmap || lower->isMask() || !(upper->isBitmap() || upper->isShape())) {
         // The layer below cannot take the upper one's content: it beeps, and both layers stay.
         if (lowerBitmap)
@@ -198,15 +204,15 @@ void GVDocument::mergeCurrentLayerDown() {
 
     registerUndoSelectingLayer(upper);
     upper->pushShouldHaltCanvasUpdates();
-    lower->pushShouldHaltCanvasUpdates();
-    lower->setLayerName(upper->layerName());
+    target->pushShouldHaltCanvasUpdates();
+    target->setLayerName(upper->layerName());
     lowerBitmap->pasteLayerOnTop(upper);
     parent->removeLayer(upper);
     upper->popShouldHaltCanvasUpdates();
-    lower->popShouldHaltCanvasUpdates();
-    lower->didChange();
-    postLayerChange(lower);
-    paletteSelectLayer(lower);
+    target->popShouldHaltCanvasUpdates();
+    target->didChange();
+    postLayerChange(target);
+    paletteSelectLayer(target);
     setUndoActionName(KLLocalizedString("Merge"));
 }
 

@@ -47,6 +47,11 @@ public:
     // A new shape layer as the layers list makes one (above the current layer, or on top inside a
     // current group, named with the first free number); none without the list.
     virtual std::shared_ptr<GVLayer> addNewShapeLayer() { return nullptr; }
+    // Replaces a shape layer by a bitmap layer of its picture at its place, as Rasterize Shape Layer
+    // does; none without the layers list.
+    virtual std::shared_ptr<GVLayer> rasterizeThisShapeLayer(const std::shared_ptr<GVLayer> &) {
+        return nullptr;
+    }
     // ---- The document window ----
     // The document has made its window controller and opened: the window is placed and shown.
     virtual void documentDidMakeWindow() {}

@@ -139,6 +139,8 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("clearSelectedAnchors:"), {[](GVShapeLayer &l) { l.clearAllSelectedAnchors(); }, 0}},
         {QStringLiteral("expandSelectedPaths:"), {[](GVShapeLayer &l) { l.expandSelectedPaths(); }, 1}},
         {QStringLiteral("underline:"), {[](GVShapeLayer &l) { l.underline(); }, 1}},
+        {QStringLiteral("showQuickProcessPanel:"), {[](GVShapeLayer &l) { l.showQuickProcessPanel(); }, 0}},
+        {QStringLiteral("toggleCircleBoxedText:"), {[](GVShapeLayer &l) { l.toggleCircleBoxedText(); }, 1}},
         // Text spacing of the selected text graphics: steps of 10 with Shift, else 1.
         {QStringLiteral("tightenKerning:"),
          {[](GVShapeLayer &l) { l.adjustKerningForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
@@ -443,11 +445,14 @@ bool GVShapeLayer::keyDownInCanvasWithEvent(const ns::Event &event) {
         selectNextGraphic();
         return true;
     }
-    if (characters == QLatin1String("\r") && selectedGraphics_.size() == 1 &&
-        selectedGraphic()->isTextArea()) {
-        if (checkIfLockedAndStopIfUnlockDeclined()) return true;
-        startEditingGraphic(selectedGraphic(), event);
-        return true;
+    if (characters == QLatin1String("\r")) {
+        if (selectedGraphics_.size() == 1 && selectedGraphic()->isTextArea()) {
+            if (checkIfLockedAndStopIfUnlockDeclined()) return true;
+            startEditingGraphic(selectedGraphic(), event);
+            return true;
+        }
+        // Over anything else Return opens the quick-process panel (when one can open).
+        return showQuickProcessPanel();
     }
     const bool arrow = key >= leftArrowKey && key <= upArrowKey;
     if (!arrow) return false;
@@ -643,6 +648,10 @@ bool GVShapeLayer::validateMenuItem(const QString &action) {
     if (action == QLatin1String("rotateRight:") || action == QLatin1String("rotateLeft:")) return false;
     if (action == QLatin1String("delete:") || action == QLatin1String("cut:"))
         return !selectedGraphics_.empty();
+    if (action == QLatin1String("showQuickProcessPanel:")) return canShowQuickProcessPanel();
+    if (action == QLatin1String("toggleCircleBoxedText:")) return canToggleCircleBoxedText();
+    if (action == QLatin1String("textStyleAction:"))
+        return selectedGraphic() && selectedGraphic()->isTextArea();
     // Dividing cuts exactly two graphics apart along each other's outline.
     if (action == QLatin1String("divideSelectedShapesAction:")) return selectedGraphics_.size() == 2;
     // A text on a path is already one.

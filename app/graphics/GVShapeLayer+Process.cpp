@@ -12,6 +12,7 @@
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVMockGraphic.h"
 #include "graphics/GVProcessorPrototypeShape.h"
+#include "graphics/GVQuickProcessRun.h"
 #include "graphics/GVShapePaletteInterface.h"
 #include "graphics/GVShapeProcessorRegistry.h"
 #include "layers/GVDocumentInterface.h"
@@ -398,6 +399,30 @@ bool GVShapeLayer::pasteOnShapeLayer(GVShapeLayer &other) {
         insertGraphic(*it, 0);
     setThumbnail(nullptr);
     return true;
+}
+
+// ---- The quick-process panel ----------------------------------------------------------------------
+
+bool GVShapeLayer::canShowQuickProcessPanel() const {
+    return !graphics_.empty() && processingChain_.empty() && !quickProcessRun_ &&
+           GVInstalledQuickProcessPanelMaker();
+}
+
+bool GVShapeLayer::showQuickProcessPanel() {
+    if (!canShowQuickProcessPanel()) return false;
+    std::weak_ptr<GVLayer> weak = shared_from_this();
+    auto run = std::make_unique<GVQuickProcessRun>(*this, canvasServices(), [weak] {
+        if (auto layer = std::dynamic_pointer_cast<GVShapeLayer>(weak.lock())) layer->quickProcessDidFinish();
+    });
+    if (!run->isOpen()) return false;
+    quickProcessRun_ = std::move(run);
+    return true;
+}
+
+void GVShapeLayer::quickProcessDidFinish() {
+    if (!quickProcessRun_) return;
+    const std::unique_ptr<GVQuickProcessRun> run = std::move(quickProcessRun_);
+    run->finish(run->panel() && run->panel()->didCancel());
 }
 
 GVShapeProcessorPtr GVShapeLayer::lastShapeProcessorAsTranslate() {

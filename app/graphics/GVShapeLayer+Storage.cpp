@@ -6,8 +6,12 @@
 #include "graphics/GVProcessorPrototypeShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVPSDLayerRecord.h"
+#include "ns/AttributedString.h"
 #include "ns/Error.h"
+#include "ns/Font.h"
 #include "ns/PropertyList.h"
+
+#include <cmath>
 
 const QString GVGraphicsListKey = QStringLiteral("GraphicsList");
 const QString GVLayerProcessListTag = QStringLiteral("orvia.layerProcessList");
@@ -179,4 +183,52 @@ std::shared_ptr<GVPSDLayerRecord> GVShapeLayer::psdLayerForPSD(GVPSDDocumentReco
     record->setImage(newCGImageRefWithOptions({{GVLayerShouldApplyLayerFiltersKey, true}}));
     record->setFrame(frame());
     return record;
+}
+
+// ---- PSD text records -----------------------------------------------------------------------------
+
+ns::AttributedString GVShapeLayer::textOfPSDEngineData(const QVariantMap &engine) {
+    const QVariantMap engineDict = engine.value(QStringLiteral("EngineDict")).toMap();
+    const QString text =
+        engineDict.value(QStringLiteral("Editor")).toMap().value(QStringLiteral("Text")).toString();
+    if (text.isEmpty()) return ns::AttributedString();
+    if (!engine.contains(QStringLiteral("ResourceDict"))) return ns::AttributedString(text);
+    const QVariantList fontSet =
+        engine.value(QStringLiteral("ResourceDict")).toMap().value(QStringLiteral("FontSet")).toList();
+    const QString name =
+        fontSet.isEmpty() ? QString() : fontSet.front().toMap().value(QStringLiteral("Name")).toString();
+    const QVariantList runs =
+        engineDict.value(QStringLiteral("StyleRun")).toMap().value(QStringLiteral("RunArray")).toList();
+    const QVariantMap sheet = runs.isEmpty() ? QVariantMap()
+                                             : runs.front()
+                                                   .toMap()
+                                                   .value(QStringLiteral("StyleSheet"))
+                                                   .toMap()
+                                                   .value(QStringLiteral("StyleSheetData"))
+                                                   .toMap();
+    bool sized = false;
+    double size = sheet.value(QStringLiteral("FontSize")).toString().toDouble(&sized);
+    // A size that is missing, not a number or out of reason is the default 12.
+    if (!sized || !std::isfinite(size) || size <= 0 || size > 10000) size = 12;
+    ns::Font font = name.isEmpty() ? ns::Font() : ns::Font::fontWithName(name, size);
+    if (font.isNull()) font = ns::Font::userFontOfSize(size);
+    if (font.isNull()) return ns::AttributedString(text);
+    return ns::AttributedString(text, {{ns::FontAttributeName, QVariant::fromValue(font)}});
+}
+
+bool GVShapeLayer::loadPSDLayer(const GVPSDLayerRecord &record) {
+    GVLayer::loadPSDLayer(record);
+    const ns::AttributedString text = textOfPSDEngineData(record.textEngineProperties());
+    if (text.isEmpty()) return true;
+    const auto make = GVGraphicFactoryForStoredName(QStringLiteral("TextArea"));
+    GVGraphicPtr area = make ? make() : nullptr;
+    if (!area) {
+        GVLog(QStringLiteral("The PSD text layer '%1' has no text area to go into").arg(record.layerName()));
+        return true;
+    }
+    area->setDocument(document());
+    area->setBounds(record.frame());
+    area->setTextContents(QVariant::fromValue(text));
+    insertGraphic(area, 0);
+    return true;
 }

@@ -293,7 +293,8 @@ bool GVShapeLayer::currentToolCanManipulateSelectedShapes() const {
 
 void GVShapeLayer::highlightGraphicOnSurface(const GVGraphicBase &base, GVCanvasSurfaceInterface &surface) {
     auto *graphic = dynamic_cast<const GVGraphic *>(&base);
-    if (!graphic || isGraphicSelected(*graphic)) return;
+    // A graphic that left the layer (replaced by a conversion, deleted) is outlined no more.
+    if (!graphic || isGraphicSelected(*graphic) || indexOfGraphic(graphic) < 0) return;
     const std::optional<cg::Path> path = graphic->bezierPathForHighlight();
     if (!path) return;
     const double zoom = canvasZoom();

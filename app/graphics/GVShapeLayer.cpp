@@ -5,6 +5,7 @@
 #include "document/GVShapeGraphicsPasteboard.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
+#include "graphics/GVQuickProcessRun.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVImageAccumulator.h"
@@ -49,8 +50,20 @@ void GVShapeLayer::setDocument(const std::shared_ptr<GVDocumentInterface> &docum
 }
 
 void GVShapeLayer::documentIsClosing() {
+    // A quick-process run still open gives the undo manager back in working order.
+    if (quickProcessRun_) {
+        quickProcessRun_->end();
+        quickProcessRun_.reset();
+    }
+    endEditing();
     dropDrawContext();
     GVLayer::documentIsClosing();
+    // The graphics let go of the closing layer and document (a graphic kept elsewhere, on an undo
+    // step or a pasteboard, no longer points at them).
+    for (const auto &graphic : graphics_) {
+        if (graphic->layer() == this) graphic->setLayer(nullptr);
+        graphic->setDocument(nullptr);
+    }
 }
 
 void GVShapeLayer::attach(const GVGraphicPtr &graphic) {

@@ -19,9 +19,11 @@
 class GVBezierShape;
 class GVImageAccumulator;
 class GVProcessorPrototypeShape;
+class GVQuickProcessRun;
 class GVShapeLayer;
 class QUrl;
 namespace ns {
+class AttributedString;
 class Error;
 class Event;
 class Menu;
@@ -660,6 +662,28 @@ public:
     // editing. Answers whether the click was taken.
     bool handleMultipleClickWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
 
+    // ---- Menu titles and text commands (GVShapeLayer+TextCommands.cpp) ----
+    // The title a menu item of the action takes over the present selection (empty: the item keeps its
+    // own): the anchor alignments name the selected anchors when only those are aligned, else all
+    // anchors; the boxed/circle toggle names the direction the first selected text area decides.
+    QString menuItemTitle(const QString &action) const;
+    // `toggleCircleBoxedText:`: enabled while a boxed text area or a circle text is selected. The first
+    // selected text area decides: circle texts become boxed texts over their bounds, or boxed texts
+    // circle texts around their bounds' centre (radius half the larger side); the other kind stays.
+    // Each keeps its style and text, takes its place and is selected; one named step.
+    bool canToggleCircleBoxedText() const;
+    void toggleCircleBoxedText();
+    // `textStyleAction:` with the path of a style file (an RTF file of the text styles folder): the
+    // attributes of its first character go over the selected text area's whole text, or over its
+    // editor's selection while it is edited in place (the selection is kept). A path that is missing,
+    // does not parse or holds no text is logged with the path and beeps; nothing changes then.
+    void textStyleAction(const QString &path);
+    // Applies the style text's first attributes to a text graphic (`edited`: in its editor's selection);
+    // installed by the text graphics' registration, which live above this folder.
+    using TextStyleApplier =
+        std::function<bool(GVGraphic &text, const ns::AttributedString &style, bool edited)>;
+    static void setTextStyleApplier(TextStyleApplier applier);
+
     // The commands by action name ("bringToFront:" …): a command of this layer answers only while
     // it is enabled; the rest are the base layer's.
     bool respondsToCanvasAction(const QString &action) override;
@@ -677,6 +701,13 @@ public:
     void readFromDatabase(KLDatabase &database) override;
     // A pixel layer of the canvas bounds holding the layer drawn with its filters.
     std::shared_ptr<GVPSDLayerRecord> psdLayerForPSD(GVPSDDocumentRecord &psd) override;
+    // A PSD text record: the base attributes, then one text area at the record's frame holding the
+    // engine data's text ("EngineDict.Editor.Text"; nothing without one) in the font set's first font
+    // at the first style run's size (12 without one), the default font at that size when no font of
+    // that name is installed, plain text without a font set. Inserted at the front (undoable).
+    bool loadPSDLayer(const GVPSDLayerRecord &record) override;
+    // The text of parsed engine data as the text area takes it; empty without a text.
+    static ns::AttributedString textOfPSDEngineData(const QVariantMap &engine);
     // The row's data when it could not be read: the layer is kept locked and empty and writes these
     // bytes back unchanged.
     const QByteArray &unreadableData() const { return unreadableData_; }
@@ -741,6 +772,15 @@ public:
     // The Process menu's action: a processor of the class with its defaults appended. A class the
     // registry does not know as a processor adds nothing and is logged.
     GVShapeProcessorPtr callProcessFilter(const QString &className);
+    // `showQuickProcessPanel:` (the menu command, Return over anything but one text box): opens a run of
+    // the quick-process panel (GVQuickProcessRun) while the layer has graphics, no processors and no
+    // run open, and a panel is installed. Answers whether a panel opened.
+    bool canShowQuickProcessPanel() const;
+    bool showQuickProcessPanel();
+    // `quickProcessDidFinish:`: the panel closed; its work stays as one step, or a cancel restores the
+    // layers as they were when the run began.
+    void quickProcessDidFinish();
+    GVQuickProcessRun *quickProcessRun() const { return quickProcessRun_.get(); }
     // The translate processor at the end of the chain, appended with its canvas defaults when the
     // chain does not end in one (the processor handles' drag moves it).
     GVShapeProcessorPtr lastShapeProcessorAsTranslate();
@@ -830,6 +870,7 @@ private:
     void postProcessNotification(const QString &name);
     QByteArray unreadableData_;
     std::unique_ptr<ns::SerialQueue> drawRectQueue_;
+    std::unique_ptr<GVQuickProcessRun> quickProcessRun_;
 };
 
 // Installs the shape layer as the maker of "com.kestrelloom.orvia.shapelayer" rows.

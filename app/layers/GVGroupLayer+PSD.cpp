@@ -5,6 +5,7 @@
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
+#include "layers/GVLayerFactories.h"
 #include "layers/GVPSDLayerRecord.h"
 
 bool GVGroupLayer::loadPSDLayer(const GVPSDLayerRecord &record) {
@@ -22,8 +23,14 @@ bool GVGroupLayer::loadPSDLayer(const GVPSDLayerRecord &record) {
         std::shared_ptr<GVLayer> layer;
         if (child->isGroup()) {
             layer = GVGroupLayer::layerWithSize(QSizeF(), document());
-        } else {
-            // Text records come in as the pixels the file holds for them.
+        } else if (const GVLayerFactory shapes =
+                       child->isText() ? GVLayerFactoryForType(GVShapeLayerRowType) : GVLayerFactory()) {
+            // A text record becomes a shape layer holding its text (the shape layer reads the record).
+            layer = shapes(canvas, document());
+        }
+        if (!layer) {
+            // Other records (and text records while no shape layer is registered) come in as the pixels
+            // the file holds for them.
             const QSizeF size = child->frame().size();
             layer = GVBitmapLayer::layerWithSize(size.width() >= 1 && size.height() >= 1 ? size : canvas,
                                                  document());

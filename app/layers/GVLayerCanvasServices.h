@@ -102,6 +102,9 @@ public:
     virtual bool hideSelection() const { return false; }
     // Forgets the graphic highlighted under the mouse.
     virtual void clearHighlightGraphic() {}
+    // The shape layer a processing command works on: the current shape layer, or a new one the
+    // selected graphics are cut into when only some of its graphics are selected; none without a canvas.
+    virtual std::shared_ptr<GVLayer> shapeLayerForProcessing() { return nullptr; }
     // Outlines a graphic of the layer on the canvas as the hover highlight does (a context menu's
     // "Select Shape" item under the pointer); none clears.
     virtual void setHighlightGraphic(const std::shared_ptr<GVGraphicBase> &,

@@ -14,6 +14,9 @@ class GVDocumentInterface;
 using GVLayerFactory =
     std::function<std::shared_ptr<GVLayer>(QSizeF canvasSize, const std::shared_ptr<GVDocumentInterface> &)>;
 
+// The shape layers' row type, under which their folder registers its factory.
+inline const QString GVShapeLayerRowType = QStringLiteral("com.kestrelloom.orvia.shapelayer");
+
 // Installs (or, with an empty factory, removes) the maker of the type's layers. Called by the
 // program's registration at start, before documents open.
 void GVRegisterLayerFactory(const QString &uti, GVLayerFactory factory);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantMap>
+
 #include "cg/ColorSpace.h"
 #include "cg/Image.h"
 
@@ -71,6 +73,8 @@ public:
     virtual bool isGroup() const = 0;
     virtual void setIsGroup(bool flag) = 0;
     virtual bool isText() const = 0;
+    // A text record's parsed engine data ("EngineData" of its text descriptor); empty for other records.
+    virtual QVariantMap textEngineProperties() const { return {}; }
     // The children of a group, top first.
     virtual std::vector<std::shared_ptr<GVPSDLayerRecord>> sublayerRecords() const = 0;
     virtual void addLayerToGroup(const std::shared_ptr<GVPSDLayerRecord> &layer) = 0;

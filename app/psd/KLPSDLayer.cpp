@@ -7,6 +7,7 @@
 #include "psd/KLPSD.h"
 #include "psd/KLPSDDescriptor.h"
 #include "psd/KLPSDStream.h"
+#include "psd/KLPSDTextEngineParser.h"
 #include "psd/KLPSDUtils.h"
 
 #include <cmath>
@@ -286,6 +287,13 @@ bool KLPSDLayer::readAdditionalInfo(KLPSDStream &stream, qint64 end, bool evenLe
         stream.seekToLocation(blockEnd);
     }
     return true;
+}
+
+QVariantMap KLPSDLayer::textEngineProperties() const {
+    if (!textDescriptor_) return {};
+    const QVariant engine = textDescriptor_->attributes().value(QStringLiteral("EngineData"));
+    const auto parser = engine.value<KLPSDTextEngineParserPtr>();
+    return parser ? parser->parsedProperties() : QVariantMap();
 }
 
 bool KLPSDLayer::readTextBlock(KLPSDStream &block) {

@@ -92,6 +92,7 @@ public:
     bool isGroup() const override { return isGroup_; }
     void setIsGroup(bool flag) override { isGroup_ = flag; }
     bool isText() const override { return isText_; }
+    QVariantMap textEngineProperties() const override;
     std::vector<std::shared_ptr<GVPSDLayerRecord>> sublayerRecords() const override;
     void addLayerToGroup(const std::shared_ptr<GVPSDLayerRecord> &layer) override;
     bool hasDropShadow() const override;

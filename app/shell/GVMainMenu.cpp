@@ -357,7 +357,27 @@ ns::Menu *build() {
                         {"", ""},
                         {"Duplicate", "duplicateSelectedShapes:"},
                         {"Convert to Path Text", "convertSelectedShapeToBezierText:"},
+                        // Retitled by the selection: "Convert To Boxed Text" over a circle text.
+                        {"Convert to Circle Text", "toggleCircleBoxedText:"},
                     });
+    // The selected shapes' outlines as bezier paths, and their anchors; the two alignments are
+    // retitled for the selected anchors alone when only those are aligned.
+    ns::Menu *path = addSubmenu(shape, QStringLiteral("Path"));
+    path->setObjectName(QStringLiteral("shapePathMenu"));
+    addItems(path, {
+                       {"Convert to Bezier Path", "convertSelectedShapeToBezier:"},
+                       {"Reverse Path", "reversePathsForSelectedShapes:"},
+                       {"Simplify Path", "simplifyPathsForSelectedShapes:"},
+                       {"Smooth Path", "smoothPathsForSelectedShapes:"},
+                       {"Outline Stroke", "outlinePathsForSelectedShapes:"},
+                       {"Close Path", "closePathAction:"},
+                       {"Open Path", "openPathAction:"},
+                       {"", ""},
+                       {"Add Anchors", "addAnchorsAction:"},
+                       {"Reset Anchors", "resetAllBezierAnchors:"},
+                       {"Align All Anchors to Pixels", "pixelAlignAllBezierAnchors:"},
+                       {"Align All Anchors to Half Pixels", "halfPixelAlignAllBezierAnchors:"},
+                   });
     // Aligning and combining the selected graphics, as the shape palette's Align & Combine buttons do:
     // aligns and sizes need two graphics, distributions three, the booleans two (divide exactly two).
     ns::Menu *alignAndSize = addSubmenu(shape, QStringLiteral("Align and Size"));

@@ -603,3 +603,27 @@ bool GVTextArea::convertFonts(const std::function<ns::Font(const ns::Font &)> &c
     setContents(copy);
     return true;
 }
+
+bool GVTextArea::applyTextStyle(const ns::AttributedString &style, bool edited) {
+    if (style.isEmpty()) return false;
+    GVTextView *view = edited ? editor() : nullptr;
+    const ns::AttributedString current = view ? ns::AttributedString(*view->textStorage()) : contents();
+    if (current.isEmpty()) return false;
+    ns::AttributeDictionary attributes = style.attributesAtIndex(0);
+    const ns::Font own = fontOf(current.attributesAtIndex(0).value(ns::FontAttributeName));
+    const ns::Font styled = fontOf(attributes.value(ns::FontAttributeName));
+    const bool rtfDefault = !styled.isNull() && styled.familyName() == QLatin1String("Helvetica") &&
+                            std::abs(styled.pointSize() - 12) < 1e-9;
+    if (own.isNull() || styled.isNull() || rtfDefault) attributes.remove(ns::FontAttributeName);
+    const ns::Range range = view ? view->selectedRange() : ns::makeRange(0, current.length());
+    ns::MutableAttributedString copy(current);
+    copy.addAttributes(attributes, range);
+    if (view) {
+        view->replaceCharactersInRange(ns::makeRange(0, current.length()), copy,
+                                       QStringLiteral("Text Style"));
+        view->setSelectedRange(range);
+    } else {
+        setContents(copy);
+    }
+    return true;
+}

@@ -104,6 +104,20 @@ void GVTextArea::setContents(const ns::AttributedString &text) {
     didChange();
 }
 
+QVariant GVTextArea::textContents() const {
+    return QVariant::fromValue(storage_->snapshot());
+}
+
+void GVTextArea::setTextContents(const QVariant &text) {
+    if (!text.canConvert<ns::AttributedString>()) return;
+    {
+        EditingGuard guard(*this);
+        storage_->setAttributedString(text.value<ns::AttributedString>());
+    }
+    publishSnapshot();
+    didChange();
+}
+
 void GVTextArea::setContents(const QString &plain) {
     setContents(ns::AttributedString(plain));
 }

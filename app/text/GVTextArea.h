@@ -58,6 +58,10 @@ public:
     // Replaces every character of the stored storage (undoable; redraws).
     void setContents(const ns::AttributedString &text);
     void setContents(const QString &plain);
+    // The whole text as an ns::AttributedString; setting it registers no undo of its own (the callers'
+    // steps do: a knob resize gives the text back, a conversion's new graphic is undone whole).
+    QVariant textContents() const override;
+    void setTextContents(const QVariant &text) override;
     void setString(const QString &plain) { setContents(plain); }
     // Parses UTF-8 HTML (loading no resource); nothing changes when it yields no text.
     bool setHTMLString(const QString &html);
@@ -92,6 +96,11 @@ public:
     // fonts of the editor's selection (and its typing attributes); false for an empty text that is
     // not being edited.
     bool convertFonts(const std::function<ns::Font(const ns::Font &)> &convert, bool edited);
+    // A text style (the attributes of the style text's first character) laid over the whole text, or,
+    // when `edited` and an editor is open, over the editor's selection, which stays selected. The
+    // style's font is left out when this text still has no font of its own (the default) or when the
+    // style names none or the RTF default (Helvetica 12). False when there was nothing to style.
+    bool applyTextStyle(const ns::AttributedString &style, bool edited);
     bool hasEditor() const;
     QRectF insertionPointRect() const { return insertionPointRect_; }
     void setInsertionPointRect(const QRectF &rect) { insertionPointRect_ = rect; }

@@ -36,6 +36,11 @@ void GVTextRegister() {
                            },
                            edited);
     });
+    // A style file's first attributes over the selected text (an edited one's editor selection).
+    GVShapeLayer::setTextStyleApplier([](GVGraphic &graphic, const ns::AttributedString &style, bool edited) {
+        auto *text = dynamic_cast<GVTextArea *>(&graphic);
+        return text && text->applyTextStyle(style, edited);
+    });
     // The booleans combine a text by its glyphs: a box text's laid-out outlines, a path or circle
     // text's glyphs as they stand along their path.
     GVShapeLayer::setTextOutlineMaker([](const GVGraphic &graphic) -> KLBezierPathRef {

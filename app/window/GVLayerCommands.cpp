@@ -11,6 +11,7 @@
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
+#include "layers/GVCanvasInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/UndoManager.h"
 #include "window/GVLayersListController.h"
@@ -376,6 +377,8 @@ GVLayerCommands::rasterizeThisShapeLayer(const std::shared_ptr<GVLayer> &layer) 
         undo->removeAllActionsWithTarget(static_cast<const void *>(bitmap.get()));
     group->addLayer(bitmap, index);
     doc->selectLayer(bitmap);
+    // The overlay drew the shape layer's selection: it goes with the layer.
+    if (auto canvas = doc->canvas()) canvas->setSurfaceNeedsDisplay();
     host_->makeCanvasFirstResponder();
     doc->setUndoActionName(KLLocalizedString("Rasterize Shape Layer"));
     return bitmap;

@@ -725,6 +725,13 @@ void GVRegisterProcessorPaletteClasses() {
         return std::any_of(selected.begin(), selected.end(),
                            [](const GVGraphicPtr &graphic) { return graphic->hasNaturalSize(); });
     };
+    canvas.applyTextStyleFile = [](GVLayer &layer, const QString &path) {
+        if (auto *shapes = dynamic_cast<GVShapeLayer *>(&layer)) shapes->textStyleAction(path);
+    };
+    canvas.menuItemTitle = [](GVLayer &layer, const QString &action) {
+        const auto *shapes = dynamic_cast<const GVShapeLayer *>(&layer);
+        return shapes ? shapes->menuItemTitle(action) : QString();
+    };
     canvas.validateProcessorItem = [](const QVariant &processor, ns::MenuItem *, GVLayer &layer) {
         return dynamic_cast<GVShapeLayer *>(&layer) &&
                GVShapeProcessorRegistry::shared().hasClass(processor.toString());

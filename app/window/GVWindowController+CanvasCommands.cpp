@@ -68,6 +68,13 @@ std::shared_ptr<GVLayer> GVWindowController::addNewShapeLayer() {
     return commands ? commands->addNewShapeLayer() : nullptr;
 }
 
+std::shared_ptr<GVLayer> GVWindowController::rasterizeThisShapeLayer(const std::shared_ptr<GVLayer> &layer) {
+    GVLayersListController *list =
+        windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListController() : nullptr;
+    GVLayerCommands *commands = list ? list->layerCommands() : nullptr;
+    return commands ? commands->rasterizeThisShapeLayer(layer) : nullptr;
+}
+
 void GVWindowController::selectLayer(const std::shared_ptr<GVLayer> &layer) {
     if (auto doc = gvDocument(); doc && layer) doc->selectLayer(layer);
 }

@@ -223,6 +223,7 @@ public:
     // through the layers list's commands; none without the list.
     std::shared_ptr<GVLayer> addNewLayer() override;
     std::shared_ptr<GVLayer> addNewShapeLayer() override;
+    std::shared_ptr<GVLayer> rasterizeThisShapeLayer(const std::shared_ptr<GVLayer> &layer) override;
     void selectLayer(const std::shared_ptr<GVLayer> &layer) override;
     // The palette areas over the canvas and the floating palette's windows
     // (GVWindowController+CursorAreas.cpp).

@@ -195,6 +195,15 @@ void UndoManager::endUndoGrouping() {
     post(DidCloseUndoGroupNotification, {{GroupIsDiscardableKey, group->discardable}});
 }
 
+void UndoManager::discardUndoGrouping() {
+    if (open_.empty()) {
+        ns::log("UndoManager: discardUndoGrouping without a matching beginUndoGrouping");
+        return;
+    }
+    open_.pop_back();
+    if (open_.empty()) automaticGroupOpen_ = false;
+}
+
 void UndoManager::pushStep(std::vector<std::shared_ptr<Group>> &stack, std::shared_ptr<Group> group) {
     stack.push_back(std::move(group));
     if (levelsOfUndo_ > 0 && int(stack.size()) > levelsOfUndo_)

@@ -77,6 +77,9 @@ public:
     quint64 recordedActionCount() const { return recordedActions_; }
     void beginUndoGrouping();
     void endUndoGrouping();
+    // Closes the innermost open group dropping what was recorded into it: none of it is run and no
+    // step of it stays. For a long operation that restores the document by other means.
+    void discardUndoGrouping();
 
     // The most undo steps kept (0: no limit); the oldest go first. Applies to redo steps as well.
     int levelsOfUndo() const { return levelsOfUndo_; }

@@ -359,6 +359,35 @@ TEST(GVBezierShapeAnchors, WithTheRectangleToolAlignToPixelAlignsEveryAnchor) {
     EXPECT_EQ(f.anchor(2), QPointF(50, 10));
 }
 
+TEST(GVBezierShapeAnchors, TheAlignmentItemsNameTheSelectedAnchorsOnlyWhenOnlyThoseAreAligned) {
+    AnchorFixture f(openPath({{10.3, 10.3}, {30.4, 10.2}, {50.2, 10.4}}));
+    const QString pixel = QStringLiteral("pixelAlignAllBezierAnchors:");
+    const QString half = QStringLiteral("halfPixelAlignAllBezierAnchors:");
+    struct Case {
+        int tool;
+        bool anchorSelected;
+        const char *pixelTitle, *halfTitle;
+    };
+    const Case cases[] = {
+        {34, true, "Align Selected Anchors to Pixel", "Align Selected Anchors to Half Pixel"},
+        {31, true, "Align Selected Anchors to Pixel", "Align Selected Anchors to Half Pixel"},
+        {34, false, "Align All Anchors to Pixels", "Align All Anchors to Half Pixels"},
+        {2, true, "Align All Anchors to Pixels", "Align All Anchors to Half Pixels"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool);
+        f.canvas->tool = c.tool;
+        f.shape->clearSelectedAnchors();
+        if (c.anchorSelected) f.shape->selectAnchorAtIndex(1);
+        EXPECT_EQ(f.layer->menuItemTitle(pixel), QString::fromUtf8(c.pixelTitle));
+        EXPECT_EQ(f.layer->menuItemTitle(half), QString::fromUtf8(c.halfTitle));
+        EXPECT_TRUE(f.layer->validateMenuItem(half));
+    }
+    EXPECT_TRUE(f.layer->menuItemTitle(QStringLiteral("bringToFront:")).isEmpty());
+    f.layer->clearSelection();
+    EXPECT_FALSE(f.layer->validateMenuItem(half)) << "nothing selected";
+}
+
 TEST(GVBezierShapeAnchors, ThePeriodAndCommaKeysStepTheAnchorSelectionWithTheAnchorTool) {
     AnchorFixture f;
     f.shape->selectAnchorAtIndex(0);

@@ -6,6 +6,8 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/Clock.h"
+#include "ns/Log.h"
+#include "ns/RTF.h"
 #include "ns/UserDefaults.h"
 #include "text/GVTextArea.h"
 #include "text/GVTextView.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -405,4 +408,66 @@ TEST(GVTextEditing, TheLayerKnowsItsEditedTextSoThatEndingTheLayersEditingEndsIt
     e.begin();
     e.area->endEditingInView(&e.canvas);
     EXPECT_EQ(e.layer->editingGraphic(), nullptr);
+}
+
+TEST(GVTextStyleFile, AStyleGoesOverTheWholeTextOrTheEditorsSelectionAndABadFileChangesNothing) {
+    QTemporaryDir folder;
+    auto styleFile = [&](const QString &name, const QColor &colour, double size) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ns::RTF::write(
+            ns::AttributedString("Style", {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(size))},
+                                           {ns::ForegroundColorAttributeName, colour}})));
+        return path;
+    };
+    const QString red = styleFile(QStringLiteral("Red.rtf"), QColor(255, 0, 0), 30);
+    const QString blue = styleFile(QStringLiteral("Blue.rtf"), QColor(0, 0, 255), 30);
+    const QString garbage = folder.filePath(QStringLiteral("Broken.rtf"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not rich text");
+    }
+    Editing e(inDejaVu(QStringLiteral("Hello world"), 12), QRectF(100, 200, 300, 80));
+    e.layer->selectGraphic(e.area);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(e.layer->validateMenuItem(QStringLiteral("textStyleAction:")));
+    auto colourAt = [&](qsizetype i) {
+        return e.area->contents().attribute(ns::ForegroundColorAttributeName, i).value<QColor>();
+    };
+    auto sizeAt = [&](qsizetype i) {
+        return e.area->contents().attribute(ns::FontAttributeName, i).value<ns::Font>().pointSize();
+    };
+
+    e.layer->textStyleAction(red);
+    QCoreApplication::processEvents();
+    for (qsizetype i = 0; i < 11; ++i) {
+        EXPECT_EQ(colourAt(i), QColor(255, 0, 0)) << i;
+        EXPECT_DOUBLE_EQ(sizeAt(i), 30) << i;
+    }
+    EXPECT_EQ(e.undo().undoActionName(), QStringLiteral("Text Style"));
+
+    // A file that does not parse, and no file at all: logged with the path, nothing changes.
+    QStringList lines;
+    const ns::LogSink previous = ns::setLogSink([&lines](const QString &line) { lines << line; });
+    e.layer->textStyleAction(garbage);
+    e.layer->textStyleAction(QString());
+    ns::setLogSink(previous);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Could read the file '%1'").arg(garbage)))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Could not find the file ''")));
+    EXPECT_EQ(colourAt(0), QColor(255, 0, 0));
+
+    // While the text is edited only the editor's selection takes the style, and stays selected.
+    e.begin();
+    e.editor().setSelectedRange(ns::makeRange(0, 5));
+    e.layer->textStyleAction(blue);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e.editor().selectedRange().location, 0);
+    EXPECT_EQ(e.editor().selectedRange().length, 5);
+    const ns::AttributedString edited(*e.editor().textStorage());
+    EXPECT_EQ(edited.attribute(ns::ForegroundColorAttributeName, 0).value<QColor>(), QColor(0, 0, 255));
+    EXPECT_EQ(edited.attribute(ns::ForegroundColorAttributeName, 4).value<QColor>(), QColor(0, 0, 255));
+    EXPECT_EQ(edited.attribute(ns::ForegroundColorAttributeName, 6).value<QColor>(), QColor(255, 0, 0));
 }

@@ -10,6 +10,7 @@
 #include "graphics/GVShapeLayer.h"
 #include "graphics/tests/GraphicsTestSupport.h"
 #include "text/GVBezierText.h"
+#include "text/GVCircleText.h"
 #include "text/GVTextArea.h"
 
 #include <gtest/gtest.h>
@@ -158,4 +159,60 @@ TEST(GVTextShapeLayerUnderline, EachSelectedTextIsUnderlinedOrNotByItsFirstChara
     b.layer->performCanvasAction(QStringLiteral("underline:"));
     QCoreApplication::processEvents();
     EXPECT_EQ(b.document->undoManager()->undoActionName(), before);
+}
+
+TEST(GVTextShapeLayerCircleBoxed, TheFirstSelectedTextAreaDecidesTheTitleAndWhichKindIsConverted) {
+    BooleanLayer b;
+    auto boxed = std::make_shared<GVTextArea>();
+    boxed->setBounds(QRectF(10, 10, 120, 40));
+    boxed->setContents(
+        ns::AttributedString("Boxed", {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(12))}}));
+    boxed->setFillColor(cg::Color::rgb(0, 0.5, 0));
+    auto circle = std::make_shared<GVCircleText>();
+    circle->setLocation(QPointF(200, 150));
+    circle->setRadius(50);
+    circle->setContents(
+        ns::AttributedString("Round", {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(12))}}));
+    auto rectangle = cover(QRectF(300, 10, 20, 20));
+    const QString action = QStringLiteral("toggleCircleBoxedText:");
+
+    // Nothing of either kind selected: disabled, titled for the boxed direction.
+    b.holdAndSelect({rectangle});
+    b.layer->setGraphicsIgnoringUndo({boxed, circle, rectangle});
+    EXPECT_FALSE(b.layer->validateMenuItem(action));
+    EXPECT_EQ(b.layer->menuItemTitle(action), QStringLiteral("Convert to Circle Text"));
+
+    // A circle text first: only circle texts become boxed ones; the boxed text stays.
+    b.layer->clearSelection();
+    b.layer->appendGraphicsToSelection({circle, boxed});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.layer->validateMenuItem(action));
+    EXPECT_EQ(b.layer->menuItemTitle(action), QStringLiteral("Convert To Boxed Text"));
+    b.layer->performCanvasAction(action);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.layer->graphics().size(), 3u);
+    EXPECT_EQ(b.layer->graphics()[0], boxed);
+    const GVGraphicPtr made = b.layer->graphics()[1];
+    EXPECT_EQ(made->className(), QStringLiteral("TextArea"));
+    EXPECT_EQ(made->textString(), QStringLiteral("Round"));
+    EXPECT_EQ(made->bounds(), circle->bounds());
+    EXPECT_TRUE(b.layer->isGraphicSelected(*made));
+    EXPECT_EQ(b.document->undoManager()->undoActionName(), QStringLiteral("Convert To Boxed Text"));
+    b.document->undoManager()->undo();
+    EXPECT_EQ(b.layer->graphics()[1], circle);
+
+    // A boxed text first: it becomes a circle text round its box's centre; the rectangle stays.
+    b.layer->clearSelection();
+    b.layer->appendGraphicsToSelection({boxed, rectangle});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.layer->menuItemTitle(action), QStringLiteral("Convert to Circle Text"));
+    b.layer->performCanvasAction(action);
+    QCoreApplication::processEvents();
+    const GVGraphicPtr round = b.layer->graphics()[0];
+    EXPECT_EQ(round->className(), QStringLiteral("CircleText"));
+    EXPECT_EQ(round->textString(), QStringLiteral("Boxed"));
+    EXPECT_EQ(round->location(), QPointF(70, 30));
+    EXPECT_DOUBLE_EQ(round->radius(), 60);
+    EXPECT_EQ(round->fillColor(), boxed->fillColor()) << "the style comes along";
+    EXPECT_EQ(b.layer->graphics()[2], rectangle);
 }

@@ -2,6 +2,8 @@
 
 #include "document/GVDocumentActions.h"
 #include "foundation/KLAlert.h"
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeLayer.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "ns/UndoManager.h"
@@ -141,6 +143,48 @@ TEST(GVDocumentResponder, TheDocumentsOwnValidationAndCommandsAnswerThroughTheCh
         ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("drawMarchingAntsSelection")),
         ants);
     ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("drawMarchingAntsSelection"));
+}
+
+TEST(GVDocumentResponder, MergingABitmapLayerDownOntoAShapeLayerRasterizesItFirstAsOneStep) {
+    DocumentWindow w;
+    GVRegisterShapeLayer();
+    auto shape = GVShapeLayer::layerWithSize(QSizeF(200, 100), w.document);
+    auto red = std::make_shared<GVRectangle>();
+    red->setBounds(QRectF(0, 0, 100, 100));
+    red->setFillColor(cg::Color::rgb(1, 0, 0));
+    shape->insertGraphic(red, 0);
+    w.document->baseGroup()->addLayer(shape);
+    QImage blue(200, 100, QImage::Format_ARGB32_Premultiplied);
+    blue.fill(Qt::transparent);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 120; x < 200; ++x)
+            blue.setPixel(x, y, qRgba(0, 0, 255, 255));
+    auto top = GVBitmapLayer::layerWithImage(cg::Image::createFromQImage(blue), QPointF(), w.document);
+    ASSERT_TRUE(top);
+    w.document->baseGroup()->addLayer(top);
+    w.document->selectLayer(top);
+    QCoreApplication::processEvents();
+    const size_t before = w.document->baseGroup()->layers().size();
+
+    w.document->mergeCurrentLayerDown();
+    QCoreApplication::processEvents();
+    const auto &layers = w.document->baseGroup()->layers();
+    ASSERT_EQ(layers.size(), before - 1);
+    auto merged = std::dynamic_pointer_cast<GVBitmapLayer>(layers.back());
+    ASSERT_TRUE(merged) << "the shape layer became a bitmap layer that took the pixels";
+    const QImage pixels = merged->newCGImageRefWithOptions({})->toQImage();
+    ASSERT_EQ(pixels.size(), QSize(200, 100));
+    EXPECT_GT(qRed(pixels.pixel(50, 50)), 240) << "the rectangle's pixels";
+    EXPECT_LT(qBlue(pixels.pixel(50, 50)), 15);
+    EXPECT_GT(qBlue(pixels.pixel(160, 50)), 240) << "the upper layer's pixels";
+    EXPECT_EQ(qAlpha(pixels.pixel(110, 50)), 0);
+    EXPECT_EQ(w.document->undoManager()->undoActionName(), QStringLiteral("Merge"));
+
+    w.document->undoManager()->undo();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.document->baseGroup()->layers().size(), before);
+    EXPECT_EQ(w.document->baseGroup()->layers().at(before - 2), shape) << "one step brings both back";
+    EXPECT_EQ(w.document->baseGroup()->layers().back(), top);
 }
 
 TEST(GVDocumentResponder, NewViewOpensAnotherWindowOnTheDocument) {

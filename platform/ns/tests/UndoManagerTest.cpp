@@ -489,3 +489,30 @@ TEST_F(UndoManagerTest, RemovingAllActionsDuringATemporaryGroupForgetsTheRedoSte
     EXPECT_EQ(undo.undoCount(), 0);
     EXPECT_EQ(undo.redoCount(), 0);
 }
+
+TEST_F(UndoManagerTest, ADiscardedGroupRunsNothingAndLeavesNoStep) {
+    box.setValue(1);
+    nextTurn();
+    undo.beginUndoGrouping();
+    box.setValue(5);
+    undo.setActionName(QStringLiteral("Dropped"));
+    undo.discardUndoGrouping();
+    EXPECT_EQ(box.value, 5) << "nothing of the group is run";
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    nextTurn();
+    EXPECT_EQ(undo.undoCount(), 1);
+    EXPECT_NE(undo.undoActionName(), QStringLiteral("Dropped"));
+    // Nested inside a group an event opened, only the inner group goes.
+    box.setValue(6);
+    undo.beginUndoGrouping();
+    box.setValue(7);
+    undo.discardUndoGrouping();
+    EXPECT_EQ(undo.groupingLevel(), 1);
+    nextTurn();
+    EXPECT_EQ(undo.undoCount(), 2);
+    undo.undo();
+    EXPECT_EQ(box.value, 5) << "the outer step undoes only its own change";
+    // A discard without a group is refused.
+    undo.discardUndoGrouping();
+    EXPECT_EQ(undo.undoCount(), 1);
+}

@@ -337,6 +337,30 @@ QString E2ESession::clipboardText() {
                 programEnvironment(), 5000));
 }
 
+QStringList E2ESession::clipboardTypes() {
+    const QString targets = QString::fromUtf8(clipboardData(QStringLiteral("TARGETS")));
+    return targets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray E2ESession::clipboardData(const QString &type) {
+    return runTool(QStringLiteral("xclip"),
+                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                    QStringLiteral("-t"), type},
+                   programEnvironment(), 5000);
+}
+
+bool E2ESession::offerClipboardFile(const QString &path, const QString &type) {
+    QProcess xclip;
+    xclip.setProcessEnvironment(programEnvironment());
+    xclip.setProgram(QStringLiteral("xclip"));
+    xclip.setArguments({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), type,
+                        QStringLiteral("-i"), path});
+    xclip.setStandardOutputFile(QProcess::nullDevice());
+    xclip.setStandardErrorFile(QProcess::nullDevice());
+    if (!xclip.startDetached()) return false;
+    return waitUntil([&] { return clipboardTypes().contains(type); }, 5000);
+}
+
 QImage E2ESession::grabSettledScreen() {
     const QImage first = grabScreen();
     QThread::msleep(150);

@@ -85,6 +85,12 @@ public:
     void drag(QPoint from, QPoint to, int steps = 12);
     // The text on the clipboard (an alert copies its text there on Ctrl+C).
     QString clipboardText();
+    // The types the clipboard's owner offers (xclip's TARGETS) and its data of one type.
+    QStringList clipboardTypes();
+    QByteArray clipboardData(const QString &type);
+    // Puts a file's bytes on the clipboard under one type, as another program would: an xclip of its
+    // own keeps serving them until another program takes the clipboard. Answers whether they are offered.
+    bool offerClipboardFile(const QString &path, const QString &type);
 
     X11Display &display() { return *x11_; }
     QImage grabScreen() { return x11_->grabScreen(); }

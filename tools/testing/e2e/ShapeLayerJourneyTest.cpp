@@ -6,6 +6,11 @@
 #include "OrviaFile.h"
 
 #include <QFile>
+#include <QImage>
+#include <poppler-document.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
 
 namespace {
 
@@ -278,5 +283,151 @@ TEST_F(ShapeLayerJourney, ArrowKeysNudgeTheShapesAndUndoTakesANudgeBack) {
     EXPECT_TRUE(showsRectangle(QStringLiteral("^square-nudge-undone\\.orvia|^square"), &why))
         << why.toStdString();
     session().screenshot(QStringLiteral("nudge-undone"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+namespace {
+
+// The PDF's first page drawn by poppler at 72 dots per inch over transparency (a null image when poppler
+// cannot read it).
+QImage renderedFirstPage(const QByteArray &pdf) {
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(pdf.constData(), int(pdf.size())));
+    if (!document || document->pages() < 1) return {};
+    std::unique_ptr<poppler::page> page(document->create_page(0));
+    if (!page) return {};
+    poppler::page_renderer renderer;
+    renderer.set_paper_color(0x00000000);
+    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+    const poppler::image drawn = renderer.render_page(page.get(), 72, 72);
+    if (!drawn.is_valid() || drawn.format() != poppler::image::format_argb32) return {};
+    return QImage(reinterpret_cast<const uchar *>(drawn.const_data()), drawn.width(), drawn.height(),
+                  drawn.bytes_per_row(), QImage::Format_ARGB32_Premultiplied)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// How many pixels of two images of one size differ by more than `tolerance` in a channel.
+int differingPixels(const QImage &a, const QImage &b, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qAlpha(p) - qAlpha(q)) > tolerance ||
+                (qAlpha(p) > 0 &&
+                 (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                  std::abs(qBlue(p) - qBlue(q)) > tolerance)))
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+// The clipboard with other programs: the selected rectangle copied with Ctrl+C is offered as PNG,
+// TIFF and PDF; the PNG read with xclip holds the rectangle drawn (magenta inside, transparent round
+// it) and poppler draws the PDF the same; a picture another program puts on the clipboard (xclip
+// again) comes in with Ctrl+V and shows on the canvas.
+TEST_F(ShapeLayerJourney, CopiedGraphicsReachOtherProgramsAndTheirPicturesPasteIn) {
+    ASSERT_FALSE(openDocumentWithShapeLayer().isEmpty());
+    const QString title = QStringLiteral("^square\\.orvia");
+    const QRect rectangle = waitForSolidRect(title, magenta(), QSize(100, 60), 15000);
+    ASSERT_FALSE(rectangle.isEmpty()) << session().screenshot(QStringLiteral("no-rectangle")).toStdString();
+    session().click(rectangle.center());
+    E2ESession::waitUntil([] { return false; }, 500);
+    session().key(QStringLiteral("ctrl+c"));
+    QStringList types;
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            types = session().clipboardTypes();
+            return types.contains(QStringLiteral("image/png"));
+        },
+        8000))
+        << "nothing copied: " << types.join(", ").toStdString() << " "
+        << session().screenshot(QStringLiteral("not-copied")).toStdString();
+    session().screenshot(QStringLiteral("copied"));
+    EXPECT_TRUE(types.contains(QStringLiteral("image/tiff"))) << types.join(", ").toStdString();
+    EXPECT_TRUE(types.contains(QStringLiteral("application/pdf"))) << types.join(", ").toStdString();
+
+    // The PNG: the rectangle's drawing bounds (its 500 × 300 grown by a pixel each side), magenta inside.
+    const QImage png = QImage::fromData(session().clipboardData(QStringLiteral("image/png")), "PNG")
+                           .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(png.isNull()) << "the clipboard's PNG does not decode";
+    EXPECT_EQ(png.size(), QSize(502, 302));
+    const QColor inside = png.pixelColor(png.width() / 2, png.height() / 2);
+    EXPECT_TRUE(near(inside, magenta(), 3) && inside.alpha() == 255)
+        << inside.name(QColor::HexArgb).toStdString();
+    EXPECT_EQ(png.pixelColor(0, 0).alpha(), 0) << "the margin round the rectangle is transparent";
+    png.save(session().filePath(QStringLiteral("clipboard.png")));
+
+    // The PDF, drawn by poppler, shows the same picture.
+    const QByteArray pdf = session().clipboardData(QStringLiteral("application/pdf"));
+    ASSERT_TRUE(pdf.startsWith("%PDF-")) << pdf.left(16).toStdString();
+    const QImage page = renderedFirstPage(pdf);
+    ASSERT_FALSE(page.isNull()) << "poppler cannot read the clipboard's PDF";
+    page.save(session().filePath(QStringLiteral("clipboard-pdf.png")));
+    ASSERT_EQ(page.size(), png.size());
+    // Only the anti-aliased edge (one ring of some 1 600 pixels) may differ.
+    EXPECT_LT(differingPixels(page, png, 8), 1700);
+
+    // Another program's picture: a green 160 × 120 PNG offered by xclip, pasted with Ctrl+V.
+    QImage green(160, 120, QImage::Format_ARGB32);
+    green.fill(QColor(0, 200, 0));
+    const QString greenFile = session().filePath(QStringLiteral("green.png"));
+    ASSERT_TRUE(green.save(greenFile));
+    ASSERT_TRUE(session().offerClipboardFile(greenFile, QStringLiteral("image/png")))
+        << "xclip does not offer the picture";
+    session().activate(session().windowTitled(title));
+    session().key(QStringLiteral("ctrl+v"));
+    const QRect pasted = waitForSolidRect(title, QColor(0, 200, 0), QSize(60, 45), 15000);
+    EXPECT_FALSE(pasted.isEmpty()) << "the pasted picture does not show: "
+                                   << session().screenshot(QStringLiteral("not-pasted")).toStdString();
+    session().screenshot(QStringLiteral("pasted"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+// Layer > Merge Down of a bitmap layer onto the shape layer below it: the shape layer becomes a
+// bitmap layer of its picture that takes the upper layer's pixels (one layer less, none of them a
+// shape layer), and Edit > Undo gives both layers back, the shape layer with its rectangle.
+TEST_F(ShapeLayerJourney, MergingABitmapLayerDownOntoTheShapeLayerRasterizesItAndUndoBringsItBack) {
+    ASSERT_FALSE(openDocumentWithShapeLayer().isEmpty());
+    const QString title = QStringLiteral("^square\\.orvia");
+    const QRect rectangle = waitForSolidRect(title, magenta(), QSize(100, 60), 15000);
+    ASSERT_FALSE(rectangle.isEmpty()) << session().screenshot(QStringLiteral("no-rectangle")).toStdString();
+    // The rectangle's layer becomes the current one; a new layer above it gets Edit > Fill… (50% grey).
+    session().click(rectangle.center());
+    E2ESession::waitUntil([] { return false; }, 500);
+    session().key(QStringLiteral("ctrl+alt+n"));
+    const X11Display::Window fill = openFillWindow();
+    ASSERT_NE(fill.id, 0u) << "Edit > Fill… showed no Fill window";
+    ASSERT_TRUE(pressReturnIn(fill));
+    E2ESession::waitUntil([] { return false; }, 800);
+    session().screenshot(QStringLiteral("filled-above-the-shapes"));
+    const QString filled = session().filePath(QStringLiteral("square-filled.orvia"));
+    ASSERT_TRUE(saveAs(filled));
+    const OrviaFile before = OrviaFile::read(filled);
+    ASSERT_TRUE(before.isValid) << before.error.toStdString();
+    ASSERT_EQ(shapeLayerCount(before), 1) << before.layers.join(", ").toStdString();
+
+    ASSERT_TRUE(runCommand(QStringLiteral("merge down"), QStringLiteral("bar-merge-down")));
+    E2ESession::waitUntil([] { return false; }, 800);
+    session().screenshot(QStringLiteral("merged"));
+    const QString merged = session().filePath(QStringLiteral("square-merged.orvia"));
+    ASSERT_TRUE(saveAs(merged));
+    const OrviaFile after = OrviaFile::read(merged);
+    ASSERT_TRUE(after.isValid) << after.error.toStdString();
+    EXPECT_EQ(after.layers.size(), before.layers.size() - 1) << after.layers.join(", ").toStdString();
+    EXPECT_EQ(shapeLayerCount(after), 0)
+        << "the shape layer was not rasterized: " << after.layers.join(", ").toStdString();
+
+    session().key(QStringLiteral("ctrl+z"));
+    E2ESession::waitUntil([] { return false; }, 800);
+    const QString undone = session().filePath(QStringLiteral("square-merge-undone.orvia"));
+    ASSERT_TRUE(saveAs(undone));
+    const OrviaFile back = OrviaFile::read(undone);
+    ASSERT_TRUE(back.isValid) << back.error.toStdString();
+    EXPECT_EQ(back.layers.size(), before.layers.size()) << back.layers.join(", ").toStdString();
+    EXPECT_EQ(shapeLayerCount(back), 1);
+    EXPECT_TRUE(OrviaFile::layerData(undone, QStringLiteral("Shapes")).contains("Rectangle"));
+    session().screenshot(QStringLiteral("merge-undone"));
     EXPECT_TRUE(session().isRunning());
 }
