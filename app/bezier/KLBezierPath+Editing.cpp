@@ -122,7 +122,7 @@ void KLBezierPath::removeSegmentAtIndex(int64_t index) {
     if (!s) return;
     KLBezierSegment *next = s->next;
     unlink(s);
-    delete s;
+    releaseRecord(s);
     if (next) next->startPoint = next->previous ? next->previous->endPoint : QPointF();
     segmentWasRemoved();
     clearCache();
@@ -137,7 +137,7 @@ void KLBezierPath::duplicateAnchorAtIndex(uint64_t index) {
     KLBezierAnchorRef a = anchorAtIndex(index);
     if (!a) return;
     const QPointF p = a->location();
-    auto *line = new KLBezierSegment();
+    auto *line = takeRecord();
     line->type = KLBezierLineTo;
     line->startPoint = line->endPoint = line->cp1 = line->cp2 = p;
     linkAfter(a->segment(), line);

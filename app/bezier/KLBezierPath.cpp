@@ -11,6 +11,7 @@
 #include "ns/Log.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,11 +49,80 @@ cg::LineJoin joinOf(uint64_t s) {
 KLBezierPath::KLBezierPath() = default;
 
 KLBezierPath::~KLBezierPath() {
-    for (KLBezierSegment *s = head_; s;) {
-        KLBezierSegment *n = s->next;
-        delete s;
-        s = n;
+    dropAllRecords();
+}
+
+KLBezierSegment *KLBezierPath::takeRecord() {
+    if (!spareRecords_) reserveRecords(std::max<uint64_t>(16, segmentCount_ / 2));
+    KLBezierSegment *s = spareRecords_;
+    spareRecords_ = s->next;
+    --spareCount_;
+    *s = KLBezierSegment();
+    return s;
+}
+
+void KLBezierPath::releaseRecord(KLBezierSegment *record) {
+    record->next = spareRecords_;
+    record->previous = nullptr;
+    spareRecords_ = record;
+    ++spareCount_;
+}
+
+namespace {
+
+// Records come in blocks of 512 (about 60 KB) once a path needs more than a few hundred. Freed full
+// blocks wait in a small cache of the freeing thread for the next path made there: a large block
+// handed back to the allocator is returned to the system and faulted in again, page by page, by the
+// next copy of a long path, which costs more than the per-record allocations the blocks replace. The
+// cache belongs to one thread and a block in it to no path, so nothing is shared.
+constexpr uint64_t fullBlock = 512;
+constexpr size_t cachedBlockLimit = 32;
+
+std::vector<std::unique_ptr<KLBezierSegment[]>> &cachedBlocks() {
+    thread_local std::vector<std::unique_ptr<KLBezierSegment[]>> blocks;
+    return blocks;
+}
+
+} // namespace
+
+void KLBezierPath::reserveRecords(uint64_t count) {
+    if (spareCount_ >= count) return;
+    uint64_t left = count - spareCount_;
+    const size_t firstNew = recordBlocks_.size();
+    if (left <= fullBlock / 2) {
+        recordBlocks_.push_back({std::make_unique<KLBezierSegment[]>(left), left});
+    } else {
+        auto &cache = cachedBlocks();
+        for (; left; left -= std::min(left, fullBlock)) {
+            if (cache.empty()) {
+                recordBlocks_.push_back({std::make_unique<KLBezierSegment[]>(fullBlock), fullBlock});
+            } else {
+                recordBlocks_.push_back({std::move(cache.back()), fullBlock});
+                cache.pop_back();
+            }
+        }
     }
+    // Threaded back to front, so that records are taken in the order they lie in memory.
+    for (size_t b = recordBlocks_.size(); b-- > firstNew;) {
+        KLBezierSegment *block = recordBlocks_[b].records.get();
+        for (uint64_t i = recordBlocks_[b].size; i-- > 0;) {
+            block[i].next = spareRecords_;
+            spareRecords_ = &block[i];
+        }
+        spareCount_ += recordBlocks_[b].size;
+    }
+}
+
+void KLBezierPath::dropAllRecords() {
+    head_ = tail_ = nullptr;
+    segmentCount_ = 0;
+    spareRecords_ = nullptr;
+    spareCount_ = 0;
+    auto &cache = cachedBlocks();
+    for (RecordBlock &block : recordBlocks_)
+        if (block.size == fullBlock && cache.size() < cachedBlockLimit)
+            cache.push_back(std::move(block.records));
+    recordBlocks_.clear();
 }
 
 KLBezierPathRef KLBezierPath::bezierPath() {
@@ -81,18 +151,22 @@ KLBezierPathRef KLBezierPath::copy() const {
 
 void KLBezierPath::assignCopyOf(const KLBezierPath &source, bool withCaches) {
     if (&source == this) return;
-    // The records this path held are taken again in order, so that a copy into a path of the same
-    // length allocates nothing; the rest are freed at the end.
-    KLBezierSegment *spare = head_;
-    head_ = tail_ = nullptr;
-    segmentCount_ = 0;
-    auto record = [&spare]() -> KLBezierSegment * {
-        if (!spare) return new KLBezierSegment();
-        KLBezierSegment *s = spare;
-        spare = spare->next;
-        *s = KLBezierSegment();
-        return s;
-    };
+    // The records this path held go back to the spare list and are taken again, so that a copy into a
+    // path of the same length allocates nothing; a shortfall is made up with one block.
+    if (source.segmentCount_ > segmentCount_ + spareCount_) {
+        dropAllRecords();
+    } else {
+        // Back to front, so that the records are taken again in their old order.
+        for (KLBezierSegment *s = tail_; s;) {
+            KLBezierSegment *p = s->previous;
+            releaseRecord(s);
+            s = p;
+        }
+        head_ = tail_ = nullptr;
+        segmentCount_ = 0;
+    }
+    reserveRecords(source.segmentCount_);
+    auto record = [this]() { return takeRecord(); };
     // What appendKLPath builds on an empty path (a move after a move replaces its end, a close after a
     // close and a line or curve with nothing before are dropped, starts and the points of moves, lines
     // and closes are made anew), without its snapshot and per-segment cache upkeep: the copy never
@@ -137,11 +211,6 @@ void KLBezierPath::assignCopyOf(const KLBezierPath &source, bool withCaches) {
         made->cp1 = s->type == KLBezierCurveTo ? s->cp1 : made->startPoint;
         made->cp2 = s->type == KLBezierCurveTo ? s->cp2 : made->endPoint;
         if (s->type == KLBezierMoveTo) runMove = made;
-    }
-    while (spare) {
-        KLBezierSegment *n = spare->next;
-        delete spare;
-        spare = n;
     }
     lineWidth_ = source.lineWidth_;
     miterLimit_ = source.miterLimit_;
@@ -242,7 +311,7 @@ void KLBezierPath::unlink(KLBezierSegment *s) {
 
 KLBezierSegment *KLBezierPath::newSegmentAfterLast(uint64_t type, QPointF end, KLBezierSegment *record) {
     KLBezierSegment *last = flastSegment();
-    auto *s = record ? record : new KLBezierSegment();
+    auto *s = record ? record : takeRecord();
     s->type = type;
     s->startPoint = last ? last->endPoint : QPointF();
     s->endPoint = end;
@@ -414,13 +483,7 @@ void KLBezierPath::appendBezierPath(const cg::Path &path) {
 }
 
 void KLBezierPath::removeAllPoints() {
-    for (KLBezierSegment *s = head_; s;) {
-        KLBezierSegment *n = s->next;
-        delete s;
-        s = n;
-    }
-    head_ = tail_ = nullptr;
-    segmentCount_ = 0;
+    dropAllRecords();
     updateIndexes();
     clearCache();
 }
@@ -430,7 +493,7 @@ void KLBezierPath::trim() {
     for (KLBezierSegment *last = flastSegment(); last && last->type == KLBezierMoveTo && last->previous;
          last = flastSegment()) {
         unlink(last);
-        delete last;
+        releaseRecord(last);
         segmentWasRemoved();
         clearCache();
     }
@@ -438,7 +501,7 @@ void KLBezierPath::trim() {
         if (s->type == KLBezierMoveTo && s->next->type == KLBezierMoveTo) {
             KLBezierSegment *n = s->next;
             unlink(s);
-            delete s;
+            releaseRecord(s);
             segmentWasRemoved();
             s = n;
         } else {
@@ -459,7 +522,7 @@ void KLBezierPath::sanitize() {
         if (s->type != KLBezierClose) continue;
         KLBezierSegment *prev = s->previous;
         if (prev && runFirst && GVDistanceBetweenPoints(prev->endPoint, runFirst->endPoint) > 1e-5) {
-            auto *line = new KLBezierSegment();
+            auto *line = takeRecord();
             line->type = KLBezierLineTo;
             line->startPoint = prev->endPoint;
             line->endPoint = runFirst->endPoint;

@@ -307,6 +307,15 @@ public:
 
 private:
     KLBezierSegment *newSegmentAfterLast(uint64_t type, QPointF end, KLBezierSegment *record = nullptr);
+    // Segment records come from blocks the path owns: a fresh record (all fields their defaults) from
+    // the spare list, which gets a new block when empty; a released record goes back to the list. The
+    // records live until the path drops its blocks (when destroyed or emptied), so a path of n
+    // segments costs a few allocations instead of n.
+    KLBezierSegment *takeRecord();
+    void releaseRecord(KLBezierSegment *record);
+    // Makes sure the spare list holds at least `count` records, adding blocks for the shortfall.
+    void reserveRecords(uint64_t count);
+    void dropAllRecords();
     void appendToCache(const cg::PathElement &element);
     void linkAfter(KLBezierSegment *after, KLBezierSegment *segment);
     void unlink(KLBezierSegment *segment);
@@ -318,6 +327,13 @@ private:
     uint64_t segmentCount_ = 0;
     KLBezierSegment *head_ = nullptr;
     KLBezierSegment *tail_ = nullptr; // the last segment, so that appending does not walk the list
+    struct RecordBlock {
+        std::unique_ptr<KLBezierSegment[]> records;
+        uint64_t size = 0;
+    };
+    std::vector<RecordBlock> recordBlocks_;
+    KLBezierSegment *spareRecords_ = nullptr; // linked through `next`
+    uint64_t spareCount_ = 0;
     mutable std::optional<cg::Path> cache_;
     // The tight bounds of cache_ once measured (they go with it).
     mutable std::optional<QRectF> boundsCache_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -367,4 +368,112 @@ TEST(KLBezierPathModel, KeptBoundsFollowEveryChangeOfThePath) {
     EXPECT_EQ(p->bounds().right(), 100);
     p->removeAllPoints();
     EXPECT_TRUE(p->bounds().isNull() || p->bounds().isEmpty()) << "emptied";
+}
+
+namespace {
+
+// A wavy closed run of `count` curves.
+KLBezierPathRef longCurvePath(int count, double shift) {
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint({shift, 0});
+    for (int i = 1; i <= count; ++i)
+        p->curveToPoint({shift + i, std::sin(i * 0.1)}, {shift + i - 0.7, 1}, {shift + i - 0.3, -1});
+    p->closePath();
+    return p;
+}
+
+// The links run both ways and the indexes count up.
+void expectWellLinked(const KLBezierPath &path) {
+    uint64_t index = 0;
+    const KLBezierSegment *previous = nullptr;
+    for (const KLBezierSegment *s = path.fhead(); s; previous = s, s = s->next, ++index) {
+        EXPECT_EQ(s->previous, previous);
+        EXPECT_EQ(s->index, index);
+    }
+    EXPECT_EQ(index, path.elementCount());
+    EXPECT_EQ(path.flastSegment(), previous);
+}
+
+} // namespace
+
+// Paths keep their segment records in blocks and reuse removed ones: copies into paths of every size
+// around the block size, edits that remove and add segments, and paths emptied and rebuilt give the
+// records a fresh path gives.
+TEST(KLBezierPathModel, ReusedSegmentRecordsGiveWhatFreshRecordsGive) {
+    for (const int count : {3, 255, 256, 257, 511, 512, 513, 1500}) {
+        SCOPED_TRACE(count);
+        const KLBezierPathRef source = longCurvePath(count, 0);
+        auto fresh = KLBezierPath::bezierPath();
+        fresh->appendKLPath(*source);
+        for (const int held : {0, 1, count / 2, count + 2, 2 * count + 700}) {
+            SCOPED_TRACE(held);
+            const KLBezierPathRef target = longCurvePath(held, 5);
+            target->lengthWithFidelity(0.5);
+            target->assignCopyOf(*source);
+            EXPECT_EQ(segmentRecords(*target), segmentRecords(*fresh));
+            expectWellLinked(*target);
+            // Twice more over its own records, once from a shorter path.
+            target->assignCopyOf(*longCurvePath(count / 3, 9));
+            target->assignCopyOf(*source);
+            EXPECT_EQ(segmentRecords(*target), segmentRecords(*fresh));
+            expectWellLinked(*target);
+        }
+
+        // Removed segments come back as new ones, with no trace of what they held.
+        const KLBezierPathRef edited = source->copy();
+        edited->lengthWithFidelity(0.5);
+        for (int i = 0; i < count / 2; ++i)
+            edited->removeSegmentAtIndex(1);
+        edited->removeLastSegment();
+        for (int i = 0; i < count; ++i)
+            edited->lineToPoint({-double(i), 3});
+        edited->duplicateAnchorAtIndex(1);
+        expectWellLinked(*edited);
+        for (const KLBezierSegment *s = edited->fsegmentAtIndex(int64_t(edited->elementCount()) - count); s;
+             s = s->next) {
+            EXPECT_EQ(s->type, KLBezierLineTo);
+            EXPECT_EQ(s->cp1, s->startPoint);
+            EXPECT_EQ(s->distanceStart, 0);
+            EXPECT_EQ(s->distanceEnd, 0);
+            EXPECT_EQ(s->distanceStartIndex, 0u);
+        }
+        auto rebuilt = KLBezierPath::bezierPath();
+        rebuilt->appendKLPath(*edited);
+        EXPECT_EQ(segmentRecords(*edited->copy()), segmentRecords(*rebuilt));
+
+        edited->removeAllPoints();
+        EXPECT_EQ(edited->fhead(), nullptr);
+        edited->appendKLPath(*source);
+        EXPECT_EQ(segmentRecords(*edited), segmentRecords(*fresh));
+        expectWellLinked(*edited);
+    }
+}
+
+// Paths made on one thread, copied on others and freed on yet others (their blocks then wait in the
+// freeing thread's cache) keep their segments: every thread's copies match the source.
+TEST(KLBezierPathModel, PathsCopiedAndFreedOnOtherThreadsKeepTheirSegments) {
+    const KLBezierPathRef source = longCurvePath(2000, 0);
+    const std::vector<std::vector<double>> expected = segmentRecords(*source);
+    std::vector<KLBezierPathRef> handed(4);
+    for (KLBezierPathRef &path : handed)
+        path = source->copy();
+    std::vector<int> mismatches(handed.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < handed.size(); ++t)
+        threads.emplace_back([&, t] {
+            // The path made here is freed here; the handed one, made on the main thread, too.
+            for (int round = 0; round < 5; ++round) {
+                KLBezierPathRef copy = handed[t]->copy();
+                if (segmentRecords(*copy) != expected) ++mismatches[t];
+                handed[t] = std::move(copy);
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (size_t t = 0; t < handed.size(); ++t) {
+        EXPECT_EQ(mismatches[t], 0) << t;
+        EXPECT_EQ(segmentRecords(*handed[t]), expected);
+    }
+    handed.clear(); // freed on the main thread, from blocks the other threads made
+    EXPECT_EQ(segmentRecords(*source->copy()), expected);
 }
