@@ -307,7 +307,9 @@ TEST(GVImageAccumulator, TakesTheMemoryOfAnImageOnlyWhenItIsExactlyItsOwnLayout)
         cg::BitmapFormat format =
             cg::BitmapFormat::make(width, H, 8, alpha | cg::kBitmapByteOrder32Big, space);
         format.bytesPerRow = bytesPerRow;
-        cg::PixelStorage memory(static_cast<uint8_t *>(std::aligned_alloc(64, bytesPerRow * H + 64)),
+        // aligned_alloc takes only sizes that are a multiple of the alignment.
+        const size_t size = (bytesPerRow * H + 64 + 63) / 64 * 64;
+        cg::PixelStorage memory(static_cast<uint8_t *>(std::aligned_alloc(64, size)),
                                 [](uint8_t *p) { std::free(p); });
         // Premultiplied red at half coverage in the top row, opaque green below.
         for (size_t y = 0; y < H; ++y)
