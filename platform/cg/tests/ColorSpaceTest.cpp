@@ -125,7 +125,8 @@ TEST(ColorSpace, BadProfileDataIsRefused) {
 
 namespace {
 
-// A profile made by the colour library itself, with its own description and curve encoding.
+// A profile made by the colour library itself, with its own description and curve encoding: its sRGB
+// for gamma 0, else that gamma on the sRGB primaries and white.
 QByteArray libraryProfile(double gamma) {
     cmsHPROFILE profile = nullptr;
     if (gamma == 0) {
@@ -145,17 +146,6 @@ QByteArray libraryProfile(double gamma) {
     cmsSaveProfileToMem(profile, bytes.data(), &size);
     cmsCloseProfile(profile);
     return bytes;
-}
-
-// The profile bytes LittleCMS builds for sRGB ("sRGB built-in"): another build of the same space.
-QByteArray littleCMSsRGB() {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray data(qsizetype(size), '\0');
-    cmsSaveProfileToMem(profile, data.data(), &size);
-    cmsCloseProfile(profile);
-    return data;
 }
 
 } // namespace
@@ -185,7 +175,7 @@ TEST(ColorSpace, TwoSavingsOfOneMatrixProfileHaveTheSameColorimetry) {
 }
 
 TEST(ColorSpace, OtherBuildsOfSRGBShowEightBitPixelsAsSRGBDoesOtherSpacesDoNot) {
-    const ColorSpaceRef other = ColorSpace::createWithICCData(littleCMSsRGB());
+    const ColorSpaceRef other = ColorSpace::createWithICCData(libraryProfile(0));
     ASSERT_TRUE(other);
     EXPECT_FALSE(ColorSpace::equal(other, ColorSpace::sRGB())) << "not the same bytes";
     const struct {
