@@ -301,6 +301,14 @@ void changeAlphaOfRow(const uint8_t *table, const uint8_t *in, uint8_t *out, siz
     bool identity = true;
     for (int c = 0; c < 256 && identity; ++c)
         identity = opaque[c] == c;
+    const auto changePixel = [table](const uint8_t *p, uint8_t *q) {
+        const uint8_t a = p[3];
+        const uint8_t *row = table + size_t(a) * 256;
+        q[0] = row[p[0]];
+        q[1] = row[p[1]];
+        q[2] = row[p[2]];
+        q[3] = a;
+    };
     size_t x = 0;
     if (identity)
         for (; x + 8 <= width; x += 8, in += 32, out += 32) {
@@ -311,25 +319,11 @@ void changeAlphaOfRow(const uint8_t *table, const uint8_t *in, uint8_t *out, siz
                 if (in != out) std::memmove(out, in, 32);
                 continue;
             }
-            for (int k = 0; k < 8; ++k) {
-                const uint8_t *p = in + 4 * k;
-                uint8_t *q = out + 4 * k;
-                const uint8_t a = p[3];
-                const uint8_t *row = table + size_t(a) * 256;
-                q[0] = row[p[0]];
-                q[1] = row[p[1]];
-                q[2] = row[p[2]];
-                q[3] = a;
-            }
+            for (int k = 0; k < 8; ++k)
+                changePixel(in + 4 * k, out + 4 * k);
         }
-    for (; x < width; ++x, in += 4, out += 4) {
-        const uint8_t a = in[3];
-        const uint8_t *row = table + size_t(a) * 256;
-        out[0] = row[in[0]];
-        out[1] = row[in[1]];
-        out[2] = row[in[2]];
-        out[3] = a;
-    }
+    for (; x < width; ++x, in += 4, out += 4)
+        changePixel(in, out);
 }
 
 void changeAlpha(AlphaChange change, const BitmapFormat &from, const uint8_t *source, const BitmapFormat &to,
