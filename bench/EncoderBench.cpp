@@ -75,20 +75,15 @@ const Picture &picture(const std::string &kind, int width, int height) {
     return cache.emplace(key, p).first->second;
 }
 
-// Counts the encodings the search makes and keeps each attempt's quality and size.
+// Counts the encodings the search makes.
 class CountingEncoder : public KLImageEncoder {
 public:
     explicit CountingEncoder(const QString &type) { setValueForEncodingOption(type, KLImageEncodeUTI); }
     QByteArray encodePreparedImageOnce(const cg::ImageRef &image, const QVariantMap &properties) override {
         ++encodings;
-        QByteArray data = KLImageEncoder::encodePreparedImageOnce(image, properties);
-        attempts.emplace_back(
-            int(std::lround(properties.value(io::kDestinationLossyCompressionQuality).toDouble() * 100)),
-            data.size());
-        return data;
+        return KLImageEncoder::encodePreparedImageOnce(image, properties);
     }
     int encodings = 0;
-    std::vector<std::pair<int, qint64>> attempts;
 };
 
 QByteArray encodeAt(KLImageEncoder &encoder, const cg::ImageRef &image, int quality) {
@@ -107,46 +102,6 @@ qint64 target(const QString &type, const cg::ImageRef &image, int percent) {
     return size * percent / 100;
 }
 
-enum Strategy { Search, Downward, Exhaustive };
-
-void BM_TargetSize(benchmark::State &state, QString type, std::string kind, int width, int height,
-                   Strategy strategy) {
-    const Picture &p = picture(kind, int(width * scale()), int(height * scale()));
-    const qint64 goal = target(type, p.image, int(state.range(0)));
-    int encodings = 0, chosen = -1;
-    qint64 size = 0;
-    for (auto _ : state) {
-        CountingEncoder encoder(type);
-        encodings = 0;
-        chosen = -1;
-        size = 0;
-        if (strategy == Search) {
-            const QByteArray data = encoder.encodePreparedImage(p.image, {}, quint64(goal));
-            size = data.size();
-            // The result is the fitting attempt of the highest quality.
-            for (const auto &[quality, bytes] : encoder.attempts)
-                if (bytes <= goal && !data.isEmpty()) chosen = std::max(chosen, quality);
-            encodings = encoder.encodings;
-        } else {
-            for (int q = 100; q >= 0; --q) {
-                const QByteArray data = encodeAt(encoder, p.image, q);
-                if (data.size() <= goal && chosen < 0) {
-                    chosen = q;
-                    size = data.size();
-                    if (strategy == Downward) break;
-                }
-            }
-            encodings = encoder.encodings;
-        }
-    }
-    state.counters["encodings"] = encodings;
-    state.counters["quality"] = chosen;
-    state.counters["bytes"] = double(size);
-    state.counters["target"] = double(goal);
-    state.counters["fits"] = chosen >= 0 && size <= goal ? 1 : 0;
-}
-
-// A peer program on the picture's PNG; its output's size.
 // Processor time in milliseconds of every thread of this process, or of its finished children: the
 // benchmark's CPU column counts the main thread alone, and a peer's process not at all.
 double processorMilliseconds(int who) {
@@ -156,6 +111,49 @@ double processorMilliseconds(int who) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+enum Strategy { Search, Downward, Exhaustive };
+
+void BM_TargetSize(benchmark::State &state, QString type, std::string kind, int width, int height,
+                   Strategy strategy) {
+    const Picture &p = picture(kind, int(width * scale()), int(height * scale()));
+    const qint64 goal = target(type, p.image, int(state.range(0)));
+    int encodings = 0, chosen = -1;
+    qint64 size = 0;
+    // The tools run as child processes: their time counts with ours.
+    const double before = processorMilliseconds(RUSAGE_SELF) + processorMilliseconds(RUSAGE_CHILDREN);
+    for (auto _ : state) {
+        CountingEncoder encoder(type);
+        encodings = 0;
+        chosen = -1;
+        size = 0;
+        if (strategy == Search) {
+            const QByteArray data = encoder.encodePreparedImage(p.image, {}, quint64(goal));
+            size = data.size();
+            if (!data.isEmpty()) chosen = encoder.lastSearchQuality();
+            encodings = encoder.encodings;
+        } else {
+            for (int q = 100; q >= 0; --q) {
+                const QByteArray data = encodeAt(encoder, p.image, q);
+                if (!data.isEmpty() && data.size() <= goal && chosen < 0) {
+                    chosen = q;
+                    size = data.size();
+                    if (strategy == Downward) break;
+                }
+            }
+            encodings = encoder.encodings;
+        }
+    }
+    state.counters["processor_ms"] = benchmark::Counter(processorMilliseconds(RUSAGE_SELF) +
+                                                            processorMilliseconds(RUSAGE_CHILDREN) - before,
+                                                        benchmark::Counter::kAvgIterations);
+    state.counters["encodings"] = encodings;
+    state.counters["quality"] = chosen;
+    state.counters["bytes"] = double(size);
+    state.counters["target"] = double(goal);
+    state.counters["fits"] = chosen >= 0 && size <= goal ? 1 : 0;
+}
+
+// A peer program on the picture's PNG; its output's size.
 void BM_Peer(benchmark::State &state, QString program, QStringList arguments, QString outputSuffix,
              QString type, std::string kind, int width, int height, bool withTarget) {
     if (!QFileInfo(program).isExecutable()) {

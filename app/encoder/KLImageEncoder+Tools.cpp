@@ -27,6 +27,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <chrono>
+#include <cmath>
 #include <sys/stat.h>
 #include <thread>
 #include <turbojpeg.h>
@@ -53,6 +54,16 @@ QString auxiliaryExecutable(const QString &name) {
 }
 
 } // namespace
+
+int KLImageEncoderQualityPercent(double quality) {
+    // A little above the product, so that 0.29 × 100 (28.999…) is 29 and not 28, while 0.755 stays 75.
+    const double percent = std::floor(quality * 100.0 + 1e-6);
+    return std::isfinite(percent) ? int(std::clamp(percent, -1e9, 1e9)) : 0;
+}
+
+int KLImageEncoderAVIFQuantizer(int percent) {
+    return ((100 - std::clamp(percent, 0, 100)) * 63 + 50) / 100;
+}
 
 bool KLIsTrustworthyToolPath(const QString &path, QString *reason) {
     QString ignored;
@@ -143,7 +154,8 @@ QByteArray readFile(const QString &path, QString *error = nullptr) {
 // The quality text of a tool: the lossy quality × 100 truncated, or 80 without one.
 QString qualityText(const QVariantMap &properties) {
     if (!properties.contains(io::kDestinationLossyCompressionQuality)) return QStringLiteral("80");
-    return QString::number(int(properties.value(io::kDestinationLossyCompressionQuality).toDouble() * 100.0));
+    return QString::number(
+        KLImageEncoderQualityPercent(properties.value(io::kDestinationLossyCompressionQuality).toDouble()));
 }
 
 // Records the status of a tool; its output is ignored.
@@ -404,7 +416,9 @@ QStringList jpegXLArguments(const QVariantMap &properties, const QString &in, co
     QStringList arguments;
     if (properties.value(io::kPropertyJFIFDictionary).toMap().value(io::kPropertyJFIFIsProgressive).toBool())
         arguments << QStringLiteral("--progressive");
-    arguments << QStringLiteral("-q") << qualityText(quality) << in << out;
+    // cjxl refuses the qualities below its lowest (their distance exceeds its limit) and writes nothing.
+    const int percent = std::max(qualityText(quality).toInt(), KLImageEncoderLowestJPEGXLQuality);
+    arguments << QStringLiteral("-q") << QString::number(percent) << in << out;
     return arguments;
 }
 
@@ -452,8 +466,7 @@ QByteArray KLImageEncoder::makeAVIFFromImage(const cg::ImageRef &image, const QV
     }
     // avifenc 0.11 takes the quality as a quantizer range: 0 (best) … 63.
     const bool lossless = properties.value(io::kDestinationLossless).toBool();
-    const int quality = lossless ? 100 : qualityText(properties).toInt();
-    const int quantizer = ((100 - std::clamp(quality, 0, 100)) * 63 + 50) / 100;
+    const int quantizer = KLImageEncoderAVIFQuantizer(lossless ? 100 : qualityText(properties).toInt());
     // The tool writes 8, 10 or 12 bits: a deeper picture (16-bit or float) goes in at 12.
     int bits = properties.contains(io::kPropertyDepth) ? properties.value(io::kPropertyDepth).toInt()
                                                        : int(image->bitsPerComponent());
@@ -502,7 +515,8 @@ QByteArray KLImageEncoder::makeMozJPEGDataFromImage(const cg::ImageRef &image,
     context->drawImage(QRectF(0, 0, double(width), double(height)), source);
     int quality = 80;
     if (properties.contains(io::kDestinationLossyCompressionQuality))
-        quality = int(properties.value(io::kDestinationLossyCompressionQuality).toDouble() * 100.0);
+        quality = KLImageEncoderQualityPercent(
+            properties.value(io::kDestinationLossyCompressionQuality).toDouble());
     quality = std::clamp(quality, 1, 100);
     tjhandle compressor = tjInitCompress();
     if (!compressor || !context->data()) {

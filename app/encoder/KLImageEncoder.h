@@ -159,6 +159,8 @@ public:
     // once. Empty data and lastEncodingError on failure.
     QByteArray encodePreparedImage(const cg::ImageRef &image, const QVariantMap &properties,
                                    quint64 targetFileSize);
+    // The quality in percent whose file the last search answered, -1 when it answered none.
+    int lastSearchQuality() const { return lastSearchQuality_; }
     // One encoding of a prepared image by the raw "uti".
     virtual QByteArray encodePreparedImageOnce(const cg::ImageRef &image, const QVariantMap &properties);
 
@@ -226,7 +228,18 @@ private:
     cg::ImageRef toolInputImage_;
     QVariantMap toolInputProperties_;
     QByteArray toolInputPNG_;
+    int lastSearchQuality_ = -1;
 };
+
+// The whole percent the tools are given for a lossy quality of 0 … 1: the quality × 100 truncated
+// (0.755 gives 75), without the off-by-one of the product's rounding (0.29 gives 29).
+int KLImageEncoderQualityPercent(double quality);
+// The quantizer avifenc is given for a quality in percent: ((100 − q) × 63 + 50) / 100, 0 (best) … 63.
+// Several qualities share one quantizer, and so one file.
+int KLImageEncoderAVIFQuantizer(int percent);
+// cjxl's lowest quality: lower ones exceed its largest distance and it writes nothing, so they are
+// given as this one.
+inline constexpr int KLImageEncoderLowestJPEGXLQuality = 5;
 
 // Writes one image of the type with the properties into the file; false (logged) when the
 // destination cannot be made or finalised.

@@ -6,7 +6,9 @@
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace encodertest;
 
@@ -104,6 +106,108 @@ TEST(KLImageEncoderSearch, MozJPEGNeverTriesZero) {
     tiny.setCancelEncoding(true);
     EXPECT_TRUE(tiny.encodePreparedImage(picture(), ceiling(0.005), 1000000).isEmpty());
     EXPECT_EQ(tiny.lastEncodingError().code(), 4);
+}
+
+// cjxl 0.7's sizes of the drawn screenshot-like picture of the encoder bench (1000 × 750), at the
+// qualities 5 … 100: they grow again below 6 (and the lossless 100 is small), so the halving alone
+// ends at 7 and 5 and misses the only fitting quality, 6.
+int screenshotJPEGXLSize(int quality) {
+    static const int sizes[] = {
+        12027, 5887,  6122,  6687,  6717,  7247,  7618,  8011,  8253,  8951,  9136,  9622,  9873,  10286,
+        10480, 10741, 11003, 11148, 11172, 11323, 11405, 11623, 11505, 11526, 11543, 11799, 11969, 12054,
+        12053, 12178, 12328, 12363, 12568, 12710, 12767, 12895, 13172, 13276, 13480, 13557, 13653, 13909,
+        13896, 14080, 14394, 14540, 14644, 14885, 15211, 15234, 15166, 15923, 15991, 16156, 16518, 16571,
+        16635, 16755, 16813, 17256, 17087, 17429, 17518, 17733, 18091, 18022, 18379, 19233, 19373, 19956,
+        20396, 21142, 21675, 21874, 22820, 22864, 23505, 23770, 24161, 24759, 25312, 25467, 26797, 28027,
+        29376, 29730, 30975, 32369, 33934, 36332, 37856, 40239, 42944, 48072, 54538, 10220};
+    static_assert(std::size(sizes) == 96);
+    // The tool writes nothing below its lowest quality.
+    return quality < KLImageEncoderLowestJPEGXLQuality ? -1
+                                                       : sizes[quality - KLImageEncoderLowestJPEGXLQuality];
+}
+
+TEST(KLImageEncoderSearch, JPEGXLSizesThatGrowAgainAtTheLowestQualitiesStillGiveTheBest) {
+    struct Case {
+        int target;
+        int best; // the exhaustive answer: the highest quality whose file fits, -1 for none
+    } const cases[] = {
+        {5946, 6},   // 20 % of the quality-90 size: only 6 fits, below 7 and above 5, both too large
+        {5887, 6},   // equal length
+        {2378, -1},  // 8 %: nothing fits; error 2 (before, cjxl's refusal below 5 gave error 3)
+        {6200, 7},   // between 6 and 8
+        {6700, 8},   // 9 (6717) is just too large
+        {14865, 100} // the lossless file fits at once
+    };
+    for (const Case &c : cases) {
+        StubEncoder encoder(kUTTypeKLJPEGXL, screenshotJPEGXLSize);
+        const QByteArray data = encoder.encodePreparedImage(picture(), {}, quint64(c.target));
+        int exhaustive = -1;
+        for (int q = 100; q >= 0 && exhaustive < 0; --q)
+            if (screenshotJPEGXLSize(q) >= 0 && screenshotJPEGXLSize(q) <= c.target) exhaustive = q;
+        ASSERT_EQ(exhaustive, c.best) << c.target;
+        EXPECT_LE(encoder.tried.size(), 8u) << c.target;
+        for (const int quality : encoder.tried)
+            EXPECT_GE(quality, KLImageEncoderLowestJPEGXLQuality)
+                << c.target << ": never below cjxl's lowest";
+        if (c.best < 0) {
+            EXPECT_TRUE(data.isEmpty()) << c.target;
+            EXPECT_EQ(encoder.lastEncodingError().code(), 2) << c.target;
+            EXPECT_EQ(encoder.lastSearchQuality(), -1);
+        } else {
+            ASSERT_FALSE(data.isEmpty()) << c.target;
+            EXPECT_EQ(int(data.at(0)), c.best) << c.target;
+            EXPECT_EQ(encoder.lastSearchQuality(), c.best) << c.target;
+            EXPECT_TRUE(encoder.lastEncodingError().isNull()) << c.target;
+        }
+    }
+    StubEncoder only6(kUTTypeKLJPEGXL, screenshotJPEGXLSize);
+    only6.encodePreparedImage(picture(), {}, 5946);
+    EXPECT_EQ(only6.tried, (std::vector<int>{100, 52, 28, 16, 10, 7, 5, 6}));
+}
+
+// A lower quality giving a larger file only over a long stretch is left to the halving: the brackets
+// tried afterwards hold at most three untried qualities.
+TEST(KLImageEncoderSearch, OnlyShortBracketsWhereTheSizesRoseAreTriedAfterTheHalving) {
+    // Steady, except that 0 … 20 give large files and 21 a small one.
+    auto size = [](int quality) { return quality <= 20 ? 90000 : quality * 100; };
+    StubEncoder wide(io::kTypeJPEG, size);
+    EXPECT_TRUE(wide.encodePreparedImage(picture(), {}, 2000).isEmpty());
+    EXPECT_EQ(wide.tried, (std::vector<int>{100, 49, 24, 11, 5, 2, 0})) << "the bracket 12 … 23 is long";
+    StubEncoder narrow(io::kTypeJPEG, [](int quality) {
+        return quality == 3 ? 50 : quality <= 4 ? 90000 : 100 * quality;
+    });
+    const QByteArray data = narrow.encodePreparedImage(picture(), {}, 400);
+    EXPECT_EQ(narrow.tried, (std::vector<int>{100, 49, 24, 11, 5, 2, 0, 4, 3}));
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_EQ(int(data.at(0)), 3);
+}
+
+// avifenc is given 64 quantizers for 101 qualities: a quality whose quantizer was already encoded is
+// answered from that file, and the answer is the highest quality of the fitting quantizer.
+TEST(KLImageEncoderSearch, AVIFQualitiesSharingAQuantizerAreEncodedOnce) {
+    auto size = [](int quality) { return 64 - KLImageEncoderAVIFQuantizer(quality) + 1000; };
+    for (int target = 990; target <= 1066; ++target) {
+        std::vector<int> quantizers;
+        StubEncoder encoder(kUTTypeKLAVIF, [&](int quality) {
+            quantizers.push_back(KLImageEncoderAVIFQuantizer(quality));
+            return size(quality);
+        });
+        const QByteArray data = encoder.encodePreparedImage(picture(), {}, quint64(target));
+        int best = -1;
+        for (int q = 100; q >= 0 && best < 0; --q)
+            if (size(q) <= target) best = q;
+        std::vector<int> distinct = quantizers;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        EXPECT_EQ(distinct.size(), quantizers.size()) << target << ": no quantizer encoded twice";
+        EXPECT_LE(quantizers.size(), 8u) << target;
+        EXPECT_EQ(encoder.lastSearchQuality(), best) << target;
+        if (best >= 0) {
+            ASSERT_FALSE(data.isEmpty()) << target;
+            EXPECT_EQ(KLImageEncoderAVIFQuantizer(int(data.at(0))), KLImageEncoderAVIFQuantizer(best))
+                << target << ": the file of the best quality's quantizer";
+        }
+    }
 }
 
 TEST(KLImageEncoderSearch, ACeilingOutsideZeroToOneFailsUnencoded) {
