@@ -650,6 +650,30 @@ bool GVCGImageHasAlphaPixels(const cg::ImageRef &image) {
 }
 
 bool KLCGImageHasAlphaPixels(const cg::ImageRef &image) {
+    // 8-bit pixels of four components are scanned where they lie: drawing the picture into a context
+    // first would copy (and for straight colour premultiply) all of it for an answer about its alpha.
+    if (image && !image->isMask() && image->decode().empty() && image->constData() && image->width() > 0 &&
+        image->height() > 0 && image->bitsPerComponent() == 8 && image->bitsPerPixel() == 32 &&
+        !image->format().isFloat()) {
+        const cg::AlphaInfo alpha = image->alphaInfo();
+        const cg::BitmapInfo order = cg::byteOrderOf(image->bitmapInfo());
+        const bool bytesInOrder = order == cg::kBitmapByteOrderDefault || order == cg::kBitmapByteOrder32Big;
+        if (alpha == cg::AlphaInfo::None || alpha == cg::AlphaInfo::NoneSkipLast ||
+            alpha == cg::AlphaInfo::NoneSkipFirst)
+            return false;
+        if (alpha != cg::AlphaInfo::Only && (bytesInOrder || order == cg::kBitmapByteOrder32Little)) {
+            // Alpha first in the pixel's order is byte 0 in memory, unless the 32-bit words are
+            // little-endian.
+            const size_t at = cg::isExtraFirst(alpha) == bytesInOrder ? 0 : 3;
+            const size_t width = image->width();
+            return anyRow(image->height(), [&](size_t row, const std::atomic<bool> &) {
+                const uint8_t *p = image->constScanLine(row) + at;
+                for (size_t x = 0; x < width; ++x)
+                    if (p[4 * x] != 255) return true;
+                return false;
+            });
+        }
+    }
     const auto context = contextFromImage(image);
     return KLCGContextHasAlphaPixels(context);
 }

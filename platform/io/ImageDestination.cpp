@@ -84,11 +84,11 @@ bool ImageDestination::finalize(ns::Error *error) {
         const bool cmyk = image && image->colorSpace() &&
                           image->colorSpace()->model() == cg::ColorSpaceModel::CMYK &&
                           (type_ == kTypeTIFF || type_ == kTypeJPEG);
-        // The fast PNG writer of a single 8-bit picture with alpha undoes the premultiplication itself,
-        // row by row, so that the picture is not first copied whole.
+        // The PNG writer of a single 8-bit picture reads its RGBA rows where they are, undoing the
+        // premultiplication and dropping an unwanted alpha row by row, so that the picture is not first
+        // copied whole.
         const bool keepPremultiplied =
-            type_ == kTypePNG && images_.size() == 1 && properties.value(kDestinationFastEncoding).toBool() &&
-            properties.value(kPropertyHasAlpha, true).toBool() && codec::requestedDepth(properties) <= 8;
+            type_ == kTypePNG && images_.size() == 1 && codec::requestedDepth(properties) <= 8;
         if (cmyk                ? !rasterFromCMYKImage(image, frame.raster, error)
             : keepPremultiplied ? !rasterFromImageKeepingPremultiplied(image, frame.raster, error, space)
                                 : !rasterFromImage(image, frame.raster, error, space))

@@ -396,32 +396,49 @@ struct Compressor {
     }
 };
 
-// The straight rows of a raster in order, from a given row on. A premultiplied raster (8-bit RGBA,
-// see rasterFromImageKeepingPremultiplied) has each row's premultiplication undone into one of two
+// The straight rows of a raster in order, from a given row on, with `channels` of its channels: a
+// premultiplied raster (8-bit RGBA, see rasterFromImageKeepingPremultiplied) has each row's
+// premultiplication undone, and 8-bit RGBA written as RGB has each row's alpha dropped, into one of two
 // rows of its own, so that the row and the one above it are at hand; others are read where they are.
 class StraightRows {
 public:
-    explicit StraightRows(const Raster &raster)
-        : raster_(raster), premultiplied_(raster.premultiplied && raster.hasAlpha()) {}
+    StraightRows(const Raster &raster, int channels)
+        : raster_(raster), premultiplied_(raster.premultiplied && raster.hasAlpha()),
+          dropsAlpha_(channels < raster.channels),
+          length_(size_t(raster.width) * size_t(channels) * size_t(bytesPerSample(raster.format))) {}
     bool ready() {
-        if (!premultiplied_) return true;
+        if (!premultiplied_ && !dropsAlpha_) return true;
         try {
-            rows_.resize(2 * size_t(raster_.rowBytes));
+            rows_.resize(2 * length_ + (premultiplied_ && dropsAlpha_ ? size_t(raster_.rowBytes) : 0));
         } catch (const std::bad_alloc &) {
             return false;
         }
         return true;
     }
     const uint8_t *row(size_t y) {
-        if (!premultiplied_) return raster_.row(int(y));
-        uint8_t *out = rows_.data() + (y % 2) * size_t(raster_.rowBytes);
-        cg::ColorConverter::unpremultiplyRGBA8(raster_.row(int(y)), out, size_t(raster_.width));
+        if (!premultiplied_ && !dropsAlpha_) return raster_.row(int(y));
+        uint8_t *out = rows_.data() + (y % 2) * length_;
+        const size_t width = size_t(raster_.width);
+        if (!dropsAlpha_) {
+            cg::ColorConverter::unpremultiplyRGBA8(raster_.row(int(y)), out, width);
+            return out;
+        }
+        // 8-bit RGBA to RGB.
+        const uint8_t *from = raster_.row(int(y));
+        if (premultiplied_) {
+            uint8_t *straight = rows_.data() + 2 * length_;
+            cg::ColorConverter::unpremultiplyRGBA8(from, straight, width);
+            from = straight;
+        }
+        for (size_t x = 0; x < width; ++x, from += 4)
+            out[3 * x] = from[0], out[3 * x + 1] = from[1], out[3 * x + 2] = from[2];
         return out;
     }
 
 private:
     const Raster &raster_;
-    const bool premultiplied_;
+    const bool premultiplied_, dropsAlpha_;
+    const size_t length_;
     std::vector<uint8_t> rows_;
 };
 
@@ -524,18 +541,19 @@ size_t zlibDeflate(const uint8_t *in, size_t length, uint8_t *out, size_t room, 
     return ok ? written : 0;
 }
 
-// The rows of a band (in the file's order, each behind its filter byte) three ways: unfiltered, with
+// Rows of a band (in the file's order, each behind its filter byte) up to three ways: unfiltered, with
 // Up, and with each row's best filter by the adaptive heuristic.
+enum FilterWay { kNoFilter, kUpFilter, kOwnFilter, kFilterWays };
 struct FilteredBand {
-    Bytes ways[3];
+    Bytes ways[kFilterWays];
 };
 
-bool filterBandThreeWays(const Raster &raster, StraightRows &rows, size_t first, size_t last,
-                         FilteredBand &band) {
-    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
-    const size_t length = (last - first) * (rowLength + 1);
-    for (Bytes &way : band.ways)
-        if (!way.allocate(length)) return false;
+// Filters rows first … last - 1 of `layout` (the file's layout: width, channels, sample format) the ways
+// `wanted` says into `band` at row `at` of each way's buffer, which has room for them. The row above
+// `first` comes from `rows` again.
+bool filterRows(const Raster &layout, StraightRows &rows, size_t first, size_t last, const bool wanted[],
+                FilteredBand &band, size_t at) {
+    const size_t rowLength = size_t(layout.width) * size_t(layout.bytesPerPixel());
     // Two rows in the file's order (this one and the one above), four filtered candidates.
     std::vector<uint8_t> scratch;
     try {
@@ -548,27 +566,33 @@ bool filterBandThreeWays(const Raster &raster, StraightRows &rows, size_t first,
     const uint8_t *zeros = scratch.data() + 6 * rowLength;
     const uint8_t *above = zeros;
     if (first > 0) {
-        const uint8_t *row = inFileOrder(raster, rows.row(first - 1), ordered[1]);
+        const uint8_t *row = inFileOrder(layout, rows.row(first - 1), ordered[1]);
         if (row != ordered[1]) std::memcpy(ordered[1], row, rowLength);
         above = ordered[1];
     }
     for (size_t y = first; y < last; ++y) {
         uint8_t *slot = ordered[(y - first) % 2];
-        const uint8_t *row = inFileOrder(raster, rows.row(y), slot);
+        const uint8_t *row = inFileOrder(layout, rows.row(y), slot);
         // The straight rows of a premultiplied raster are reused two rows on: kept here.
         if (row != slot) {
             std::memcpy(slot, row, rowLength);
             row = slot;
         }
-        const size_t at = (y - first) * (rowLength + 1);
-        uint8_t *none = band.ways[0].data.get() + at, *up = band.ways[1].data.get() + at;
-        none[0] = 0;
-        std::memcpy(none + 1, row, rowLength);
-        up[0] = 2;
-        for (size_t i = 0; i < rowLength; ++i)
-            up[1 + i] = uint8_t(row[i] - above[i]);
-        filterRowAdaptive(row, above, rowLength, size_t(raster.bytesPerPixel()), band.ways[2].data.get() + at,
-                          candidates);
+        const size_t offset = (at + y - first) * (rowLength + 1);
+        if (wanted[kNoFilter]) {
+            uint8_t *none = band.ways[kNoFilter].data.get() + offset;
+            none[0] = 0;
+            std::memcpy(none + 1, row, rowLength);
+        }
+        if (wanted[kUpFilter]) {
+            uint8_t *up = band.ways[kUpFilter].data.get() + offset;
+            up[0] = 2;
+            for (size_t i = 0; i < rowLength; ++i)
+                up[1 + i] = uint8_t(row[i] - above[i]);
+        }
+        if (wanted[kOwnFilter])
+            filterRowAdaptive(row, above, rowLength, size_t(layout.bytesPerPixel()),
+                              band.ways[kOwnFilter].data.get() + offset, candidates);
         above = row;
     }
     return true;
@@ -580,9 +604,9 @@ bool filterBandThreeWays(const Raster &raster, StraightRows &rows, size_t first,
 // fastest level; each band but the last ends byte-aligned with a full flush, so the bands joined are
 // one deflate stream that any inflater reads as usual, and no filtered copy of the whole picture is
 // made. Empty when a band could not be deflated or memory is short.
-std::vector<Bytes> deflateRowsInBands(const Raster &raster, bool compact) {
-    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
-    const size_t height = size_t(raster.height);
+std::vector<Bytes> deflateRowsInBands(const Raster &raster, const Raster &layout, bool compact) {
+    const size_t rowLength = size_t(layout.width) * size_t(layout.bytesPerPixel());
+    const size_t height = size_t(layout.height);
     constexpr size_t kBandBytes = size_t(4) << 20;
     const size_t rowsPerBand = std::max<size_t>(1, kBandBytes / (rowLength + 1));
     const size_t bands = (height + rowsPerBand - 1) / rowsPerBand;
@@ -600,38 +624,52 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster, bool compact) {
             failed = true;
             return;
         }
-        StraightRows rows(raster);
+        StraightRows rows(raster, layout.channels);
         if (!rows.ready()) {
             failed = true;
             return;
         }
-        FilteredBand ways;
-        Bytes &filtered = ways.ways[0];
+        Bytes filtered;
         int chosenLevel = 1;
         bool thorough = false;
         if (compact) {
-            if (!filterBandThreeWays(raster, rows, first, last, ways)) {
-                failed = true;
-                return;
-            }
             // The way that deflates smallest on a sample of the band at the fastest level: photographs
             // mostly want each row's own filter or Up, drawings no filter. A sample that shrinks
-            // below a tenth is drawn content: zlib's thorough search is worth it there.
+            // below a tenth is drawn content: zlib's thorough search is worth it there. Only the
+            // sample's rows are filtered every way; the rest of the band only the chosen way.
             const size_t sampleLength = std::min<size_t>(length, size_t(1) << 20);
+            const size_t sampleRows = std::min(last - first, (sampleLength + rowLength) / (rowLength + 1));
+            FilteredBand trial;
             Bytes sample;
-            if (!sample.allocate(sampleLength + sampleLength / 1024 + 1024)) {
+            for (Bytes &way : trial.ways)
+                if (!way.allocate(sampleRows * (rowLength + 1))) failed = true;
+            const bool everyWay[kFilterWays] = {true, true, true};
+            if (failed.load() || !sample.allocate(sampleLength + sampleLength / 1024 + 1024) ||
+                !filterRows(layout, rows, first, first + sampleRows, everyWay, trial, 0) ||
+                !filtered.allocate(length)) {
                 failed = true;
                 return;
             }
             size_t best = 0, bestSize = SIZE_MAX;
-            for (size_t way = 0; way < 3; ++way) {
-                const size_t size = isalDeflate(ways.ways[way].data.get(), sampleLength, sample.data.get(),
+            for (size_t way = 0; way < kFilterWays; ++way) {
+                const size_t size = isalDeflate(trial.ways[way].data.get(), sampleLength, sample.data.get(),
                                                 sample.size, 1, level, true);
                 if (size > 0 && size < bestSize) best = way, bestSize = size;
             }
-            if (best != 0) std::swap(ways.ways[0], ways.ways[best]);
             thorough = bestSize < sampleLength / 10;
             chosenLevel = 3;
+            std::memcpy(filtered.data.get(), trial.ways[best].data.get(), sampleRows * (rowLength + 1));
+            trial = FilteredBand();
+            sample = Bytes();
+            bool chosenWay[kFilterWays] = {false, false, false};
+            chosenWay[best] = true;
+            FilteredBand rest;
+            rest.ways[best] = std::move(filtered);
+            if (!filterRows(layout, rows, first + sampleRows, last, chosenWay, rest, sampleRows)) {
+                failed = true;
+                return;
+            }
+            filtered = std::move(rest.ways[best]);
         } else {
             if (!filtered.allocate(length)) {
                 failed = true;
@@ -640,7 +678,7 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster, bool compact) {
             const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
             for (size_t y = first; y < last; ++y) {
                 const uint8_t *row = rows.row(y);
-                filterRow(raster, row, above, filtered.data.get() + (y - first) * (rowLength + 1));
+                filterRow(layout, row, above, filtered.data.get() + (y - first) * (rowLength + 1));
                 above = row;
             }
         }
@@ -696,17 +734,18 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster, bool compact) {
 }
 
 // The same stream in one piece by libdeflate, when the bands could not be made.
-std::vector<Bytes> deflateRowsWhole(const Raster &raster, const Compressor &compressor) {
-    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
-    const size_t height = size_t(raster.height);
+std::vector<Bytes> deflateRowsWhole(const Raster &raster, const Raster &layout,
+                                    const Compressor &compressor) {
+    const size_t rowLength = size_t(layout.width) * size_t(layout.bytesPerPixel());
+    const size_t height = size_t(layout.height);
     Bytes filtered;
     if (!filtered.allocate((rowLength + 1) * height)) return {};
-    StraightRows rows(raster);
+    StraightRows rows(raster, layout.channels);
     if (!rows.ready()) return {};
     const uint8_t *above = nullptr;
     for (size_t y = 0; y < height; ++y) {
         const uint8_t *row = rows.row(y);
-        filterRow(raster, row, above, filtered.data.get() + y * (rowLength + 1));
+        filterRow(layout, row, above, filtered.data.get() + y * (rowLength + 1));
         above = row;
     }
     std::vector<Bytes> pieces(1);
@@ -716,14 +755,19 @@ std::vector<Bytes> deflateRowsWhole(const Raster &raster, const Compressor &comp
 }
 
 // `compact`: each row with its best filter and a stronger deflate level (the plain PNG of an export);
-// else Up and the fastest level (documents' own rows, animations).
-bool encodePNGInBands(const Raster &raster, double dpiX, double dpiY, bool compact, QByteArray &out,
-                      ns::Error *error) {
+// else Up and the fastest level (documents' own rows, animations). The file has `channels` of the
+// raster's channels: all of them, or the colour of 8-bit RGBA.
+bool encodePNGInBands(const Raster &raster, int channels, double dpiX, double dpiY, bool compact,
+                      QByteArray &out, ns::Error *error) {
     static const uint8_t kColorTypes[] = {0, 0, 4, 2, 6};
     const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
+    // The file's layout; its pixels are read only through the raster's rows.
+    Raster layout = raster;
+    layout.channels = channels;
+    layout.premultiplied = false;
     const Compressor compressor;
-    std::vector<Bytes> pieces = deflateRowsInBands(raster, compact);
-    if (pieces.empty()) pieces = deflateRowsWhole(raster, compressor);
+    std::vector<Bytes> pieces = deflateRowsInBands(raster, layout, compact);
+    if (pieces.empty()) pieces = deflateRowsWhole(raster, layout, compressor);
     if (pieces.empty())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Could not deflate the PNG data"));
     size_t dataSize = 0;
@@ -740,7 +784,7 @@ bool encodePNGInBands(const Raster &raster, double dpiX, double dpiY, bool compa
     set32(header, uint32_t(raster.width));
     set32(header + 4, uint32_t(raster.height));
     header[8] = uint8_t(depth);
-    header[9] = kColorTypes[raster.channels];
+    header[9] = kColorTypes[channels];
     header[10] = header[11] = header[12] = 0;
     appendChunk(out, "IHDR", header, sizeof header);
     if (!raster.iccProfile.isEmpty()) {
@@ -1065,17 +1109,17 @@ namespace {
 bool encodeSingle(const EncodeFrame &frame, int channels, int depth, QByteArray &out, ns::Error *error,
                   bool fast = false) {
     fast = fast || frame.properties.value(kDestinationFastEncoding).toBool();
-    // Premultiplied 8-bit RGBA goes to the fast writer as it is: it undoes the premultiplication row
-    // by row.
-    const bool asItIs = fast && frame.raster.premultiplied && frame.raster.channels == 4 && channels == 4 &&
+    // 8-bit RGBA (premultiplied or straight) goes to the writer as it is, as RGBA or RGB: it undoes the
+    // premultiplication and drops the alpha row by row.
+    const bool asItIs = frame.raster.channels == 4 && (channels == 4 || channels == 3) &&
                         frame.raster.format == SampleFormat::UInt8 && depth == 8;
     const Raster raster =
         asItIs ? frame.raster
                : frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
-    return encodePNGInBands(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
-                            !fast, out, error);
+    return encodePNGInBands(raster, channels, codec::dpiWidth(frame.properties),
+                            codec::dpiHeight(frame.properties), !fast, out, error);
 }
 
 struct Chunk {

@@ -80,19 +80,20 @@ bool rasterFromImageKeepingPremultiplied(const cg::ImageRef &image, Raster &rast
         return rasterFromImage(image, raster, error, space);
     const cg::BitmapFormat &format = image->format();
     const cg::BitmapInfo order = cg::byteOrderOf(format.bitmapInfo);
-    const bool premultipliedRGBA8 =
+    const bool premultiplied = format.alphaInfo() == cg::AlphaInfo::PremultipliedLast;
+    const bool rgba8 =
         format.bitsPerComponent == 8 && format.bitsPerPixel == 32 && !format.isFloat() &&
-        format.alphaInfo() == cg::AlphaInfo::PremultipliedLast &&
+        (premultiplied || format.alphaInfo() == cg::AlphaInfo::Last) &&
         (order == cg::kBitmapByteOrderDefault || order == cg::kBitmapByteOrder32Big) &&
         image->colorSpace()->model() == cg::ColorSpaceModel::RGB &&
         (!space || space == image->colorSpace() || cg::ColorSpace::equal(space, image->colorSpace()));
-    if (!premultipliedRGBA8) return rasterFromImage(image, raster, error, space);
+    if (!rgba8) return rasterFromImage(image, raster, error, space);
     Raster view;
     view.width = int(image->width());
     view.height = int(image->height());
     view.channels = 4;
     view.format = SampleFormat::UInt8;
-    view.premultiplied = true;
+    view.premultiplied = premultiplied;
     view.rowBytes = qsizetype(image->bytesPerRow());
     view.byteCount = view.rowBytes * view.height;
     // The raster keeps the image, and with it the memory, alive.

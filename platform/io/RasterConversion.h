@@ -19,9 +19,9 @@ cg::ImageRef imageFromRaster(const Raster &raster);
 bool rasterFromImage(const cg::ImageRef &image, Raster &raster, ns::Error *error,
                      const cg::ColorSpaceRef &space = {});
 
-// As rasterFromImage, except that 8-bit premultiplied RGBA (alpha last) already in that space comes
-// as a premultiplied raster over the image's own memory, neither copied nor converted: for an encoder
-// that undoes the premultiplication row by row itself.
+// As rasterFromImage, except that 8-bit RGBA (alpha last, premultiplied or straight) already in that
+// space comes as a raster over the image's own memory, neither copied nor converted (premultiplied when
+// the image is): for an encoder that reads it row by row, undoing the premultiplication itself.
 bool rasterFromImageKeepingPremultiplied(const cg::ImageRef &image, Raster &raster, ns::Error *error,
                                          const cg::ColorSpaceRef &space = {});
 

@@ -270,6 +270,53 @@ TEST(GVPixelScan, TrimmingAnImageToItsOpaqueBounds) {
     EXPECT_FALSE(KLCGImageHasAlphaPixels(whole));
 }
 
+// An 8-bit picture of four components is scanned in its own memory: every alpha place and byte order
+// answers as the picture drawn into a context does, for an opaque picture and one with a single
+// translucent pixel.
+TEST(GVPixelScan, AnImagesAlphaIsReadWhereItLiesInEveryLayout) {
+    struct Layout {
+        cg::AlphaInfo alpha;
+        cg::BitmapInfo order;
+        int alphaByte; // -1: no alpha
+    } const layouts[] = {
+        {cg::AlphaInfo::PremultipliedLast, cg::kBitmapByteOrderDefault, 3},
+        {cg::AlphaInfo::Last, cg::kBitmapByteOrder32Big, 3},
+        {cg::AlphaInfo::Last, cg::kBitmapByteOrder32Little, 0},
+        {cg::AlphaInfo::PremultipliedFirst, cg::kBitmapByteOrder32Little, 3},
+        {cg::AlphaInfo::First, cg::kBitmapByteOrderDefault, 0},
+        {cg::AlphaInfo::NoneSkipLast, cg::kBitmapByteOrderDefault, -1},
+        {cg::AlphaInfo::NoneSkipFirst, cg::kBitmapByteOrder32Little, -1},
+    };
+    const size_t width = 7, height = 5, bytesPerRow = width * 4 + 4;
+    for (const Layout &layout : layouts)
+        for (const bool translucent : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(layout.alpha) << " order " << layout.order
+                                            << (translucent ? " translucent" : " opaque"));
+            std::vector<uint8_t> memory(bytesPerRow * height, 0);
+            for (size_t y = 0; y < height; ++y)
+                for (size_t x = 0; x < width; ++x) {
+                    uint8_t *p = memory.data() + y * bytesPerRow + x * 4;
+                    // Colour 100 (no more than any alpha below); alpha 255, or 0 in the skipped place.
+                    for (int i = 0; i < 4; ++i)
+                        p[i] = i == layout.alphaByte ? 255 : 100;
+                    if (translucent && x == 5 && y == 3 && layout.alphaByte >= 0) p[layout.alphaByte] = 128;
+                    if (layout.alphaByte < 0) p[layout.alpha == cg::AlphaInfo::NoneSkipLast ? 3 : 0] = 7;
+                }
+            const auto image =
+                cg::Image::create(cg::BitmapFormat::make(width, height, 8, layout.alpha | layout.order,
+                                                         cg::ColorSpace::sRGB(), bytesPerRow),
+                                  memory.data());
+            ASSERT_TRUE(image);
+            const bool expected = translucent && layout.alphaByte >= 0;
+            EXPECT_EQ(KLCGImageHasAlphaPixels(image), expected);
+            // The answer of the picture drawn into a context.
+            auto context = makeContext(Depth::D8, int(width), int(height));
+            context->setBlendMode(cg::BlendMode::Copy);
+            context->drawImage(QRectF(0, 0, double(width), double(height)), image);
+            EXPECT_EQ(KLCGContextHasAlphaPixels(context), expected);
+        }
+}
+
 TEST(GVPixelScan, DumpWritesOneEntry) {
     QStringList lines;
     auto previous = ns::setLogSink([&](const QString &line) { lines << line; });

@@ -360,37 +360,55 @@ TEST(Depth, fastPNGOfManyBandsIsOneStreamOtherReadersRead) {
         }
 }
 
-// A premultiplied 8-bit picture is written by the fast PNG writer straight from its own memory, its
-// premultiplication undone row by row: the file holds exactly the straight pixels the whole-picture
-// conversion gives, for every alpha, with rows padded in memory, in one band and in several.
-TEST(Depth, fastPNGOfPremultipliedPixelsHoldsTheirStraightColours) {
-    for (const int height : {256, 1200}) {
-        SCOPED_TRACE(height);
-        const size_t width = 1000, bytesPerRow = width * 4 + 64;
-        std::vector<uint8_t> memory(bytesPerRow * size_t(height));
-        uint32_t state = 99;
-        for (int y = 0; y < height; ++y)
-            for (size_t x = 0; x < width; ++x) {
-                uint8_t *p = memory.data() + size_t(y) * bytesPerRow + x * 4;
-                state = state * 1664525u + 1013904223u;
-                const uint8_t alpha = uint8_t(y % 256);
-                for (int c = 0; c < 3; ++c)
-                    p[c] = uint8_t(((state >> (8 * c)) & 0xff) * alpha / 255); // premultiplied: at most alpha
-                p[3] = alpha;
-            }
-        const cg::ImageRef premultiplied = cg::Image::create(
-            cg::BitmapFormat::make(width, size_t(height), 8,
-                                   cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
-                                   cg::ColorSpace::sRGB(), bytesPerRow),
-            memory.data());
-        ASSERT_TRUE(premultiplied);
-        const QByteArray data = encode(premultiplied, io::kTypePNG, {{io::kDestinationFastEncoding, true}});
-        auto source = io::ImageSource::createWithData(data);
-        ASSERT_TRUE(source);
-        const cg::ImageRef decoded = source->createImageAtIndex(0);
-        ASSERT_TRUE(decoded);
-        EXPECT_TRUE(identical(pixels(premultiplied), pixels(decoded)));
-    }
+// An 8-bit RGBA picture, premultiplied or straight, is written by both PNG writers straight from its
+// own memory, its premultiplication undone and (for a file without alpha) its alpha dropped row by
+// row: the file holds exactly the straight pixels the whole-picture conversion gives, for every alpha,
+// with rows padded in memory, in one band and in several.
+TEST(Depth, PNGOfRGBAPixelsHoldsTheirStraightColoursWithOrWithoutAlpha) {
+    for (const bool premultipliedMemory : {true, false})
+        for (const bool fast : {true, false})
+            for (const bool withAlpha : {true, false})
+                for (const int height : {256, 1200}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (premultipliedMemory ? "premultiplied " : "straight ")
+                                 << (fast ? "fast " : "plain ") << (withAlpha ? "RGBA " : "RGB ") << height);
+                    const size_t width = 1000, bytesPerRow = width * 4 + 64;
+                    std::vector<uint8_t> memory(bytesPerRow * size_t(height));
+                    uint32_t state = 99;
+                    for (int y = 0; y < height; ++y)
+                        for (size_t x = 0; x < width; ++x) {
+                            uint8_t *p = memory.data() + size_t(y) * bytesPerRow + x * 4;
+                            state = state * 1664525u + 1013904223u;
+                            const uint8_t alpha = uint8_t(y % 256);
+                            for (int c = 0; c < 3; ++c) {
+                                const uint8_t v = uint8_t((state >> (8 * c)) & 0xff);
+                                // Premultiplied: at most alpha.
+                                p[c] = premultipliedMemory ? uint8_t(v * alpha / 255) : v;
+                            }
+                            p[3] = alpha;
+                        }
+                    const cg::ImageRef picture = cg::Image::create(
+                        cg::BitmapFormat::make(
+                            width, size_t(height), 8,
+                            (premultipliedMemory ? cg::AlphaInfo::PremultipliedLast : cg::AlphaInfo::Last) |
+                                cg::kBitmapByteOrderDefault,
+                            cg::ColorSpace::sRGB(), bytesPerRow),
+                        memory.data());
+                    ASSERT_TRUE(picture);
+                    QVariantMap properties;
+                    if (fast) properties.insert(io::kDestinationFastEncoding, true);
+                    if (!withAlpha) properties.insert(io::kPropertyHasAlpha, false);
+                    const QByteArray data = encode(picture, io::kTypePNG, properties);
+                    auto source = io::ImageSource::createWithData(data);
+                    ASSERT_TRUE(source);
+                    const cg::ImageRef decoded = source->createImageAtIndex(0);
+                    ASSERT_TRUE(decoded);
+                    EXPECT_EQ(cg::hasAlpha(decoded->alphaInfo()), withAlpha);
+                    const io::Raster straight = pixels(picture);
+                    EXPECT_TRUE(
+                        identical(withAlpha ? straight : straight.converted(3, io::SampleFormat::UInt8),
+                                  pixels(decoded)));
+                }
 }
 
 TEST(Depth, floatOpenEXRKeepsItsDepthAndRange) {
