@@ -438,6 +438,9 @@ QByteArray KLImageEncoder::encodePreparedImageOnce(const cg::ImageRef &image, co
         const QString path = KLImageEncoderTemporaryFolder() + QStringLiteral("/%1.psd").arg(KLStringUUID());
         auto psd = KLPSD::create();
         psd->setColorSpace(image->colorSpace());
+        // The resolution the other writers take from the properties.
+        if (const double dpi = properties.value(io::kPropertyDPIWidth).toDouble(); dpi > 0)
+            psd->setDpi(float(dpi));
         auto layer = KLPSDLayer::layerWithSize(QSizeF(double(image->width()), double(image->height())), psd);
         layer->setImage(image);
         ns::Error error;

@@ -414,7 +414,10 @@ bool KLPSDLayer::writeToFileAsPSD(const QString &path, ns::Error *error) {
     const double w = image_ ? double(image_->width()) : 0, h = image_ ? double(image_->height()) : 0;
     doc->setWidth(uint32_t(w));
     doc->setHeight(uint32_t(h));
-    if (auto own = psd()) doc->setColorSpace(own->colorSpace());
+    if (auto own = psd()) {
+        doc->setColorSpace(own->colorSpace());
+        doc->setDpi(own->dpi());
+    }
     auto layer = KLPSDLayer::layerWithSize(QSizeF(w, h), doc);
     layer->setImage(image_);
     layer->setLayerName(layerName_.isEmpty() ? QStringLiteral("Layer") : layerName_);

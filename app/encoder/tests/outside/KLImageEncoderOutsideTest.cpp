@@ -297,6 +297,66 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The depth, the resolution and the embedded profile of the files of the types that hold them, as the
+// options ask, read by ImageMagick: an 8-bit Display P3 picture at 144 pixels per inch, 16 bits asked
+// where the type has them; the profile read out of the file is the picture's own.
+TEST(KLImageEncoderOutsideMetadata, DepthResolutionAndProfileAsTheOptionsAsk) {
+    if (!installed(kMagick) || !installed("/usr/bin/identify"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    KLImageEncoderRegister();
+    struct Type {
+        const char *name;
+        QString type;
+        int depth;    // asked and expected; 0: not asked (8 expected)
+        bool dpi;     // the format holds a resolution
+        bool profile; // the format holds a profile
+    } const types[] = {
+        {"PNG", io::kTypePNG, 16, true, true},
+        {"TIFF", io::kTypeTIFF, 16, true, true},
+        {"JPEG", io::kTypeJPEG, 0, true, true},
+        {"BMP", io::kTypeBMP, 0, true, false},
+        {"flat PSD", kUTTypeKLPhotoshopImage, 0, true, true},
+        {"WebP", io::kTypeWebP, 0, false, true},
+    };
+    const cg::ColorSpaceRef p3 = cg::ColorSpace::displayP3();
+    QTemporaryDir dir;
+    for (const Type &t : types) {
+        SCOPED_TRACE(t.name);
+        if (t.type == io::kTypeWebP && KLImageEncoder::WebPEncoderURL().isEmpty()) continue;
+        const auto picture = gradientContext(300, 200, 8, false, p3);
+        auto encoder = KLImageEncoder::encoderWithUTI(t.type);
+        encoder->setValueForEncodingOption(true, KLImageEncodeShouldAssignDPI);
+        encoder->setValueForEncodingOption(144, KLImageEncodeDPI);
+        encoder->setValueForEncodingOption(true, KLImageEncodeShouldEmbedProfile);
+        if (t.depth) encoder->setValueForEncodingOption(t.depth, KLImageEncodeBitsPerComponent);
+        const QByteArray data = encoder->encodeContext(picture);
+        ASSERT_FALSE(data.isEmpty());
+        const QString path = dir.filePath(QStringLiteral("metadata.%1").arg(encoder->fileExtension()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        const auto read = identify(path, "%z|%x|%U");
+        ASSERT_TRUE(read);
+        const QStringList fields = read->split('|');
+        ASSERT_EQ(fields.size(), 3) << read->toStdString();
+        EXPECT_EQ(fields[0].toInt(), t.depth ? t.depth : 8) << read->toStdString();
+        if (t.dpi) {
+            const double perUnit = fields[1].toDouble();
+            const double dpi = fields[2] == "PixelsPerCentimeter" ? perUnit * 2.54 : perUnit;
+            EXPECT_NEAR(dpi, 144, 0.5) << read->toStdString();
+        }
+        if (t.profile) {
+            const QString icc = dir.filePath("profile.icc");
+            QFile::remove(icc);
+            ASSERT_TRUE(run(kMagick, {path + "[0]", icc}));
+            QFile profile(icc);
+            ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+            EXPECT_EQ(profile.readAll(), p3->iccData()) << "the picture's own profile";
+        }
+    }
+}
+
 TEST(KLImageEncoderOutsideIcons, AnIconHoldsThePictureAndRefusesSidesAbove256) {
     if (!installed(kMagick) || !magickReads("ICO")) GTEST_SKIP() << "ImageMagick does not read icons here";
     QTemporaryDir dir;
