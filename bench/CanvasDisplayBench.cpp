@@ -208,7 +208,13 @@ BENCHMARK(BM_RepaintAfter256Change100)->Unit(benchmark::kMillisecond)->MinTime(1
 BENCHMARK(BM_RepaintAfter256ChangeAtFit)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ZoomChangeAtFit)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GridOverlayAtFit)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_RotationPreviewFrameAtFit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_RotationPreviewFrameAtFit)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 
