@@ -17,6 +17,7 @@
 #include "BenchStartup.h"
 #include "GVStartup.h"
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasGrid.h"
 #include "canvas/GVCanvasScrollView.h"
 #include "document/GVDocument.h"
 #include "layers/GVBitmapLayer.h"
@@ -182,12 +183,38 @@ void BM_RotationPreviewFrameAtFit(benchmark::State &state) {
     if (ns::UndoManager *undo = s.document->undoManager()) undo->removeAllActions();
 }
 
+// The grid of the rotation preview alone, as the overlay draws it at the fit zoom: lines every 20
+// canvas pixels over the 1440 × 1080 zoomed canvas, in the overlay's 8-bit BGRA bitmap clipped to its
+// update rectangle.
+void BM_GridOverlayAtFit(benchmark::State &state) {
+    const cg::BitmapContextRef context = cg::BitmapContext::create(
+        nullptr, 1920, 1080, 8, 1920 * 4, cg::ColorSpace::sRGB(),
+        cg::BitmapInfo(cg::AlphaInfo::PremultipliedFirst) | cg::kBitmapByteOrder32Little);
+    const double fit = 1080.0 / Height;
+    const QRectF r(0, 0, Width * fit, Height * fit);
+    for (auto _ : state) {
+        context->saveGState();
+        context->clipToRect(QRectF(0, 0, 1920, 1080));
+        GVDrawGridWithSettingsInRect(*context, QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.5f), 0, false, 20, 0, 0,
+                                     float(fit), 1, r);
+        context->restoreGState();
+        benchmark::DoNotOptimize(context->constData());
+    }
+}
+
 BENCHMARK(BM_FullRepaintCachedFit)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_FullRepaintCached100)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_RepaintAfter256Change100)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_RepaintAfter256ChangeAtFit)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ZoomChangeAtFit)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RotationPreviewFrameAtFit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_GridOverlayAtFit)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_RotationPreviewFrameAtFit)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

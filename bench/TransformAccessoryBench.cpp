@@ -251,7 +251,10 @@ void BM_ImageMagickKeystoneRectification(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_ScaleAndRotateApplyLanczos)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScaleAndRotatePreviewFrameAtFitZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScaleAndRotatePreviewFrameAtFitZoom)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_ScaleAndRotatePreviewFirstTwoFramesAtFitZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KeystoneApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VipsSimilarity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -366,9 +366,16 @@ bool GVCanvas::drawFrameEightBit(const QRectF &u, QImage &target) {
     const double distance = scale_;
     QImage surface;
     int surfaceH = 0;
+    // Only the overlay's drawn part has pixels to blend (y up, like the rows here).
+    int overX0 = 0, overX1 = 0, overY0 = 0, overY1 = 0;
     if (overlay) {
         surface = HUDSurface().qImage();
         surfaceH = surface.height();
+        const QRect drawn = HUDSurface().drawnBounds().toAlignedRect();
+        overX0 = std::max(x0, drawn.left());
+        overX1 = std::min({x1, int(surface.width()), drawn.left() + drawn.width()});
+        overY0 = drawn.top();
+        overY1 = std::min(surfaceH, drawn.top() + drawn.height());
     }
     std::vector<uint8_t> gridColumns;
     if (grid) {
@@ -410,10 +417,9 @@ bool GVCanvas::drawFrameEightBit(const QRectF &u, QImage &target) {
                 out[i] = pixel;
             }
         }
-        if (overlay && y < surfaceH) {
+        if (overlay && y >= overY0 && y < overY1) {
             const auto *over = reinterpret_cast<const uint32_t *>(surface.constScanLine(surfaceH - 1 - y));
-            const int end = std::min(x1, surface.width());
-            for (int x = x0; x < end; ++x)
+            for (int x = overX0; x < overX1; ++x)
                 if (over[x] >> 24) line[x] = blendOver(line[x], over[x]);
         }
     };

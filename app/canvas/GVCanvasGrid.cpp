@@ -2,6 +2,7 @@
 
 #include "canvas/GVCanvasGrid.h"
 
+#include "cg/BitmapContext.h"
 #include "foundation/GVTheme.h"
 #include "shell/GVUI.h"
 
@@ -18,6 +19,65 @@ cg::BlendMode gridBlendMode(int mode) {
 }
 
 } // namespace
+
+// Fills the union of axis-aligned rectangles as one path of them would, in vertical strips cut at
+// whole pixels: the toolkit's rasteriser keeps the edges of a scanline in a sorted list, so one path
+// of hundreds of lines across the whole height costs the square of their number on every row (a
+// second and more for a zoomed-out grid), while strips of a few lines each cost little. A rectangle
+// cut at a whole device pixel covers every pixel as before (each pixel lies in one strip), so the
+// pixels are those of the single path. Under a transform that is not a whole-pixel move the cuts
+// would not fall on pixel edges: one path then.
+int GVFillRectsInStrips(cg::Context &context, const std::vector<QRectF> &rects) {
+    if (rects.empty()) return 0;
+    const QTransform ctm = context.getCTM();
+    // The blend modes that leave a pixel the fill does not cover as it was (the strips' working
+    // regions overlap their neighbours by the antialiasing margin).
+    const cg::BlendMode mode = context.blendMode();
+    const bool keepsUncovered = mode <= cg::BlendMode::Luminosity || mode == cg::BlendMode::PlusLighter;
+    const bool wholeMove = dynamic_cast<cg::BitmapContext *>(&context) && keepsUncovered &&
+                           ctm.type() <= QTransform::TxTranslate && ctm.dx() == std::floor(ctm.dx());
+    QRectF bounds = rects.front();
+    for (const QRectF &r : rects)
+        bounds |= r;
+    // The most rectangles crossing one row (a running count over the rows they start and end on),
+    // about eight of them (sixteen edges) to a strip.
+    size_t strips = 1;
+    if (wholeMove && rects.size() > 8 && std::isfinite(bounds.left()) && std::isfinite(bounds.right()) &&
+        bounds.top() > -1e5 && bounds.bottom() < 1e5) {
+        const double top = std::floor(bounds.top());
+        std::vector<int> starts(size_t(std::ceil(bounds.bottom()) - top) + 1, 0);
+        for (const QRectF &r : rects) {
+            ++starts[size_t(std::floor(r.top()) - top)];
+            --starts[size_t(std::ceil(r.bottom()) - top)];
+        }
+        int crossing = 0, most = 0;
+        for (int change : starts)
+            most = std::max(most, crossing += change);
+        strips = size_t(std::max(1, most / 8));
+    }
+    const double first = std::floor(bounds.left()), last = std::ceil(bounds.right());
+    const double width = std::max(1.0, std::ceil((last - first) / double(strips)));
+    if (strips == 1 || !(last - first > width)) {
+        context.beginPath();
+        for (const QRectF &r : rects)
+            context.addRect(r);
+        context.fillPath();
+        return 1;
+    }
+    int fills = 0;
+    for (double x0 = first; x0 < last; x0 += width) {
+        const double x1 = x0 + width;
+        context.beginPath();
+        for (const QRectF &r : rects) {
+            const double a = std::max(r.left(), x0), b = std::min(r.right(), x1);
+            if (b > a) context.addRect(QRectF(a, r.top(), b - a, r.height()));
+        }
+        if (context.isPathEmpty()) continue;
+        context.fillPath();
+        ++fills;
+    }
+    return fills;
+}
 
 void GVDrawGridWithSettingsInRect(cg::Context &context, const QColor &color, int blendMode, bool dots,
                                   float spacing, double xOffset, double yOffset, float scale,
@@ -48,10 +108,7 @@ int GVDrawGridWithSettingsInRect2(cg::Context &context, const QColor &color, int
     context.clipToRect(rect);
     context.setBlendMode(gridBlendMode(blendMode));
     context.setFillColor(cg::Color::fromQColor(color));
-    context.beginPath();
-    for (const QRectF &r : rects)
-        context.addRect(r);
-    context.fillPath();
+    GVFillRectsInStrips(context, rects);
     context.restoreGState();
     return int(rects.size());
 }
@@ -65,17 +122,17 @@ int GVDrawDottedGridGridWithSettingsInRect(cg::Context &context, const QColor &c
     context.saveGState();
     context.clipToRect(rect);
     context.setFillColor(cg::Color::fromQColor(color));
-    context.beginPath();
+    std::vector<QRectF> dots;
     const long j0 = long(std::ceil((rect.y() - yOffset) / t)),
                j1 = long(std::ceil((rect.y() + rect.height() - yOffset) / t));
     for (long j = j0; j <= j1; ++j) {
         const double y = std::floor(double(j) * t + yOffset);
         for (double x = std::floor(rect.x()); x < rect.x() + rect.width(); x += t) {
-            context.addRect(QRectF(x - d, y - d, 2 * d, 2 * d));
+            dots.emplace_back(x - d, y - d, 2 * d, 2 * d);
             ++count;
         }
     }
-    context.fillPath();
+    GVFillRectsInStrips(context, dots);
     context.restoreGState();
     return count;
 }

@@ -5,6 +5,12 @@
 #include <QColor>
 #include <QRectF>
 #include <QWidget>
+#include <vector>
+
+// Fills the union of the rectangles (user space) with the context's fill colour and blend mode, the
+// pixels equal to those of one path of them, in vertical strips cut at whole pixels so that the
+// rasteriser never meets hundreds of edges on one row. Answers the number of fills made.
+int GVFillRectsInStrips(cg::Context &context, const std::vector<QRectF> &rects);
 
 // The document's grid drawn into the overlay, as lines or as dots. Rectangles are in surface pixels
 // (y up); the offsets move the grid's origin (the canvas passes the zoomed canvas height + 1 as the y

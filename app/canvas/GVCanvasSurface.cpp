@@ -36,8 +36,22 @@ void GVCanvasSurface::setColorSpace(const cg::ColorSpaceRef &colorSpace) {
 
 cg::Context &GVCanvasSurface::CGContext() {
     setupContext();
+    // Drawing outside drawSCTMRect may reach any pixel.
+    if (!drawing_) {
+        drawnBounds_ = extent();
+        lastImage_.reset();
+    }
     return *context_;
 }
+
+namespace {
+
+QRectF uniteBounds(const QRectF &bounds, const QRectF &rect) {
+    if (!(rect.width() > 0) || !(rect.height() > 0)) return bounds;
+    return bounds.isEmpty() ? rect : bounds.united(rect);
+}
+
+} // namespace
 
 void GVCanvasSurface::setupContext() {
     if (!context_) createContext();
@@ -52,6 +66,7 @@ void GVCanvasSurface::createContext() {
                                          cg::BitmapInfo(cg::AlphaInfo::PremultipliedFirst) |
                                              cg::kBitmapByteOrder32Little);
     isClear_ = true;
+    drawnBounds_ = QRectF();
 }
 
 bool GVCanvasSurface::reshapeToSize(QSizeF size) {
@@ -60,6 +75,7 @@ bool GVCanvasSurface::reshapeToSize(QSizeF size) {
     context_.reset();
     lastImage_.reset();
     isClear_ = true;
+    drawnBounds_ = QRectF();
     return true;
 }
 
@@ -82,6 +98,7 @@ void GVCanvasSurface::clear() {
     if (!context_) return;
     std::fill_n(context_->data(), context_->bytesPerRow() * context_->height(), uint8_t(0));
     isClear_ = true;
+    drawnBounds_ = QRectF();
     lastImage_.reset();
 }
 
@@ -104,6 +121,7 @@ void GVCanvasSurface::clearRect(const QRectF &rect) {
                     uint8_t(0));
     unlock();
     if (cut == QRectF(0, 0, context_->width(), context_->height())) isClear_ = true;
+    if (isClear_ || cut.contains(drawnBounds_)) drawnBounds_ = QRectF();
     lastImage_.reset();
 }
 
@@ -116,11 +134,16 @@ bool GVCanvasSurface::drawSCTMRect(const QRectF &rect,
     context_->saveGState();
     context_->clipToRect(rect);
     KLPushCurrentCGContext(context_);
+    ++drawing_;
     const bool drew = block ? block(*context_) : false;
+    --drawing_;
     KLPopCurrentCGContext();
     context_->restoreGState();
     unlock();
     if (!(isClear_ && !drew)) isClear_ = false;
+    // Drawing is clipped to the rectangle: what it left there, found in its pixels, joins the bounds
+    // (whatever the block answered).
+    drawnBounds_ = uniteBounds(drawnBounds_, paintedBoundsIn(integral(rect).intersected(extent())));
     lastImage_.reset();
     return drew;
 }
@@ -129,9 +152,41 @@ cg::ImageRef GVCanvasSurface::CGImage() const {
     return context_ ? context_->createImage() : nullptr;
 }
 
+QRectF GVCanvasSurface::paintedBoundsIn(const QRectF &rect) const {
+    if (!context_ || !(rect.width() >= 1) || !(rect.height() >= 1)) return QRectF();
+    const int x0 = int(rect.x()), x1 = int(rect.x() + rect.width());
+    const int y0 = int(rect.y()), y1 = int(rect.y() + rect.height());
+    const int h = int(context_->height());
+    int left = x1, right = x0 - 1, bottom = y1, top = y0 - 1;
+    for (int y = y0; y < y1; ++y) {
+        // Rows are stored top first; a pixel counts when any of its bytes is set (a colour without
+        // alpha, which an additive blend can leave, still adds to what it is composited over).
+        const auto *row = reinterpret_cast<const uint32_t *>(context_->constData() +
+                                                             size_t(h - 1 - y) * context_->bytesPerRow());
+        int first = x0;
+        while (first < x1 && !row[first])
+            ++first;
+        if (first == x1) continue;
+        int last = x1 - 1;
+        while (!row[last])
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    if (right < left) return QRectF();
+    return QRectF(left, bottom, right - left + 1, top - bottom + 1);
+}
+
 ci::CIImagePtr GVCanvasSurface::CIImage() {
     setupContext();
-    if (!lastImage_ && context_) lastImage_ = ci::CIImage::imageWithCGBitmapContext(context_);
+    if (!lastImage_ && context_) {
+        lastImage_ = ci::CIImage::imageWithCGBitmapContext(context_);
+        const QRectF whole(0, 0, double(context_->width()), double(context_->height()));
+        if (lastImage_ && !drawnBounds_.contains(whole))
+            lastImage_ = lastImage_->imageByCroppingToRect(drawnBounds_.intersected(whole));
+    }
     return lastImage_;
 }
 
@@ -169,6 +224,7 @@ void GVCanvasSurface::setImageIgnoringTranslation(const ci::CIImagePtr &image, c
                         ci::CIFormat::BGRA8, colorSpace_);
     unlock();
     isClear_ = false;
+    drawnBounds_ = uniteBounds(drawnBounds_, rect);
     lastImage_.reset();
 }
 

@@ -49,7 +49,13 @@ public:
     // the rectangle); the block answers whether it drew.
     bool drawSCTMRect(const QRectF &rect, const std::function<bool(cg::BitmapContext &)> &block);
     cg::ImageRef CGImage() const;
+    // The surface's pixels, cut to drawnBounds(): outside them every pixel is clear, so that a frame
+    // compositing the overlay reads and blends only where something was drawn.
     ci::CIImagePtr CIImage();
+    // Surface pixels (y up) outside which the surface is clear: the union of the pixels drawSCTMRect
+    // left painted and of the rectangles rendered into since it was last cleared; all of it after
+    // drawing through CGContext() outside drawSCTMRect, whose reach is not known.
+    QRectF drawnBounds() const { return drawnBounds_; }
     void discardCaches() { lastImage_.reset(); }
     ci::CIContextPtr cicontext() const;
     void setCIContext(const ci::CIContextPtr &context) { cicontext_ = context; }
@@ -62,7 +68,10 @@ public:
 
     const cg::BitmapContextRef &context() const { return context_; }
     bool isClear() const { return isClear_; }
-    void setIsClear(bool clear) { isClear_ = clear; }
+    void setIsClear(bool clear) {
+        isClear_ = clear;
+        drawnBounds_ = clear ? QRectF() : extent();
+    }
     std::weak_ptr<GVImageAccumulatorContextProvider> contextProvider() const { return contextProvider_; }
     void setContextProvider(const std::weak_ptr<GVImageAccumulatorContextProvider> &provider) {
         contextProvider_ = provider;
@@ -75,6 +84,8 @@ public:
 
 private:
     GVCanvasSurface() = default;
+    // The smallest rectangle of whole surface pixels holding every pixel of `rect` that is not clear.
+    QRectF paintedBoundsIn(const QRectF &rect) const;
     QSizeF size_;
     cg::ColorSpaceRef colorSpace_;
     cg::BitmapContextRef context_;
@@ -82,6 +93,8 @@ private:
     ci::CIImagePtr lastImage_;
     std::weak_ptr<GVImageAccumulatorContextProvider> contextProvider_;
     bool isClear_ = true;
+    QRectF drawnBounds_;
+    int drawing_ = 0;
     QPointF frameCanvasOffset_;
     int clearCacheCount_ = 0;
 };

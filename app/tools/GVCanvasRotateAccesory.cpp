@@ -98,8 +98,9 @@ std::shared_ptr<GVCanvasRotateAccesory> GVCanvasRotateAccesory::initWithCanvas(G
         bool ok = false;
         const double value = double(float(text.toDouble(&ok)));
         if (auto a = self(); a && ok) {
+            const double old = a->angle_;
             a->angle_ = value;
-            a->updateSurface();
+            a->previewNeedsDisplay(old);
         }
     });
     accessory->showAngle();
@@ -150,11 +151,25 @@ void GVCanvasRotateAccesory::setAngle(double degrees) {
     registerUndo([weak, old] {
         if (auto a = std::static_pointer_cast<GVCanvasRotateAccesory>(weak.lock())) a->setAngle(old);
     });
-    updateSurface();
     angle_ = KLClampToPositiveAngle(degrees);
     showAngle();
-    updateSurface();
-    if (canvas()) canvas()->setCanvasNeedsDisplay();
+    previewNeedsDisplay(old);
+}
+
+// Only the preview changes with the angle: the overlay (grid, guides, hub) stays as drawn, and the
+// layers' screen image, which the preview does not show, stays cached.
+void GVCanvasRotateAccesory::previewNeedsDisplay(double oldAngle) {
+    auto document = this->document();
+    GVCanvas *view = canvas();
+    if (!document || !view) return;
+    const QRectF r = document->canvasBounds();
+    QRectF area = r;
+    if (resizesCanvas())
+        area = GVUnionRect(GVBoundsForRotatedRectAroundPointWithAngle(r, r.center(), oldAngle),
+                           GVBoundsForRotatedRectAroundPointWithAngle(r, r.center(), angle_));
+    // The frame's stroke lies a screen pixel outside.
+    const double grow = 2 * view->retinaScale() / std::max(view->scale(), 1e-6);
+    view->setCanvasNeedsDisplayInRect(area.adjusted(-grow, -grow, grow, grow), false);
 }
 
 void GVCanvasRotateAccesory::toggleShowGuidesPref() {

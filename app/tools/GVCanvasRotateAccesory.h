@@ -51,6 +51,8 @@ public:
 private:
     GVCanvasRotateAccesory() = default;
     void makePreviewImage();
+    // Asks for the preview's area at the old and the current angle to be drawn again.
+    void previewNeedsDisplay(double oldAngle);
     void showAngle();
 
     ci::CIImagePtr originalImage_;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ci {
 
@@ -23,6 +24,7 @@ public:
     bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
         const QRect r = region.intersected(CIRectIntegral(extent()));
         regions->assign(2, r.isEmpty() ? QRect() : r);
+        if (!r.isEmpty()) (*regions)[0] = foregroundArea(r);
         return true;
     }
 
@@ -41,14 +43,32 @@ public:
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(CIRectIntegral(extent()));
         if (r.isEmpty()) return;
-        auto s = pass.input(fg_, r);
+        const QRect a = foregroundArea(r);
         auto d = pass.input(bg_, r);
+        if (a != r) {
+            // Source over a transparent pixel gives the background's value exactly (s + d (1 − 0)).
+            for (int y = r.y(); y <= r.bottom(); ++y)
+                std::memcpy(out.pixel(r.x(), y), d->pixel(r.x(), y), size_t(r.width()) * 4 * sizeof(float));
+            if (a.isEmpty()) return;
+        }
+        auto s = pass.input(fg_, a);
         const auto &f = kernel_->function();
-        for (int y = r.y(); y <= r.bottom(); ++y)
-            f(s->pixel(r.x(), y), d->pixel(r.x(), y), out.pixel(r.x(), y), r.width());
+        for (int y = a.y(); y <= a.bottom(); ++y)
+            f(s->pixel(a.x(), y), d->pixel(a.x(), y), out.pixel(a.x(), y), a.width());
     }
 
 private:
+    // The part of `r` the foreground is rendered and blended over: for source over only where the
+    // foreground has pixels (the overlay's few drawn pixels, a picture smaller than the backdrop
+    // under it); elsewhere the result is the background. All of `r` for the other kernels.
+    QRect foregroundArea(const QRect &r) const {
+        if (kernel_ != CIBlendKernel::sourceOver()) return r;
+        const QRectF e = fg_->extent();
+        if (CIRectIsInfinite(e)) return r;
+        if (CIRectIsEmpty(e)) return QRect();
+        return r.intersected(CIRectIntegral(e));
+    }
+
     KernelPtr kernel_;
     CIImagePtr fg_, bg_;
 };

@@ -307,3 +307,30 @@ TEST(GVCanvasFrame, EveryNewViewSizeShowsThePictureWithoutAnyChange) {
                           "view " << step.size.width() << "x" << step.size.height() << " at " << step.ratio);
     }
 }
+
+// The 8-bit road blends the overlay only within its drawn part: every pixel a guide left on the
+// overlay changes the frame there, and every other pixel is the frame without the guide.
+TEST(GVCanvasFrame, TheEightBitRoadBlendsTheOverlayWhereItWasDrawn) {
+    PictureWindow w;
+    w.canvas->setScale(8, true);
+    const Frame plain = drawWholeFrame(*w.canvas);
+    ASSERT_TRUE(w.canvas->frameTakesEightBitRoad());
+    w.document->addGuideAtLocation(7, true);
+    w.document->addGuideAtLocation(5, false);
+    const Frame guided = drawWholeFrame(*w.canvas);
+    const QImage surface = w.canvas->HUDSurface().qImage();
+    ASSERT_FALSE(w.canvas->HUDSurface().drawnBounds().isEmpty());
+    // Both are matched by their rows from the bottom (y up).
+    const int height = guided.image.height();
+    int drawn = 0, wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < guided.image.width(); ++x) {
+            const int sy = surface.height() - height + y;
+            const QRgb o = sy >= 0 && sy < surface.height() && x < surface.width() ? surface.pixel(x, sy) : 0;
+            const bool changed = guided.image.pixel(x, y) != plain.image.pixel(x, y);
+            drawn += qAlpha(o) > 0;
+            if (qAlpha(o) > 0 ? !changed : changed) ++wrong;
+        }
+    EXPECT_GT(drawn, 100);
+    EXPECT_EQ(wrong, 0);
+}

@@ -267,6 +267,60 @@ TEST(GVCanvasOverlay, ClearingASurfaceRectangle) {
     EXPECT_EQ(surface->size(), QSizeF(30, 10));
 }
 
+// The overlay's image is cut to the pixels drawn on it: the painted part of a pass's rectangle (found
+// in its pixels, also when the block answers that it drew nothing), rendered rectangles, all of it
+// after drawing outside a pass; its render equals that of the whole bitmap everywhere.
+TEST(GVCanvasOverlay, TheOverlayImageKeepsOnlyTheDrawnPixels) {
+    auto surface = GVCanvasSurface::surfaceWithSize(QSizeF(60, 40), cg::ColorSpace::sRGB());
+    auto render = [&] {
+        std::vector<uint8_t> out(60 * 40 * 4, 0xEE);
+        ci::CIContext::context()->render(surface->CIImage(), out.data(), 60 * 4, QRectF(0, 0, 60, 40),
+                                         ci::CIFormat::BGRA8, cg::ColorSpace::sRGB());
+        return out;
+    };
+    // The whole bitmap's image, as the overlay was composited before it was cut.
+    auto bitmap = [&] {
+        std::vector<uint8_t> out(60 * 40 * 4, 0xEE);
+        ci::CIContext::context()->render(ci::CIImage::imageWithCGBitmapContext(surface->context()),
+                                         out.data(), 60 * 4, QRectF(0, 0, 60, 40), ci::CIFormat::BGRA8,
+                                         cg::ColorSpace::sRGB());
+        return out;
+    };
+    EXPECT_TRUE(surface->drawnBounds().isEmpty());
+    surface->drawSCTMRect(QRectF(0, 0, 60, 40), [](cg::BitmapContext &context) {
+        context.setFillColor(cg::Color::rgb(0.2, 0.6, 1, 0.5));
+        context.fillEllipseInRect(QRectF(10.5, 5.25, 12, 8));
+        return false;
+    });
+    const QRectF painted = surface->drawnBounds();
+    EXPECT_TRUE(painted.contains(QRectF(11, 6, 11, 6))) << "found although the block said it drew nothing";
+    EXPECT_TRUE(QRectF(10, 5, 13, 9).contains(painted));
+    EXPECT_EQ(surface->CIImage()->extent(), painted);
+    EXPECT_EQ(render(), bitmap());
+
+    surface->setImageIgnoringTranslation(
+        ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(40, 30, 5, 5)),
+        QRectF(40, 30, 5, 5));
+    EXPECT_TRUE(surface->drawnBounds().contains(QRectF(40, 30, 5, 5)));
+    EXPECT_TRUE(surface->drawnBounds().contains(painted));
+    EXPECT_EQ(render(), bitmap());
+
+    // A pass over everything drawn before starts the bounds afresh.
+    surface->drawSCTMRect(QRectF(0, 0, 60, 40), [](cg::BitmapContext &context) {
+        context.setFillColor(cg::Color::rgb(0, 0, 0, 1));
+        context.fillRect(QRectF(50, 2, 3, 4));
+        return true;
+    });
+    EXPECT_EQ(surface->drawnBounds(), QRectF(50, 2, 3, 4));
+    EXPECT_EQ(render(), bitmap());
+
+    surface->CGContext().fillRect(QRectF(1, 1, 2, 2));
+    EXPECT_EQ(surface->drawnBounds(), surface->extent()) << "drawing outside a pass may reach anywhere";
+    EXPECT_EQ(render(), bitmap());
+    surface->clear();
+    EXPECT_TRUE(surface->drawnBounds().isEmpty());
+}
+
 TEST(GVCanvasScreenImage, ALayerChangeRedrawsItsRectangleOnly) {
     CanvasWindow w(QSizeF(40, 30));
     auto layer = w.addLayer([](int, int) { return QColor(10, 20, 30); });

@@ -5,6 +5,7 @@
 
 #include "canvas/GVCanvasSurface.h"
 #include "document/GVDocument.h"
+#include "foundation/GVRotation.h"
 #include "ns/UndoManager.h"
 #include "tools/GVCanvasRotateAccesory.h"
 
@@ -130,4 +131,26 @@ TEST(GVCanvasRotateAccesory, TheGridShowsOverThePreviewAndFollowsASpacingChangeA
     EXPECT_TRUE(w.canvas->surfaceNeedsDisplay()) << "the spacing change asks for a redraw at once";
     EXPECT_GT(overlayPixelsOutsideTheHub(w, *rotation), 2 * wide) << "with four times as many lines";
     defaults.removeObjectForKey(QStringLiteral("showGridOnRotate"));
+}
+
+// An angle step asks for the preview's area at both angles (the turned bounds with the resize on) and
+// leaves the overlay, which does not change with the angle, as drawn.
+TEST(GVCanvasRotateAccesory, AnAngleStepRedrawsThePreviewAtBothAnglesAndNotTheOverlay) {
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("resizeCanvasOnRotate"));
+    AccessoryWindow w(QSize(400, 300));
+    auto rotation = startRotation(w);
+    ASSERT_TRUE(rotation);
+    rotation->setAngle(30);
+    AccessoryWindow::spin(3);
+    ASSERT_FALSE(w.canvas->surfaceNeedsDisplay());
+    rotation->setAngle(60);
+    EXPECT_FALSE(w.canvas->surfaceNeedsDisplay());
+    const QRectF r = w.document->canvasBounds();
+    const QRectF dirty = w.canvas->canvasDirtyRect();
+    for (double angle : {30.0, 60.0}) {
+        const QRectF turned = GVBoundsForRotatedRectAroundPointWithAngle(r, r.center(), angle);
+        EXPECT_TRUE(dirty.contains(turned)) << angle;
+    }
+    defaults.removeObjectForKey(QStringLiteral("resizeCanvasOnRotate"));
 }

@@ -1170,3 +1170,45 @@ TEST(CIImage, AnEightBitBitmapInAnotherSpaceRendersTheGeneralRoadsValues) {
                                  CIFormat::RGBAf, linear);
     EXPECT_EQ(0, std::memcmp(shifted.data(), road.data(), shifted.size() * 4));
 }
+
+// Source over renders and blends its foreground only where the foreground has pixels and takes the
+// background's values elsewhere: the result equals the blend formula at every pixel, bit for bit, for
+// a small foreground at a fractional place, one larger than the background, an empty one, and over
+// an infinite background.
+TEST(CIImage, SourceOverOfASmallForegroundGivesTheBlendEverywhere) {
+    const CIContextPtr ctx = CIContext::context();
+    const CIImagePtr background = patternBitmap(64, 48, true, true, cg::ColorSpace::sRGB());
+    const CIImagePtr pattern = patternBitmap(20, 10, true, true, cg::ColorSpace::sRGB());
+    struct Case {
+        const char *name;
+        CIImagePtr foreground, background;
+    };
+    const std::vector<Case> cases = {
+        {"small, fractional place", pattern->imageByApplyingTransform(QTransform::fromTranslate(10.4, 7.7)),
+         background},
+        {"larger than the background",
+         patternBitmap(100, 80, true, true, cg::ColorSpace::sRGB())->imageByTranslating(-10, -9), background},
+        {"empty", CIImage::emptyImage(), background},
+        {"over an infinite colour", pattern->imageByTranslating(3, 2),
+         CIImage::imageWithColor(CIColor(0.2, 0.4, 0.6, 0.8))},
+    };
+    const QRectF r(-8, -6, 80, 64);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> out =
+            renderf(ctx, c.foreground->imageByCompositingOverImage(c.background), r);
+        std::vector<float> s = renderf(ctx, c.foreground, r), d = renderf(ctx, c.background, r);
+        // Outside an image's extent the render leaves its marker; there the image is transparent.
+        for (std::vector<float> *v : {&s, &d})
+            for (float &x : *v)
+                if (x == -7.0f) x = 0;
+        ASSERT_EQ(out.size(), s.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < out.size(); i += 4) {
+            const float f = 1 - s[i + 3];
+            for (size_t k = 0; k < 4; ++k)
+                if (out[i + k] != s[i + k] + d[i + k] * f) ++differing;
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
