@@ -2,9 +2,11 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace cg;
 
@@ -315,6 +317,97 @@ TEST(Drawing, FillsOnEightBitRGBAGiveWhatTheGeneralRoadGives) {
                               general->constData() + y * general->bytesPerRow(), w * 4),
                   0)
             << "row " << y;
+}
+
+namespace {
+
+// The area of a convex polygon clipped to another convex polygon (both counter-clockwise).
+using Polygon = std::vector<QPointF>;
+double signedArea(const Polygon &p) {
+    double sum = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const QPointF &a = p[i], &b = p[(i + 1) % p.size()];
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return sum / 2;
+}
+Polygon counterClockwise(Polygon p) {
+    if (signedArea(p) < 0) std::reverse(p.begin(), p.end());
+    return p;
+}
+Polygon clipConvex(const Polygon &subject, const Polygon &clip) {
+    Polygon out = subject;
+    for (size_t i = 0; i < clip.size() && !out.empty(); ++i) {
+        const QPointF a = clip[i], b = clip[(i + 1) % clip.size()];
+        const auto side = [&](const QPointF &p) {
+            return (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+        };
+        Polygon in = std::move(out);
+        out.clear();
+        for (size_t j = 0; j < in.size(); ++j) {
+            const QPointF p = in[j], q = in[(j + 1) % in.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0) out.push_back(p);
+            if ((sp >= 0) != (sq >= 0)) out.push_back(p + (q - p) * (sp / (sp - sq)));
+        }
+    }
+    return out;
+}
+Polygon intersectAll(const std::vector<Polygon> &polygons, const Polygon &pixel, unsigned subset) {
+    Polygon region = pixel;
+    for (size_t i = 0; i < polygons.size(); ++i)
+        if (subset & (1u << i)) region = clipConvex(region, polygons[i]);
+    return region;
+}
+
+} // namespace
+
+// A stroke covers each pixel by the exact area of its outline within the pixel: the 7 degree corner
+// mitred at limit 160 (the polygons: the two segments' rectangles and the mitre between their outer
+// edges) against the areas of the union of the polygons in every pixel, by inclusion and exclusion.
+TEST(Drawing, ASharpMitresCoverageIsTheExactAreaOfItsOutline) {
+    const double a = 7 * M_PI / 180, half = 1.5;
+    const QPointF p0(110, 60), p1(30, 60), p2(30 + 80 * std::cos(a), 60 + 80 * std::sin(a));
+    const auto body = [&](QPointF from, QPointF to) {
+        const QPointF d = to - from;
+        const QPointF n = QPointF(-d.y(), d.x()) * (half / std::hypot(d.x(), d.y()));
+        return counterClockwise({from + n, to + n, to - n, from - n});
+    };
+    // The mitre's tip lies on the bisector of the outer angle, half the width over sin(a / 2) away.
+    const QPointF tip = p1 + QPointF(-std::cos(a / 2), -std::sin(a / 2)) * (half / std::sin(a / 2));
+    const QPointF slantedNormal(-std::sin(a) * half, std::cos(a) * half);
+    const std::vector<Polygon> polygons = {
+        body(p0, p1), body(p1, p2), counterClockwise({p1, p1 - QPointF(0, half), tip, p1 + slantedNormal})};
+    const auto ctx = rgba(120, 120);
+    ctx->setStrokeColor(Color::rgb(0, 0, 0));
+    ctx->setLineWidth(2 * half);
+    ctx->setLineJoin(LineJoin::Miter);
+    ctx->setMiterLimit(160);
+    ctx->moveToPoint(p0.x(), p0.y());
+    ctx->addLineToPoint(p1.x(), p1.y());
+    ctx->addLineToPoint(p2.x(), p2.y());
+    ctx->strokePath();
+    double sum = 0, worst = 0;
+    int covered = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const Polygon pixel = {QPointF(x, y), QPointF(x + 1, y), QPointF(x + 1, y + 1),
+                                   QPointF(x, y + 1)};
+            double area = 0;
+            for (unsigned subset = 1; subset < 8; ++subset) {
+                const int sign = std::popcount(subset) % 2 ? 1 : -1;
+                area += sign * signedArea(intersectAll(polygons, pixel, subset));
+            }
+            const int alpha = at(ctx, size_t(x), size_t(y))[3];
+            if (alpha == 0 && area < 1e-9) continue;
+            ++covered;
+            const double error = std::fabs(alpha - 255 * area);
+            sum += error;
+            worst = std::max(worst, error);
+        }
+    ASSERT_GT(covered, 500);
+    EXPECT_LT(sum / covered, 0.5) << "mean difference from the exact coverage, of 255";
+    EXPECT_LT(worst, 3.0) << "largest difference from the exact coverage, of 255";
 }
 
 // Antialiased edges count each pixel's coverage once: a stroke whose pieces overlap (the inner side of
