@@ -457,3 +457,70 @@ TEST(Drawing, AntialiasedEdgesCountEachPixelsCoverageOnce) {
         EXPECT_GT(edge[2], 30);
     }
 }
+
+// A stroke drawn through a small clip gives inside it the pixels of the same stroke drawn whole (within
+// the rasteriser's rounding): what
+// lies beyond the stroke's reach of the clip is left out before stroking (sharp mitres, caps, dashes,
+// closed outlines and curves whose ends or joins would fall inside otherwise).
+TEST(Drawing, AStrokeThroughASmallClipGivesThePixelsOfTheWholeStroke) {
+    const auto draw = [](const BitmapContextRef &ctx) {
+        ctx->setStrokeColor(Color::rgb(0.1, 0.2, 0.8, 0.9));
+        const struct {
+            double width;
+            LineJoin join;
+            LineCap cap;
+            std::vector<double> dashes;
+        } styles[] = {{3, LineJoin::Miter, LineCap::Butt, {}},
+                      {7, LineJoin::Round, LineCap::Round, {}},
+                      {5, LineJoin::Bevel, LineCap::Square, {9, 4}},
+                      {9, LineJoin::Miter, LineCap::Square, {}}};
+        for (size_t i = 0; i < std::size(styles); ++i) {
+            const auto &style = styles[i];
+            ctx->setLineWidth(style.width);
+            ctx->setLineJoin(style.join);
+            ctx->setLineCap(style.cap);
+            ctx->setMiterLimit(160);
+            ctx->setLineDash(0, style.dashes);
+            const double o = 13.0 * double(i);
+            QPainterPath p;
+            // A sharp corner whose mitre reaches far, a closed star and a curve.
+            p.moveTo(150, 40 + o);
+            p.lineTo(20 + o, 70);
+            p.lineTo(150, 78 + o);
+            for (int k = 0; k < 5; ++k) {
+                const double t = M_PI / 2 + k * 4 * M_PI / 5;
+                const QPointF q(100 + o + 55 * std::cos(t), 90 + 55 * std::sin(t));
+                if (k == 0)
+                    p.moveTo(q);
+                else
+                    p.lineTo(q);
+            }
+            p.closeSubpath();
+            p.moveTo(10, 150 - o);
+            p.cubicTo(60, 10 + o, 140, 190, 190, 20 + o);
+            ctx->addPath(p);
+            ctx->strokePath();
+        }
+    };
+    const auto whole = rgba(200, 200);
+    draw(whole);
+    for (const QRectF clip :
+         {QRectF(40, 60, 30, 20), QRectF(0, 100, 200, 12), QRectF(120, 30, 9, 90), QRectF(2, 64, 14, 12)}) {
+        SCOPED_TRACE(clip.x());
+        const auto part = rgba(200, 200);
+        part->clipToRect(clip);
+        draw(part);
+        int worst = 0, painted = 0;
+        for (int y = int(clip.top()); y < int(clip.bottom()); ++y)
+            for (int x = int(clip.left()); x < int(clip.right()); ++x) {
+                const auto a = at(whole, size_t(x), size_t(y)), b = at(part, size_t(x), size_t(y));
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(a[c] - b[c]));
+                painted += a[3] != 0;
+            }
+        // The toolkit's rasteriser splits a complex outline into bands where its cell memory runs
+        // out and cuts edges there, so a shorter outline may round a pixel a level or two apart.
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(painted, 8);
+    }
+}
