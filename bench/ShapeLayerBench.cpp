@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -78,11 +80,20 @@ void BM_RedrawAfterMovingOneGraphic(benchmark::State &state) {
     layer.selectGraphic(moved);
     const QRect area =
         moved->drawingBounds().united(moved->drawingBounds().translated(30, 0)).toAlignedRect();
+    // Strokes drawn for a small area leave out their lines beyond reach of it, and the rasteriser may
+    // round such a shorter outline a level or two apart: moved back, the area is the full drawing's
+    // within 2 levels, while the move itself changes pixels by far more.
+    const auto largestDifference = [](const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+        int largest = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+        return largest;
+    };
     const std::vector<uint8_t> before = pixelsOf(layer, area);
     layer.moveGraphicsByPoint({moved}, QPointF(30, 0));
-    const bool changed = pixelsOf(layer, area) != before;
+    const bool changed = largestDifference(pixelsOf(layer, area), before) > 32;
     layer.moveGraphicsByPoint({moved}, QPointF(-30, 0));
-    if (!changed || pixelsOf(layer, area) != before) {
+    if (!changed || largestDifference(pixelsOf(layer, area), before) > 2) {
         state.SkipWithError("moving the graphic does not bring the layer image up to date");
         return;
     }
@@ -101,6 +112,11 @@ void BM_RedrawAfterMovingOneGraphic(benchmark::State &state) {
     state.counters["area_px"] = double(area.width()) * area.height();
 }
 BENCHMARK(BM_RedrawAfterMovingOneGraphic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawAfterMovingOneGraphic)
+    ->Name("BM_RedrawAfterMovingOneGraphic/process_time")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The graphic under a point, front to back over the 10 000 graphics (a point most graphics miss).
 void BM_GraphicUnderPoint(benchmark::State &state) {

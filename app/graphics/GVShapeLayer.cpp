@@ -324,6 +324,8 @@ QRectF atLeastHundredth(QRectF rect) {
 
 // The rows of one band of the layer buffer's parallel drawing (as the accumulator numbers them).
 constexpr double bandHeight = 100;
+// Regions up to this many pixels are drawn on one thread.
+constexpr double oneThreadArea = 512 * 512;
 
 // Draws the copies into the context; answers the areas of those whose drawing failed.
 void drawCopies(const std::vector<GVGraphicPtr> &copies, cg::Context &context, std::vector<QRectF> &failed) {
@@ -382,6 +384,10 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
     // the shared pool share no graphic, no path cache and nothing the main thread edits.
     const QRectF extent = drawContext_->extent();
     const QRectF clipped = atLeastHundredth(region).intersected(extent);
+    // A small region (the redraw after a graphic moved) is drawn on one thread from one copy of each
+    // graphic, band after band as the pool draws them (the same pixels): on a thread of its own each
+    // band waits for one more thread to be woken, and needs copies of its own.
+    const bool oneThread = clipped.width() * clipped.height() <= oneThreadArea;
     const size_t bandCount = size_t(std::ceil(extent.height() / bandHeight));
     std::vector<std::vector<GVGraphicPtr>> bands(bandCount);
     QRectF drawnBounds;
@@ -397,28 +403,50 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
         const size_t first = size_t(std::max(0.0, std::floor((area.top() - extent.top()) / bandHeight)));
         const size_t last = std::min(
             bandCount - 1, size_t(std::max(0.0, std::floor((area.bottom() - extent.top()) / bandHeight))));
+        GVGraphicPtr shared;
         for (size_t band = first; band <= last && band < bandCount; ++band) {
-            GVGraphicPtr copy = graphic->copy();
-            if (!copy) break;
-            copy->setDocument(graphic->document());
-            copy->setHidden(false);
-            copy->bezierPath();
+            GVGraphicPtr copy = shared;
+            if (!copy) {
+                copy = graphic->copy();
+                if (!copy) break;
+                copy->setDocument(graphic->document());
+                copy->setHidden(false);
+                copy->bezierPath();
+                if (oneThread) shared = copy;
+            }
             bands[band].push_back(std::move(copy));
         }
     }
     std::vector<std::vector<QRectF>> failed(bandCount);
+    const auto drawBand = [&](const cg::BitmapContextRef &context, const QRectF &band) {
+        const size_t index = size_t(band.top() / bandHeight);
+        if (index >= bandCount || bands[index].empty() || !GVIntersectsRect(band, clipped)) return;
+        context->saveGState();
+        context->setBlendMode(cg::BlendMode::Normal);
+        context->clipToRect(clipped);
+        drawCopies(bands[index], *context, failed[index]);
+        context->restoreGState();
+    };
     drawRectQueue_->sync([&] {
-        drawContext_->drawCGParallelInContextWithBlock(
-            [&](const cg::BitmapContextRef &context, const QRectF &band) {
-                const size_t index = size_t(band.top() / bandHeight);
-                if (index >= bandCount || bands[index].empty() || !GVIntersectsRect(band, clipped)) return;
-                context->saveGState();
-                context->setBlendMode(cg::BlendMode::Normal);
-                context->clipToRect(clipped);
-                drawCopies(bands[index], *context, failed[index]);
-                context->restoreGState();
-            },
-            clipped);
+        if (!oneThread) {
+            drawContext_->drawCGParallelInContextWithBlock(drawBand, clipped);
+            return;
+        }
+        // The bands the parallel drawing gives the region (a row more on each side).
+        const double top = std::max(0.0, std::floor((clipped.top() - 1) / bandHeight));
+        const double bottom =
+            std::min(double(bandCount) - 1, std::floor((clipped.bottom() + 1) / bandHeight));
+        drawContext_->drawCGInContextWithBlock([&](const cg::BitmapContextRef &context) {
+            ns::dispatchSyncForPainting([&] {
+                for (double i = top; i <= bottom; ++i) {
+                    const QRectF band(0, i * bandHeight, extent.width(), bandHeight);
+                    context->saveGState();
+                    context->clipToRect(band);
+                    drawBand(context, band);
+                    context->restoreGState();
+                }
+            });
+        });
     });
     bool anyFailed = false;
     for (const auto &areas : failed)

@@ -417,13 +417,15 @@ void GVImageAccumulator::q(const std::function<void()> &block) {
         return;
     }
     queue_->sync([&] {
-        ++onAccumulatorQueue;
-        {
-            // Blocks of threadSync callers run under the same lock; the queue keeps out of their way.
-            std::lock_guard guard(syncMutex_);
-            block();
-        }
-        --onAccumulatorQueue;
+        // Counted while the block runs, also when it throws: the queue may run it on the caller's
+        // thread, which goes on afterwards.
+        struct OnQueue {
+            OnQueue() { ++onAccumulatorQueue; }
+            ~OnQueue() { --onAccumulatorQueue; }
+        } onQueue;
+        // Blocks of threadSync callers run under the same lock; the queue keeps out of their way.
+        std::lock_guard guard(syncMutex_);
+        block();
     });
 }
 

@@ -52,8 +52,9 @@ QRectF GVSelectionMask::setMovingSelectionPath(const cg::Path *path, bool isRect
 }
 
 void GVSelectionMask::setMovingSelectionImage(const ci::CIImagePtr &image) {
+    // The cached bounds are the committed mask's, which a preview leaves as it is (selectionBounds
+    // adds the preview's extent): dropping them had every wand drag event scan the whole mask.
     movingSelectionImage_ = image;
-    selectionBoundsCache_.reset();
 }
 
 void GVSelectionMask::mergeLastSelectionPath() {

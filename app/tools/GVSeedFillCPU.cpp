@@ -23,12 +23,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -202,6 +206,117 @@ struct Match32 {
     }
 };
 
+// Which of the four pixels from x on match, as bits 0 to 3. Eight-bit samples are compared four pixels
+// at once: each byte's distance above its low bound, at most the span, in one unsigned compare.
+template <class Match> unsigned matchFour(const Match &match, const uint8_t *row, int64_t x) {
+    return unsigned(match(row, x)) | unsigned(match(row, x + 1)) << 1 | unsigned(match(row, x + 2)) << 2 |
+           unsigned(match(row, x + 3)) << 3;
+}
+#if defined(__SSE2__)
+template <> unsigned matchFour<Match8>(const Match8 &match, const uint8_t *row, int64_t x) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x * 4));
+    if (match.exact)
+        return unsigned(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(pixels, _mm_set1_epi32(int(match.start))))));
+    uint32_t low, span;
+    std::memcpy(&low, match.low, 4);
+    std::memcpy(&span, match.span, 4);
+    const __m128i distance = _mm_sub_epi8(pixels, _mm_set1_epi32(int(low)));
+    const __m128i within = _mm_cmpeq_epi8(_mm_min_epu8(distance, _mm_set1_epi32(int(span))), distance);
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(within, _mm_set1_epi32(-1)))));
+}
+#endif
+
+// Which of the four mask pixels from x on are unmarked, as bits 0 to 3 (plain reads: for the fill's
+// sequential phase, where no other thread writes the mask).
+unsigned unmarkedFour(const uint8_t *maskRow, int64_t x) {
+#if defined(__SSE2__)
+    const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i *>(maskRow + x * 4));
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(marks, _mm_setzero_si128()))));
+#else
+    uint32_t v[4];
+    std::memcpy(v, maskRow + x * 4, 16);
+    return unsigned(v[0] == 0) | unsigned(v[1] == 0) << 1 | unsigned(v[2] == 0) << 2 |
+           unsigned(v[3] == 0) << 3;
+#endif
+}
+
+// Scans one seed in the sequential phase, a row's span at a time: the span of matching, unmarked
+// pixels through the seed is found four pixels at a time and marked at once, then the rows below
+// and above are read over the span four pixels at a time, leaving one seed for each run of matching,
+// unmarked pixels there. The same pixels as scanSeed below, with a fraction of its work per pixel.
+template <class Match> void scanSpan(Run &run, const Match &match, Seed seed, SeedList &out) {
+    const int64_t y = seed.y;
+    uint8_t *maskRow = run.mask + size_t(y) * run.maskRowBytes;
+    const auto markedAt = [&](const uint8_t *m, int64_t x) {
+        uint32_t v;
+        std::memcpy(&v, m + x * 4, 4);
+        return v != 0;
+    };
+    if (markedAt(maskRow, seed.x)) return;
+    const uint8_t *row = run.source + size_t(y) * run.sourceRowBytes;
+    if (!match(row, seed.x)) return;
+    // The span: left and right while pixels match and are unmarked.
+    int64_t left = seed.x, right = seed.x;
+    while (left - 4 >= 0) {
+        const unsigned bits = matchFour(match, row, left - 4) & unmarkedFour(maskRow, left - 4);
+        if (bits == 0xF) {
+            left -= 4;
+            continue;
+        }
+        // The highest clear bit ends the walk.
+        int k = 3;
+        while (bits & (1u << k))
+            --k;
+        left -= 3 - k;
+        goto leftDone;
+    }
+    while (left - 1 >= 0 && match(row, left - 1) && !markedAt(maskRow, left - 1))
+        --left;
+leftDone:
+    while (right + 4 < run.width) {
+        const unsigned bits = matchFour(match, row, right + 1) & unmarkedFour(maskRow, right + 1);
+        if (bits == 0xF) {
+            right += 4;
+            continue;
+        }
+        right += std::countr_one(bits);
+        goto rightDone;
+    }
+    while (right + 1 < run.width && match(row, right + 1) && !markedAt(maskRow, right + 1))
+        ++right;
+rightDone:
+    std::memset(maskRow + left * 4, 0xFF, size_t(right - left + 1) * 4);
+    run.include(left, right, y);
+
+    // Seeds for the runs of matching, unmarked pixels over the span in the rows below and above.
+    for (const int64_t ny : {y - 1, y + 1}) {
+        if (ny < 0 || ny >= run.height) continue;
+        const uint8_t *neighbour = run.source + size_t(ny) * run.sourceRowBytes;
+        const uint8_t *neighbourMask = run.mask + size_t(ny) * run.maskRowBytes;
+        bool inRun = false;
+        int64_t x = left;
+        for (; x + 3 <= right; x += 4) {
+            // Unmarked first: behind the fill's front the row is marked already, and reading the
+            // mask is cheaper than matching.
+            unsigned bits = unmarkedFour(neighbourMask, x);
+            if (bits) bits &= matchFour(match, neighbour, x);
+            if (bits == 0xF && inRun) continue;
+            if (bits == 0 && !inRun) continue;
+            for (int k = 0; k < 4; ++k) {
+                const bool chosen = bits & (1u << k);
+                if (chosen && !inRun) run.push(out, x + k, ny);
+                inRun = chosen;
+            }
+        }
+        for (; x <= right; ++x) {
+            const bool chosen = !markedAt(neighbourMask, x) && match(neighbour, x);
+            if (chosen && !inRun) run.push(out, x, ny);
+            inRun = chosen;
+        }
+    }
+}
+
 // Scans one seed: marks the run of matching pixels through it and leaves a seed for every run of
 // matching, unmarked pixels in the rows below and above.
 template <class Match> void scanSeed(Run &run, const Match &match, Seed seed, SeedList &out) {
@@ -263,7 +378,7 @@ template <class Match> void fill(Run &run, const Match &match, int64_t startX, i
     // Sequential phase, while the front is narrow.
     while (!current->seeds.empty() && current->seeds.size() < size_t(threshold) * size_t(workers)) {
         for (const Seed seed : current->seeds)
-            scanSeed(run, match, seed, *next);
+            scanSpan(run, match, seed, *next);
         std::swap(current, next);
         next->seeds.clear();
     }

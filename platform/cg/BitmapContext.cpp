@@ -536,6 +536,72 @@ bool strokeOverlapsShow(const QPainterPath &lines, double width, double deviceSc
     return false;
 }
 
+// The parts of a flattened path whose stroke can reach into `visible` (user units): `reach` is how far
+// the stroke's outline (half the width, caps, joins and mitres) goes from the line it follows. A
+// segment whose box grown by the reach misses the visible area is left out; where a subpath loses
+// segments, the rest becomes open runs whose cut ends (with their caps, and without the joins they
+// had) lie farther than the reach from the visible area, so what shows is the same. A closed
+// subpath's runs start after a segment left out, so that no join is lost inside the visible area.
+// A shape drawn into a band or a small redraw area then strokes only its lines near it.
+QPainterPath withinReach(const QPainterPath &lines, const QRectF &visible, double reach) {
+    const QRectF area = visible.adjusted(-reach, -reach, reach, reach);
+    if (!area.isValid() || area.contains(lines.controlPointRect())) return lines;
+    QPainterPath out;
+    out.setFillRule(lines.fillRule());
+    std::vector<QPointF> points;
+    const auto meets = [&](const QPointF &a, const QPointF &b) {
+        return std::max(a.x(), b.x()) >= area.left() && std::min(a.x(), b.x()) <= area.right() &&
+               std::max(a.y(), b.y()) >= area.top() && std::min(a.y(), b.y()) <= area.bottom();
+    };
+    const auto finish = [&] {
+        const size_t n = points.size();
+        if (n == 0) return;
+        if (n == 1) {
+            if (meets(points[0], points[0])) out.moveTo(points[0]);
+            points.clear();
+            return;
+        }
+        const size_t segments = n - 1;
+        std::vector<bool> kept(segments);
+        size_t keptCount = 0, dropped = 0;
+        for (size_t i = 0; i < segments; ++i) {
+            kept[i] = meets(points[i], points[i + 1]);
+            if (kept[i])
+                ++keptCount;
+            else
+                dropped = i;
+        }
+        if (keptCount == segments) {
+            out.moveTo(points[0]);
+            for (size_t i = 1; i < n; ++i)
+                out.lineTo(points[i]);
+        } else if (keptCount > 0) {
+            const bool closed = points.front() == points.back();
+            // Runs of kept segments, from the one after a left-out segment when the subpath is closed.
+            const size_t start = closed ? dropped + 1 : 0;
+            bool open = false;
+            for (size_t k = 0; k < segments; ++k) {
+                const size_t i = (start + k) % segments;
+                if (!kept[i]) {
+                    open = false;
+                    continue;
+                }
+                if (!open) out.moveTo(points[i]);
+                out.lineTo(points[i + 1]);
+                open = true;
+            }
+        }
+        points.clear();
+    };
+    for (int i = 0; i < lines.elementCount(); ++i) {
+        const QPainterPath::Element e = lines.elementAt(i);
+        if (e.isMoveTo()) finish();
+        points.push_back(QPointF(e.x, e.y));
+    }
+    finish();
+    return out;
+}
+
 double userTolerance(const QTransform &ctm) {
     const double scale = std::sqrt(std::fabs(ctm.determinant()));
     return scale > 0 ? 0.01 / scale : 0.01;
@@ -1183,6 +1249,23 @@ void BitmapContext::strokePath(const QPainterPath &path) {
     const double tolerance = userTolerance(s.ctm);
     QPainterPath lines = flattened(path, tolerance);
     if (!s.dashes.empty()) lines = dashed(lines, s.dashes, s.dashPhase);
+    // Whether overlaps are merged is decided on the whole path, so that a part drawn through a clip
+    // gives the pixels the whole gives there.
+    const bool merges =
+        s.antialias && strokeOverlapsShow(lines, s.lineWidth, std::sqrt(std::fabs(s.ctm.determinant())));
+    {
+        // Only what can show: the pixels the bitmap, the clip and the mask leave, two device pixels
+        // more for the antialiasing.
+        const QTransform toDevice = s.ctm * d_->flip();
+        const QRect region = d_->affectedRegion(std::nullopt);
+        if (region.isEmpty()) return;
+        if (toDevice.isInvertible()) {
+            const double reach =
+                s.lineWidth / 2 * std::max(M_SQRT2, s.join == LineJoin::Miter ? s.miterLimit : 1.0) +
+                200 * tolerance;
+            lines = withinReach(lines, toDevice.inverted().mapRect(QRectF(region)), reach);
+        }
+    }
     QPainterPathStroker stroker;
     stroker.setWidth(s.lineWidth);
     stroker.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
@@ -1195,8 +1278,7 @@ void BitmapContext::strokePath(const QPainterPath &path) {
     stroker.setCurveThreshold(tolerance);
     QPainterPath outline = flattened(stroker.createStroke(lines), tolerance);
     outline.setFillRule(Qt::WindingFill);
-    if (s.antialias && strokeOverlapsShow(lines, s.lineWidth, std::sqrt(std::fabs(s.ctm.determinant()))))
-        outline = withoutOverlaps(outline, tolerance);
+    if (merges) outline = withoutOverlaps(outline, tolerance);
     std::vector<QBrush> outlineBrushes = brushes;
     const bool asARGB32 = d_->fillsAsARGB32();
     if (asARGB32) Private::exchangeRedAndBlue(outlineBrushes);

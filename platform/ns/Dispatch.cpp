@@ -190,6 +190,16 @@ void dispatchApplyForPainting(size_t count, const std::function<void(size_t)> &b
     applyOnPool(pool, count, body, helpers, inPool, true);
 }
 
+void dispatchSyncForPainting(const Block &block) {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread())) {
+        block();
+        return;
+    }
+    applyOnPool(
+        pool, 1, [&block](size_t) { block(); }, 1, false, true);
+}
+
 namespace {
 // Serial queues drain on a pool of their own, so that blocks waiting on a queue never starve it of
 // threads taken by parallel loops of the background pool.
@@ -254,6 +264,40 @@ void SerialQueue::async(Block block) {
 
 void SerialQueue::sync(const Block &block) {
     if (isCurrent()) {
+        block();
+        return;
+    }
+    // An idle queue runs the block on the calling thread, holding the queue as its drain would:
+    // handing it to a pool thread only to wait for it costs two wake-ups, on a loaded machine
+    // milliseconds. Blocks queued meanwhile wait behind it and are drained once it returns.
+    bool inlineRun = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->running) {
+            state_->running = true;
+            inlineRun = true;
+        }
+    }
+    if (inlineRun) {
+        struct Release {
+            const std::shared_ptr<State> &state;
+            const State *previous;
+            ~Release() {
+                currentQueue = previous;
+                bool drain = false;
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (state->pending.empty()) {
+                        state->running = false;
+                        state->idle.notify_all();
+                    } else {
+                        drain = true;
+                    }
+                }
+                if (drain) serialQueuePool()->start([state = state] { drainQueue(state); });
+            }
+        } release{state_, currentQueue};
+        currentQueue = state_.get();
         block();
         return;
     }

@@ -51,8 +51,13 @@ void dispatchApply(size_t count, const std::function<void(size_t)> &body);
 // either way: the spans of a fill are independent.
 void dispatchApplyForPainting(size_t count, const std::function<void(size_t)> &body);
 
-// A serial queue: blocks run one at a time, in order, on a pool thread. `isCurrent()` tells whether
-// the calling code runs on this queue.
+// Runs one block that paints with QPainter on a thread of that same pool and waits for it (inline
+// when the caller is one of its threads, or when the pool has no thread free): a caller from outside
+// would have every large fill handed out in slices to the pool, one wake-up and wait each.
+void dispatchSyncForPainting(const Block &block);
+
+// A serial queue: blocks run one at a time, in order, on a pool thread (or a caller of sync). `isCurrent()`
+// tells whether the calling code runs on this queue.
 class SerialQueue {
 public:
     explicit SerialQueue(QString label = {});
@@ -63,7 +68,8 @@ public:
     const QString &label() const { return label_; }
 
     void async(Block block);
-    // Runs the block on the queue and waits for it; inline when already on this queue.
+    // Runs the block on the queue and waits for it. On the calling thread when already on this
+    // queue or when the queue is idle (it is held meanwhile: blocks queued meanwhile run after it).
     void sync(const Block &block);
     bool isCurrent() const;
     // Waits until every block queued so far has run.

@@ -74,7 +74,9 @@ cg::Path star() {
 // One fixture is held to a mean of 2.1: the 7 degree corner, whose horizontal edges lie on half
 // pixels. The reference rasteriser samples a polygon's coverage on 15 rows per pixel, so a half-covered
 // row reads 7/15 or 8/15 (119 or 136 for 128); over this thin shape, mostly edge pixels, its alpha is
-// 3.7 levels from the exact coverage on average, and ours (exact there) cannot come nearer to it.
+// 3.7 levels from the exact coverage on average, while ours is 0.26 from it (the exact areas are
+// checked in Drawing.ASharpMitresCoverageIsTheExactAreaOfItsOutline). The reference also takes the
+// stroke colour's red of 0.1 (25.5 of 255) down to 25 where ours rounds to 26: together 2.07.
 struct Fixture {
     const char *name;
     std::function<GVGraphicPtr()> make;

@@ -265,7 +265,8 @@ TEST(GVImageAccumulator, QueueRunsInlineOnAnyAccumulatorQueue) {
             a->q([&] { nested = QThread::currentThread(); });
         });
     });
-    EXPECT_NE(outer, QThread::currentThread()) << "the block ran on the queue";
+    // An idle queue runs the block on the caller (holding the queue meanwhile).
+    EXPECT_EQ(outer, QThread::currentThread());
     EXPECT_EQ(inner, outer);
     EXPECT_EQ(nested, outer);
 

@@ -179,6 +179,30 @@ TEST(GVSeedFillCPU, ParallelFillEqualsAPlainFloodOnNoise) {
     }
 }
 
+// The sequential phase, which reads a row four pixels at a time: on noise of few levels, widths that
+// are no multiple of four (spans ending in the last pixels of a row) and the depths, it chooses what a
+// plain flood chooses.
+TEST(GVSeedFillCPU, SequentialFillEqualsAPlainFloodOnNoise) {
+    ParallelSettings settings(4, 1 << 30);
+    std::mt19937 random(11);
+    for (int depth : {0, 1}) {
+        for (int width : {1, 3, 5, 97, 130}) {
+            const int height = 41;
+            const Pixels pixels = Pixels::make(width, height, [&](int, int) {
+                return QColor(int(random() % 3) * 40, int(random() % 2) * 40, random() % 9 == 0 ? 55 : 0);
+            });
+            FillDocument doc(pixels, depth);
+            // Level steps of 40 and 55 fall on either side of each tolerance at both depths.
+            for (int tolerance : {0, 39, 41, 60}) {
+                const int sx = int(random() % unsigned(width)), sy = int(random() % unsigned(height));
+                auto fill = seedFill(doc, QPointF(sx, sy), tolerance);
+                EXPECT_EQ(run(*fill, doc), referenceFlood(pixels, sx, sy, tolerance))
+                    << "depth " << depth << " width " << width << " tolerance " << tolerance;
+            }
+        }
+    }
+}
+
 TEST(GVSeedFillCPU, StartOutsideTheBitmapGivesAnEmptyMask) {
     FillDocument doc(Pixels::make(6, 4, [](int, int) { return QColor(255, 255, 255); }));
     for (QPointF start :

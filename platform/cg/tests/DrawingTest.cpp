@@ -2,9 +2,11 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace cg;
 
@@ -317,6 +319,97 @@ TEST(Drawing, FillsOnEightBitRGBAGiveWhatTheGeneralRoadGives) {
             << "row " << y;
 }
 
+namespace {
+
+// The area of a convex polygon clipped to another convex polygon (both counter-clockwise).
+using Polygon = std::vector<QPointF>;
+double signedArea(const Polygon &p) {
+    double sum = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const QPointF &a = p[i], &b = p[(i + 1) % p.size()];
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return sum / 2;
+}
+Polygon counterClockwise(Polygon p) {
+    if (signedArea(p) < 0) std::reverse(p.begin(), p.end());
+    return p;
+}
+Polygon clipConvex(const Polygon &subject, const Polygon &clip) {
+    Polygon out = subject;
+    for (size_t i = 0; i < clip.size() && !out.empty(); ++i) {
+        const QPointF a = clip[i], b = clip[(i + 1) % clip.size()];
+        const auto side = [&](const QPointF &p) {
+            return (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+        };
+        Polygon in = std::move(out);
+        out.clear();
+        for (size_t j = 0; j < in.size(); ++j) {
+            const QPointF p = in[j], q = in[(j + 1) % in.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0) out.push_back(p);
+            if ((sp >= 0) != (sq >= 0)) out.push_back(p + (q - p) * (sp / (sp - sq)));
+        }
+    }
+    return out;
+}
+Polygon intersectAll(const std::vector<Polygon> &polygons, const Polygon &pixel, unsigned subset) {
+    Polygon region = pixel;
+    for (size_t i = 0; i < polygons.size(); ++i)
+        if (subset & (1u << i)) region = clipConvex(region, polygons[i]);
+    return region;
+}
+
+} // namespace
+
+// A stroke covers each pixel by the exact area of its outline within the pixel: the 7 degree corner
+// mitred at limit 160 (the polygons: the two segments' rectangles and the mitre between their outer
+// edges) against the areas of the union of the polygons in every pixel, by inclusion and exclusion.
+TEST(Drawing, ASharpMitresCoverageIsTheExactAreaOfItsOutline) {
+    const double a = 7 * M_PI / 180, half = 1.5;
+    const QPointF p0(110, 60), p1(30, 60), p2(30 + 80 * std::cos(a), 60 + 80 * std::sin(a));
+    const auto body = [&](QPointF from, QPointF to) {
+        const QPointF d = to - from;
+        const QPointF n = QPointF(-d.y(), d.x()) * (half / std::hypot(d.x(), d.y()));
+        return counterClockwise({from + n, to + n, to - n, from - n});
+    };
+    // The mitre's tip lies on the bisector of the outer angle, half the width over sin(a / 2) away.
+    const QPointF tip = p1 + QPointF(-std::cos(a / 2), -std::sin(a / 2)) * (half / std::sin(a / 2));
+    const QPointF slantedNormal(-std::sin(a) * half, std::cos(a) * half);
+    const std::vector<Polygon> polygons = {
+        body(p0, p1), body(p1, p2), counterClockwise({p1, p1 - QPointF(0, half), tip, p1 + slantedNormal})};
+    const auto ctx = rgba(120, 120);
+    ctx->setStrokeColor(Color::rgb(0, 0, 0));
+    ctx->setLineWidth(2 * half);
+    ctx->setLineJoin(LineJoin::Miter);
+    ctx->setMiterLimit(160);
+    ctx->moveToPoint(p0.x(), p0.y());
+    ctx->addLineToPoint(p1.x(), p1.y());
+    ctx->addLineToPoint(p2.x(), p2.y());
+    ctx->strokePath();
+    double sum = 0, worst = 0;
+    int covered = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const Polygon pixel = {QPointF(x, y), QPointF(x + 1, y), QPointF(x + 1, y + 1),
+                                   QPointF(x, y + 1)};
+            double area = 0;
+            for (unsigned subset = 1; subset < 8; ++subset) {
+                const int sign = std::popcount(subset) % 2 ? 1 : -1;
+                area += sign * signedArea(intersectAll(polygons, pixel, subset));
+            }
+            const int alpha = at(ctx, size_t(x), size_t(y))[3];
+            if (alpha == 0 && area < 1e-9) continue;
+            ++covered;
+            const double error = std::fabs(alpha - 255 * area);
+            sum += error;
+            worst = std::max(worst, error);
+        }
+    ASSERT_GT(covered, 500);
+    EXPECT_LT(sum / covered, 0.5) << "mean difference from the exact coverage, of 255";
+    EXPECT_LT(worst, 3.0) << "largest difference from the exact coverage, of 255";
+}
+
 // Antialiased edges count each pixel's coverage once: a stroke whose pieces overlap (the inner side of
 // a sharp mitred corner) covers an edge pixel as much as its outline does, and a plus-lighter fill
 // clipped to the outside of a curve adds up with the curve filled to an opaque pixel all along it.
@@ -362,5 +455,72 @@ TEST(Drawing, AntialiasedEdgesCountEachPixelsCoverageOnce) {
         const auto edge = at(ctx, 10, 29);
         EXPECT_GT(edge[0], 30);
         EXPECT_GT(edge[2], 30);
+    }
+}
+
+// A stroke drawn through a small clip gives inside it the pixels of the same stroke drawn whole (within
+// the rasteriser's rounding): what
+// lies beyond the stroke's reach of the clip is left out before stroking (sharp mitres, caps, dashes,
+// closed outlines and curves whose ends or joins would fall inside otherwise).
+TEST(Drawing, AStrokeThroughASmallClipGivesThePixelsOfTheWholeStroke) {
+    const auto draw = [](const BitmapContextRef &ctx) {
+        ctx->setStrokeColor(Color::rgb(0.1, 0.2, 0.8, 0.9));
+        const struct {
+            double width;
+            LineJoin join;
+            LineCap cap;
+            std::vector<double> dashes;
+        } styles[] = {{3, LineJoin::Miter, LineCap::Butt, {}},
+                      {7, LineJoin::Round, LineCap::Round, {}},
+                      {5, LineJoin::Bevel, LineCap::Square, {9, 4}},
+                      {9, LineJoin::Miter, LineCap::Square, {}}};
+        for (size_t i = 0; i < std::size(styles); ++i) {
+            const auto &style = styles[i];
+            ctx->setLineWidth(style.width);
+            ctx->setLineJoin(style.join);
+            ctx->setLineCap(style.cap);
+            ctx->setMiterLimit(160);
+            ctx->setLineDash(0, style.dashes);
+            const double o = 13.0 * double(i);
+            QPainterPath p;
+            // A sharp corner whose mitre reaches far, a closed star and a curve.
+            p.moveTo(150, 40 + o);
+            p.lineTo(20 + o, 70);
+            p.lineTo(150, 78 + o);
+            for (int k = 0; k < 5; ++k) {
+                const double t = M_PI / 2 + k * 4 * M_PI / 5;
+                const QPointF q(100 + o + 55 * std::cos(t), 90 + 55 * std::sin(t));
+                if (k == 0)
+                    p.moveTo(q);
+                else
+                    p.lineTo(q);
+            }
+            p.closeSubpath();
+            p.moveTo(10, 150 - o);
+            p.cubicTo(60, 10 + o, 140, 190, 190, 20 + o);
+            ctx->addPath(p);
+            ctx->strokePath();
+        }
+    };
+    const auto whole = rgba(200, 200);
+    draw(whole);
+    for (const QRectF clip :
+         {QRectF(40, 60, 30, 20), QRectF(0, 100, 200, 12), QRectF(120, 30, 9, 90), QRectF(2, 64, 14, 12)}) {
+        SCOPED_TRACE(clip.x());
+        const auto part = rgba(200, 200);
+        part->clipToRect(clip);
+        draw(part);
+        int worst = 0, painted = 0;
+        for (int y = int(clip.top()); y < int(clip.bottom()); ++y)
+            for (int x = int(clip.left()); x < int(clip.right()); ++x) {
+                const auto a = at(whole, size_t(x), size_t(y)), b = at(part, size_t(x), size_t(y));
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(a[c] - b[c]));
+                painted += a[3] != 0;
+            }
+        // The toolkit's rasteriser splits a complex outline into bands where its cell memory runs
+        // out and cuts edges there, so a shorter outline may round a pixel a level or two apart.
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(painted, 8);
     }
 }

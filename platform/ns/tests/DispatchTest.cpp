@@ -5,7 +5,10 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,4 +123,51 @@ TEST(Dispatch, SerialQueueRunsInOrderAndKnowsItself) {
     int nested = 0;
     q.sync([&] { q.sync([&] { nested = 1; }); });
     EXPECT_EQ(nested, 1);
+}
+
+// An idle queue's sync runs on the calling thread and holds the queue meanwhile: blocks queued from
+// inside it run after it, in order, on the queue's own thread; a block that throws releases the queue.
+TEST(Dispatch, SyncOnAnIdleQueueRunsOnTheCallerAndHoldsTheQueue) {
+    ns::SerialQueue q("idle");
+    std::vector<int> order;
+    std::thread::id ranOn;
+    q.sync([&] {
+        ranOn = std::this_thread::get_id();
+        EXPECT_TRUE(q.isCurrent());
+        for (int i = 1; i <= 3; ++i)
+            q.async([&, i] { order.push_back(i); });
+        order.push_back(0);
+    });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(q.isCurrent());
+    q.waitUntilEmpty();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_THROW(q.sync([] { throw std::runtime_error("drawing failed"); }), std::runtime_error);
+    EXPECT_FALSE(q.isCurrent());
+    bool after = false;
+    q.sync([&] { after = true; });
+    EXPECT_TRUE(after);
+    // A busy queue still runs the block after those before it.
+    std::atomic<bool> release{false};
+    std::atomic<int> step{0};
+    q.async([&] {
+        while (!release.load())
+            std::this_thread::yield();
+        step = 1;
+    });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    int seen = -1;
+    q.sync([&] { seen = step.load(); });
+    releaser.join();
+    EXPECT_EQ(seen, 1);
+}
+
+TEST(Dispatch, SyncForPaintingRunsOnThePoolTheRasterEngineCountsAsItsOwn) {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    bool inPool = false;
+    ns::dispatchSyncForPainting([&] { inPool = pool->contains(QThread::currentThread()); });
+    EXPECT_TRUE(inPool);
 }
