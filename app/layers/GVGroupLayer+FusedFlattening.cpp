@@ -178,25 +178,9 @@ void loadRow(const Step &step, int y, int x0, int x1, float *out) {
     }
 }
 
-} // namespace
-
-cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg::ColorSpaceRef &space) {
-    if (canvas.isEmpty() || canvas.x() != 0 || canvas.y() != 0 || !space) return nullptr;
-    if (auto context = GVDrawingContext::currentContext(); context && context->drawingMode() != 0)
-        return nullptr;
-    if (needsSubComposite() || !groupIsPlain(*this)) return nullptr;
-    // Filters that follow the canvas selection take the general path.
-    if (auto *services = dynamic_cast<GVBitmapLayerDocument *>(document().get());
-        services && services->canvasSelectionMaskImage())
-        return nullptr;
-    const auto fromWorking = ci::CIColorTransform::transform(cg::ColorSpace::extendedLinearSRGB(), space);
-    if (!fromWorking) return nullptr;
-
-    std::vector<Step> program;
-    // The base group's children blend onto the document's empty base image: something lies below.
-    bool below = true;
-    if (!compile(*this, below, &program)) return nullptr;
-
+// Runs the program over the canvas in tiles on every core: the composite as an 8-bit image in the space.
+cg::ImageRef renderFused(const std::vector<Step> &program, const ci::CIColorTransform &fromWorking,
+                         const QRect &canvas, const cg::ColorSpaceRef &space) {
     const cg::BitmapFormat format = ci::CIBitmapFormatForFormat(ci::CIFormat::RGBA8, size_t(canvas.width()),
                                                                 size_t(canvas.height()), true, space);
     const size_t bytes = format.byteCount();
@@ -264,7 +248,7 @@ cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg
         for (int y = 0; y < r.height(); ++y) {
             float *row = stack[0].row(y);
             ci::CIUnpremultiply(row, r.width());
-            fromWorking->apply(row, r.width());
+            fromWorking.apply(row, r.width());
             ci::CIPremultiply(row, r.width());
             uint8_t *out = pixels.get() + size_t(canvas.bottom() - (r.y() + y)) * format.bytesPerRow +
                            size_t(r.x() - canvas.x()) * 4;
@@ -272,4 +256,35 @@ cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg
         }
     });
     return cg::Image::createWithStorage(format, pixels);
+}
+
+} // namespace
+
+cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg::ColorSpaceRef &space) {
+    const FusedFlattening render = fusedFlattening8(canvas, space);
+    return render ? render() : nullptr;
+}
+
+GVGroupLayer::FusedFlattening GVGroupLayer::fusedFlattening8(const QRect &canvas,
+                                                             const cg::ColorSpaceRef &space) {
+    if (canvas.isEmpty() || canvas.x() != 0 || canvas.y() != 0 || !space) return nullptr;
+    if (auto context = GVDrawingContext::currentContext(); context && context->drawingMode() != 0)
+        return nullptr;
+    if (needsSubComposite() || !groupIsPlain(*this)) return nullptr;
+    // Filters that follow the canvas selection take the general path.
+    if (auto *services = dynamic_cast<GVBitmapLayerDocument *>(document().get());
+        services && services->canvasSelectionMaskImage())
+        return nullptr;
+    const auto fromWorking = ci::CIColorTransform::transform(cg::ColorSpace::extendedLinearSRGB(), space);
+    if (!fromWorking) return nullptr;
+
+    // The program, with the layers' images that own the pixels it reads, is shared by the render,
+    // which may run on another thread: it reads only memory nothing writes while it runs.
+    auto program = std::make_shared<std::vector<Step>>();
+    // The base group's children blend onto the document's empty base image: something lies below.
+    bool below = true;
+    if (!compile(*this, below, program.get())) return nullptr;
+    return [program, fromWorking, canvas, space]() -> cg::ImageRef {
+        return renderFused(*program, *fromWorking, canvas, space);
+    };
 }
