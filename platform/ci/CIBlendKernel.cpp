@@ -60,10 +60,36 @@ KernelPtr make(const char *name, CIBlendKernel::Function f,
 
 // A blend mode B(cb, cs) of unpremultiplied colour, composited the standard way on premultiplied
 // values: co = cs (1 − ab) + cb (1 − as) + as ab B(cb / ab, cs / as); ao = as + ab − as ab.
+//
+// Over an opaque backdrop (ab = 1, the common case of a document with a background) the terms with
+// 1 − ab vanish and cb is the backdrop's own value, and an opaque source likewise needs no division:
+// those pixels skip the divisions and the vanishing terms. The values are those of the whole formula
+// (for finite samples a vanishing term adds a zero, which changes at most the sign of a zero).
 template <typename B> CIBlendKernel::Function separable(B blend) {
     return [blend](const float *s, const float *d, float *o, int n) {
         for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
             const float as = s[3], ab = d[3];
+            if (ab == 1 && as == 1) {
+                o[0] = blend(d[0], s[0]);
+                o[1] = blend(d[1], s[1]);
+                o[2] = blend(d[2], s[2]);
+                o[3] = 1;
+                continue;
+            }
+            if (ab == 1) {
+                const float is = as > 0 ? 1.0f / as : 0.0f, rest = 1 - as;
+                for (int c = 0; c < 3; ++c)
+                    o[c] = d[c] * rest + as * blend(d[c], s[c] * is);
+                o[3] = as + ab - as * ab;
+                continue;
+            }
+            if (as == 1) {
+                const float ib = ab > 0 ? 1.0f / ab : 0.0f, rest = 1 - ab;
+                for (int c = 0; c < 3; ++c)
+                    o[c] = s[c] * rest + ab * blend(d[c] * ib, s[c]);
+                o[3] = as + ab - as * ab;
+                continue;
+            }
             const float is = as > 0 ? 1.0f / as : 0.0f, ib = ab > 0 ? 1.0f / ab : 0.0f;
             const float both = as * ab;
             for (int c = 0; c < 3; ++c) {

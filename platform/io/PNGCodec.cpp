@@ -425,6 +425,21 @@ private:
     std::vector<uint8_t> rows_;
 };
 
+// The Up filter of a row: each byte less the byte above it (wrapping), sixteen bytes at a time.
+void subtractRowAbove(const uint8_t *row, const uint8_t *above, uint8_t *dst, size_t length) {
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        Bytes16 a, b;
+        std::memcpy(&a, row + i, 16);
+        std::memcpy(&b, above + i, 16);
+        a -= b;
+        std::memcpy(dst + i, &a, 16);
+    }
+    for (; i < length; ++i)
+        dst[i] = uint8_t(row[i] - above[i]);
+}
+
 // A row with its filter byte in front: None for the first row (no row above), Up for the others.
 void filterRow(const Raster &raster, const uint8_t *row, const uint8_t *above, uint8_t *dst) {
     const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
@@ -433,8 +448,7 @@ void filterRow(const Raster &raster, const uint8_t *row, const uint8_t *above, u
         if (!above)
             std::memcpy(dst, row, rowLength);
         else
-            for (size_t i = 0; i < rowLength; ++i)
-                dst[i] = uint8_t(row[i] - above[i]);
+            subtractRowAbove(row, above, dst, rowLength);
         return;
     }
     // Samples are big-endian in the file: the bytes of each native sample swap places.
@@ -565,8 +579,7 @@ bool filterBandThreeWays(const Raster &raster, StraightRows &rows, size_t first,
         none[0] = 0;
         std::memcpy(none + 1, row, rowLength);
         up[0] = 2;
-        for (size_t i = 0; i < rowLength; ++i)
-            up[1 + i] = uint8_t(row[i] - above[i]);
+        subtractRowAbove(row, above, up + 1, rowLength);
         filterRowAdaptive(row, above, rowLength, size_t(raster.bytesPerPixel()), band.ways[2].data.get() + at,
                           candidates);
         above = row;
