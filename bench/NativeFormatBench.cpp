@@ -166,18 +166,23 @@ void BM_NativeSave(benchmark::State &state) {
 BENCHMARK(BM_NativeSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Flattening alone, repeated on one document: the figure least disturbed by other work on the machine
-// is the fastest of the runs (reported as flatten_min_s).
+// is the fastest of the runs (reported as flatten_min_s); flatten_cpu_s is the mean processor time.
 void BM_Flatten(benchmark::State &state) {
     auto document = makeDocument();
-    double fastest = 1e9;
+    double fastest = 1e9, processor = 0;
+    int n = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double before = processorSeconds();
         const cg::ImageRef image = document->newCGImage();
+        processor += processorSeconds() - before;
+        ++n;
         fastest = std::min(fastest, seconds(start));
         benchmark::DoNotOptimize(image);
         if (!image) state.SkipWithError("the composite failed");
     }
     state.counters["flatten_min_s"] = fastest;
+    if (n > 0) state.counters["flatten_cpu_s"] = processor / n;
     document->close();
 }
 BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->Iterations(10);
