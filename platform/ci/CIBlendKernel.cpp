@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ci {
 
@@ -101,6 +102,41 @@ template <typename B> CIBlendKernel::Function separable(B blend) {
     };
 }
 
+// The same composite for modes whose B is plain arithmetic, written once for any operand type: the
+// channels of a pixel are computed together as the lanes of one vector, each lane with the same
+// operations in the same order as above (the alpha lane is computed alike and then replaced).
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 splat(float v) {
+    return Float4{v, v, v, v};
+}
+
+template <typename B> CIBlendKernel::Function separableArithmetic(B blend) {
+    return [blend](const float *s, const float *d, float *o, int n) {
+        for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
+            Float4 S, D, O;
+            std::memcpy(&S, s, sizeof S);
+            std::memcpy(&D, d, sizeof D);
+            const float as = s[3], ab = d[3];
+            if (ab == 1 && as == 1) {
+                O = blend(D, S);
+            } else if (ab == 1) {
+                const float is = as > 0 ? 1.0f / as : 0.0f;
+                O = D * splat(1 - as) + splat(as) * blend(D, S * splat(is));
+            } else if (as == 1) {
+                const float ib = ab > 0 ? 1.0f / ab : 0.0f;
+                O = S * splat(1 - ab) + splat(ab) * blend(D * splat(ib), S);
+            } else {
+                const float is = as > 0 ? 1.0f / as : 0.0f, ib = ab > 0 ? 1.0f / ab : 0.0f;
+                O = S * splat(1 - ab) + D * splat(1 - as) +
+                    splat(as * ab) * blend(D * splat(ib), S * splat(is));
+            }
+            O[3] = as + ab - as * ab;
+            std::memcpy(o, &O, sizeof O);
+        }
+    };
+}
+
 // Non-separable modes: B takes and answers whole colours.
 struct RGB {
     float r, g, b;
@@ -171,7 +207,7 @@ template <typename F> CIBlendKernel::Function porterDuff(F factors) {
     };
 }
 
-float screenF(float cb, float cs) {
+template <typename T> T screenF(T cb, T cs) {
     return cb + cs - cb * cs;
 }
 float hardLightF(float cb, float cs) {
@@ -262,8 +298,15 @@ CI_COMPONENT(componentMax, std::max(a, b))
         return k;                                                                                            \
     }
 
-CI_SEPARABLE(multiply, cb *cs)
-CI_SEPARABLE(screen, screenF(cb, cs))
+#define CI_SEPARABLE_ARITHMETIC(fn, expr)                                                                    \
+    KernelPtr CIBlendKernel::fn() {                                                                          \
+        static const KernelPtr k = make(#fn, separableArithmetic([](auto cb, auto cs) { return expr; }));    \
+        return k;                                                                                            \
+    }
+
+CI_SEPARABLE_ARITHMETIC(multiply, cb *cs)
+CI_SEPARABLE_ARITHMETIC(screen, screenF(cb, cs))
+#undef CI_SEPARABLE_ARITHMETIC
 CI_SEPARABLE(overlay, hardLightF(cs, cb))
 CI_SEPARABLE(darken, std::min(cb, cs))
 CI_SEPARABLE(lighten, std::max(cb, cs))
