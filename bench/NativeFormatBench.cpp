@@ -130,19 +130,59 @@ void BM_NativeSaveOpenComposite(benchmark::State &state) {
 }
 BENCHMARK(BM_NativeSaveOpenComposite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Saving alone, repeated on one document (each a Save As to a new file, so every layer is encoded
+// again): the fastest wall time and the mean processor time of the runs, with the steps of the fastest.
+void BM_NativeSave(benchmark::State &state) {
+    auto document = makeDocument();
+    const QString folder = QDir::tempPath();
+    double fastest = 1e9, processor = 0;
+    GVDocument::NativeFileTimings fastestSteps;
+    int n = 0;
+    for (auto _ : state) {
+        const QString file = QDir(folder).filePath(QStringLiteral("bench-save-%1.orvia").arg(n));
+        const auto start = std::chrono::steady_clock::now();
+        const double before = processorSeconds();
+        if (!document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs))
+            state.SkipWithError("the save failed");
+        processor += processorSeconds() - before;
+        if (seconds(start) < fastest) {
+            fastest = seconds(start);
+            fastestSteps = document->nativeFileTimings();
+        }
+        state.PauseTiming();
+        QFile::remove(file);
+        ++n;
+        state.ResumeTiming();
+    }
+    if (n == 0) return;
+    state.counters["save_min_s"] = fastest;
+    state.counters["save_cpu_s"] = processor / n;
+    state.counters["flatten_s"] = fastestSteps.flatten;
+    state.counters["encode_s"] = fastestSteps.encode;
+    state.counters["write_s"] = fastestSteps.write;
+    state.counters["commit_s"] = fastestSteps.commit;
+    document->close();
+}
+BENCHMARK(BM_NativeSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Flattening alone, repeated on one document: the figure least disturbed by other work on the machine
-// is the fastest of the runs (reported as flatten_min_s).
+// is the fastest of the runs (reported as flatten_min_s); flatten_cpu_s is the mean processor time.
 void BM_Flatten(benchmark::State &state) {
     auto document = makeDocument();
-    double fastest = 1e9;
+    double fastest = 1e9, processor = 0;
+    int n = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double before = processorSeconds();
         const cg::ImageRef image = document->newCGImage();
+        processor += processorSeconds() - before;
+        ++n;
         fastest = std::min(fastest, seconds(start));
         benchmark::DoNotOptimize(image);
         if (!image) state.SkipWithError("the composite failed");
     }
     state.counters["flatten_min_s"] = fastest;
+    if (n > 0) state.counters["flatten_cpu_s"] = processor / n;
     document->close();
 }
 BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -88,9 +88,14 @@ cg::ImageRef GVDocument::newCGImage() {
 }
 
 cg::ImageRef GVDocument::fusedFlattenedImage() {
+    const std::function<cg::ImageRef()> render = fusedFlattening();
+    return render ? render() : nullptr;
+}
+
+std::function<cg::ImageRef()> GVDocument::fusedFlattening() {
     if (bitDepthMode_ != 0 || !baseGroup_) return nullptr;
     CompositeContext state(this, false);
-    return baseGroup_->newFusedFlattenedImage8(canvasBounds().toAlignedRect(), colorSpace_);
+    return baseGroup_->fusedFlattening8(canvasBounds().toAlignedRect(), colorSpace_);
 }
 
 cg::BitmapContextRef GVDocument::newContextRefUsingVisibleLayersIncludeShape(bool, const QColor &background) {

@@ -1,10 +1,11 @@
 // The pixel data of the native file, encoded and decoded on the background pool.
 //
-// Saving encodes every row it will write with pixels, the composite and the thumbnail at once, before
-// its transaction begins; the transaction on the saving thread then only binds the bytes. When any
-// encoding fails nothing has been written yet and no layer keeps encoded data, so the file stays as it
-// was. Opening decodes the pixel rows at once, before the tree is read on the calling thread, and each
-// layer takes its image as it reads its row.
+// Saving encodes every row it will write with pixels, then the composite and the thumbnail, on the
+// pool while its transaction runs on the saving thread: each row's statement waits only for that
+// row's encoding, so writing the rows overlaps encoding the ones after them. When an encoding fails
+// the save gives up inside its transaction, which is rolled back, so the file stays as it was, and no
+// layer keeps encoded data. Opening decodes the pixel rows at once, before the tree is read on the calling
+// thread, and each layer takes its image as it reads its row.
 
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -34,21 +36,13 @@
 
 namespace {
 
-struct EncodingJob {
-    std::shared_ptr<GVBitmapLayer> layer; // none for the composite and the thumbnail
-    cg::ImageRef image;
-    QString type;
-    QByteArray data;
-    std::function<cg::ImageRef()> makeImage; // the thumbnail is made on the pool as well
-};
-
-// Every bitmap layer and mask whose row the coming save writes with pixels: dirty layers, and masks,
-// which the tree's walk writes on every save.
-void collectRows(const GVGroupLayer &base, std::vector<EncodingJob> *jobs) {
-    auto add = [jobs](const std::shared_ptr<GVLayer> &layer, bool always) {
+// Every bitmap layer and mask whose row the coming save writes with pixels, in the order the tree's
+// walk writes them: dirty layers, and masks, which the walk writes on every save.
+void collectRows(const GVGroupLayer &base, std::vector<std::shared_ptr<GVBitmapLayer>> *rows) {
+    auto add = [rows](const std::shared_ptr<GVLayer> &layer, bool always) {
         auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(layer);
         if (!bitmap || !(always || bitmap->dirty()) || !bitmap->writesRowPixels()) return;
-        jobs->push_back({bitmap, nullptr, bitmap->rowDataType(), {}, {}});
+        rows->push_back(bitmap);
     };
     for (const std::shared_ptr<GVLayer> &layer : base.allLayers()) {
         if (!layer->isGroup()) add(layer, false);
@@ -56,107 +50,213 @@ void collectRows(const GVGroupLayer &base, std::vector<EncodingJob> *jobs) {
     }
 }
 
+// The pool threads that take the encodings in order, each spreading its encoding's bands over the
+// pool. A few keep every core busy with bands although each waits for its encoding's slowest band,
+// while the first rows still finish early, so that the save's statements begin long before the last
+// row is encoded (with all of them at once every row finished near the end).
+constexpr size_t kEncodingDrivers = 4;
+
 } // namespace
 
-bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
-    auto failure = [error](const QString &message) {
-        GVLog(message);
-        if (error && error->domain().isEmpty() && error->description().isEmpty())
-            *error = ns::Error(QStringLiteral("Orvia"), 1, message);
-        return false;
+// The encodings of one save: the rows first, in the order the save writes them, then the composite
+// with its thumbnail. Each is claimed once, by a pool thread in order or by the saving thread when it
+// needs one no pool thread has started. Pool threads touch an encoding only after claiming it, and
+// every encoding is claimed and finished before the save returns (endNativeFileEncodings).
+class GVDocument::NativeSaveEncodings {
+public:
+    struct Job {
+        std::shared_ptr<GVBitmapLayer> layer; // none for the composite
+        cg::ImageRef image;
+        QString type;
+        QByteArray data;
+        // The composite only: the one-pass flattening when it runs on the pool, the thumbnail's image
+        // made from the composite, and the thumbnail's data.
+        std::function<cg::ImageRef()> flatten;
+        std::function<cg::ImageRef(const cg::ImageRef &)> makeThumbnail;
+        QByteArray thumbnail;
     };
-    QElapsedTimer clock;
-    clock.start();
-    *images = EncodedImages();
 
-    std::vector<EncodingJob> jobs;
+    explicit NativeSaveEncodings(std::vector<Job> jobs, QString compositeType)
+        : jobs_(std::move(jobs)), count_(jobs_.size()), claimed_(new std::atomic<bool>[count_]),
+          done_(count_, false), compositeType_(std::move(compositeType)) {
+        for (size_t i = 0; i < count_; ++i)
+            claimed_[i].store(false);
+        clock_.start();
+    }
+
+    size_t count() const { return count_; }
+    Job &job(size_t i) { return jobs_[i]; }
+
+    // Pool threads: the encodings in order, each not claimed yet.
+    void drive() {
+        for (size_t i; (i = next_.fetch_add(1)) < count_;)
+            run(i);
+    }
+
+    // The saving thread: the encoding's job once it is done (run here when no pool thread started it).
+    Job &finished(size_t i) {
+        run(i);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return bool(done_[i]); });
+        return jobs_[i];
+    }
+
+    // Drops the encodings no thread has started and waits for the running ones.
+    void end() {
+        ended_ = true;
+        for (size_t i = 0; i < count_; ++i)
+            if (!claimed_[i].exchange(true)) {
+                std::lock_guard lock(mutex_);
+                done_[i] = true;
+            }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock,
+                      [&] { return std::all_of(done_.begin(), done_.end(), [](bool d) { return d; }); });
+    }
+
+    // After end: the seconds from the start to the last finished encoding, and of the flattening.
+    double encodeSeconds() const { return lastFinished_; }
+    double flattenSeconds() const { return flattenSeconds_; }
+    bool failed() const { return failed_.load(); }
+
+private:
+    void run(size_t i) {
+        if (claimed_[i].exchange(true)) return;
+        if (!ended_.load() && !failed_.load()) encode(jobs_[i]);
+        std::lock_guard lock(mutex_);
+        done_[i] = true;
+        lastFinished_ = double(clock_.nsecsElapsed()) / 1e9;
+        changed_.notify_all();
+    }
+
+    void encode(Job &job) {
+        if (job.layer) {
+            job.data = GVDocument::encodeImageDataForFile(job.image, job.type);
+        } else {
+            if (job.flatten) {
+                QElapsedTimer clock;
+                clock.start();
+                job.image = job.flatten();
+                flattenSeconds_ = double(clock.nsecsElapsed()) / 1e9;
+            }
+            // A composite the one-pass flattening could not make is left to the saving thread.
+            if (!job.image) return;
+            job.data = GVDocument::encodeImageDataForFile(job.image, compositeType_);
+            if (!job.data.isEmpty() && job.makeThumbnail) {
+                job.thumbnail =
+                    GVDocument::encodeImageDataForFile(job.makeThumbnail(job.image), compositeType_);
+                if (job.thumbnail.isEmpty()) failed_ = true;
+            }
+        }
+        // The save gives up at the first failure: the encodings after it are not made.
+        if (job.data.isEmpty()) failed_ = true;
+    }
+
+    std::vector<Job> jobs_;
+    const size_t count_;
+    std::unique_ptr<std::atomic<bool>[]> claimed_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> ended_{false}, failed_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<bool> done_;
+    const QString compositeType_;
+    QElapsedTimer clock_;
+    double lastFinished_ = 0, flattenSeconds_ = 0;
+};
+
+std::shared_ptr<GVDocument::NativeSaveEncodings> GVDocument::startNativeFileEncodings(ns::Error *error) {
+    using Job = NativeSaveEncodings::Job;
+    std::vector<Job> jobs;
+    std::vector<std::shared_ptr<GVBitmapLayer>> rows;
+    if (baseGroup_) collectRows(*baseGroup_, &rows);
+    // The pixels are taken on this thread, where the layers live, without copying: each image shares
+    // its layer's memory, and nothing draws into a layer before the save has ended every encoding.
+    for (const std::shared_ptr<GVBitmapLayer> &row : rows)
+        jobs.push_back({row, row->savableImageSharingPixels(), row->rowDataType(), {}, {}, {}, {}});
+
     const bool withComposite =
         !ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("skipSaveComposite"));
     const bool withThumbnail = withComposite && (canvasSize_.width() > 256 || canvasSize_.height() > 256);
+    double flatten = 0;
     if (withComposite) {
-        // Flattening composites on all cores by itself; the thumbnail and the encodings then share the pool.
-        const cg::ImageRef composite = newCGImage();
-        if (!composite) return failure(QStringLiteral("Could not encode the composite image"));
-        jobs.push_back({nullptr, composite, QString(), {}, {}});
+        Job composite;
+        // The one-pass flattening is prepared here and runs on the pool after the rows; the general
+        // composite is rendered here, on all cores, before any encoding starts.
+        composite.flatten = fusedFlattening();
+        if (!composite.flatten) {
+            QElapsedTimer clock;
+            clock.start();
+            composite.image = newCGImage();
+            flatten = double(clock.nsecsElapsed()) / 1e9;
+            if (!composite.image) {
+                GVLog(QStringLiteral("Could not encode the composite image"));
+                if (error && error->domain().isEmpty() && error->description().isEmpty())
+                    *error = ns::Error(QStringLiteral("Orvia"), 1,
+                                       QStringLiteral("Could not encode the composite image"));
+                return nullptr;
+            }
+        }
         if (withThumbnail) {
             const QSize size = thumbnailSizeForCanvas(canvasSize_);
-            ci::CIImagePtr image = ci::CIImage::imageWithCGImage(composite);
-            image = image->imageByApplyingTransform(QTransform::fromScale(
-                size.width() / canvasSize_.width(), size.height() / canvasSize_.height()));
-            jobs.push_back({nullptr, nullptr, QString(), {}, [this, image, size] {
-                                return createCGImageFromCIImage(image,
-                                                                QRectF(0, 0, size.width(), size.height()));
-                            }});
+            const QSizeF canvas = canvasSize_;
+            composite.makeThumbnail = [this, size, canvas](const cg::ImageRef &image) {
+                ci::CIImagePtr scaled = ci::CIImage::imageWithCGImage(image)->imageByApplyingTransform(
+                    QTransform::fromScale(size.width() / canvas.width(), size.height() / canvas.height()));
+                return createCGImageFromCIImage(scaled, QRectF(0, 0, size.width(), size.height()));
+            };
         }
+        jobs.push_back(std::move(composite));
     }
-    nativeFileTimings_.flatten = double(clock.nsecsElapsed()) / 1e9;
-    clock.restart();
 
-    const size_t firstRow = jobs.size();
-    if (baseGroup_) collectRows(*baseGroup_, &jobs);
-    const QString compositeType = compositeDataType();
-    std::atomic<bool> failed{false};
-    auto encode = [&](size_t i) {
-        EncodingJob &job = jobs[i];
-        if (job.makeImage && !failed.load()) job.image = job.makeImage();
-        if (failed.load() || !job.image) {
-            failed = true;
-            return;
-        }
-        job.data = encodeImageDataForFile(job.image, job.layer ? job.type : compositeType);
-        if (job.data.isEmpty()) failed = true;
-    };
-    // Each encoding is claimed once, by a pool thread or by this one. The composite and the thumbnail
-    // go to the pool at once, each layer's as soon as this thread has taken its pixels, so that the
-    // encodings do not wait for every layer's pixels to be taken first. Then this thread takes the
-    // encodings no pool thread has started, so the save never waits for a busy pool to begin.
-    const size_t count = jobs.size();
-    struct Progress {
-        explicit Progress(size_t count) : claimed(count) {}
-        std::vector<std::atomic<bool>> claimed;
-        size_t finished = 0;
-        std::mutex mutex;
-        std::condition_variable allDone;
-    };
-    auto progress = std::make_shared<Progress>(count);
-    auto run = [progress, count, &encode](size_t i) {
-        // Every encoding is claimed before the save goes on, so a pool thread starting later finds
-        // its encoding claimed and never touches the save's state.
-        if (progress->claimed[i].exchange(true)) return;
-        encode(i);
-        std::lock_guard lock(progress->mutex);
-        if (++progress->finished == count) progress->allDone.notify_all();
-    };
-    auto handToPool = [run](size_t i) { ns::dispatchBackground([run, i] { run(i); }); };
-    for (size_t i = 0; i < firstRow; ++i)
-        handToPool(i);
-    // The pixels are taken on this thread, where the layers live, without copying: each image shares
-    // its layer's memory, and nothing draws into a layer before this thread has waited below for
-    // every encoding to finish.
-    for (size_t i = firstRow; i < count; ++i) {
-        jobs[i].image = jobs[i].layer->savableImageSharingPixels();
-        handToPool(i);
-    }
-    for (size_t i = 0; i < count; ++i)
-        run(i);
-    {
-        std::unique_lock lock(progress->mutex);
-        progress->allDone.wait(lock, [&] { return progress->finished == count; });
-    }
-    nativeFileTimings_.encode = double(clock.nsecsElapsed()) / 1e9;
+    auto encodings = std::make_shared<NativeSaveEncodings>(std::move(jobs), compositeDataType());
+    const std::weak_ptr<NativeSaveEncodings> weak = encodings;
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i]->setPendingRowData(encodings->job(i).type, [weak, i] {
+            const std::shared_ptr<NativeSaveEncodings> running = weak.lock();
+            return running ? std::move(running->finished(i).data) : QByteArray();
+        });
+    for (size_t d = 0; d < std::min(kEncodingDrivers, encodings->count()); ++d)
+        ns::dispatchBackground([encodings] { encodings->drive(); });
+    nativeFileTimings_.flatten = flatten;
+    return encodings;
+}
 
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (!jobs[i].data.isEmpty()) continue;
-        if (i == 0 && withComposite) return failure(QStringLiteral("Could not encode the composite image"));
-        if (i == 1 && withThumbnail) return failure(QStringLiteral("Could not encode the thumbnail"));
-        return failure(
-            QStringLiteral("Could not encode the pixels of layer %1").arg(jobs[i].layer->layerId()));
+bool GVDocument::takeEncodedImages(NativeSaveEncodings &encodings, EncodedImages *images, QString *failure) {
+    *images = EncodedImages();
+    const bool withComposite =
+        !ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("skipSaveComposite"));
+    if (!withComposite || encodings.count() == 0 || encodings.job(encodings.count() - 1).layer) return true;
+    NativeSaveEncodings::Job &composite = encodings.finished(encodings.count() - 1);
+    if (!composite.image && !encodings.failed()) {
+        // The one-pass flattening failed (memory was short): the general composite, made here.
+        composite.image = createCGImageFromCIImage(unflattenedCIImage(), canvasBounds());
+        if (composite.image && composite.makeThumbnail)
+            composite.thumbnail =
+                encodeImageDataForFile(composite.makeThumbnail(composite.image), compositeDataType());
+        if (composite.image) composite.data = encodeImageDataForFile(composite.image, compositeDataType());
     }
-    if (withComposite) images->composite = jobs[0].data;
-    if (withThumbnail) images->thumbnail = jobs[1].data;
-    for (size_t i = firstRow; i < jobs.size(); ++i)
-        jobs[i].layer->setEncodedRowData(jobs[i].type, jobs[i].data);
+    if (composite.data.isEmpty()) {
+        *failure = QStringLiteral("Could not encode the composite image");
+        return false;
+    }
+    if (composite.makeThumbnail && composite.thumbnail.isEmpty()) {
+        *failure = QStringLiteral("Could not encode the thumbnail");
+        return false;
+    }
+    images->composite = composite.data;
+    if (composite.makeThumbnail) images->thumbnail = composite.thumbnail;
     return true;
+}
+
+void GVDocument::endNativeFileEncodings(NativeSaveEncodings &encodings) {
+    encodings.end();
+    dropEncodedRowData();
+    nativeFileTimings_.encode = encodings.encodeSeconds();
+    if (encodings.flattenSeconds() > 0) nativeFileTimings_.flatten = encodings.flattenSeconds();
+    // The layers and images are let go here, on the saving thread.
+    for (size_t i = 0; i < encodings.count(); ++i)
+        encodings.job(i) = NativeSaveEncodings::Job();
 }
 
 void GVDocument::dropEncodedRowData() {
@@ -164,7 +264,7 @@ void GVDocument::dropEncodedRowData() {
     for (const std::shared_ptr<GVLayer> &layer : baseGroup_->allLayers())
         for (const std::shared_ptr<GVLayer> &each : {layer, layer->mask()})
             if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(each))
-                bitmap->setEncodedRowData({}, {});
+                bitmap->setPendingRowData({}, nullptr);
 }
 
 void GVDocument::decodeRowsAhead() {

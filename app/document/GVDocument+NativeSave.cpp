@@ -302,13 +302,15 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
             *error = cause.isNull() ? orviaError(1, message) : cause;
         return false;
     };
-    // Pixels first, on the background pool: a failure here has not touched the file.
-    EncodedImages encoded;
-    if (!encodeNativeFileData(&encoded, error)) return false;
-    struct DropEncoded {
+    // The pixels are encoded on the background pool while the statements below run; every return
+    // from here on ends the encodings first, so that none runs on after the save.
+    const std::shared_ptr<NativeSaveEncodings> encodings = startNativeFileEncodings(error);
+    if (!encodings) return false;
+    struct EndEncodings {
         GVDocument *document;
-        ~DropEncoded() { document->dropEncodedRowData(); }
-    } dropEncoded{this};
+        NativeSaveEncodings &encodings;
+        ~EndEncodings() { document->endNativeFileEncodings(encodings); }
+    } endEncodings{this, *encodings};
     QElapsedTimer clock;
     clock.start();
 
@@ -443,6 +445,8 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
     if (failed()) return abandon(QStringLiteral("Could not write the colour profile"));
 
     // A thumbnail of an earlier, larger canvas would show the wrong picture: without one the row goes.
+    EncodedImages encoded;
+    if (QString failure; !takeEncodedImages(*encodings, &encoded, &failure)) return abandon(failure);
     setAttribute(GVImageCompositeTag, encoded.composite);
     setAttribute(GVImageThumbnailTag, encoded.thumbnail);
     nativeFileTimings_.write = double(clock.nsecsElapsed()) / 1e9;

@@ -521,17 +521,25 @@ public:
     static QByteArray encodeImageDataForFile(const cg::ImageRef &image, const QString &type);
 
     // ---- The native file's pixel data, encoded and decoded in parallel (GVDocument+NativeEncoding.cpp) ----
-    // The composite and thumbnail of a save, encoded ahead of its transaction; invalid values store
-    // nothing (the rows are deleted).
+    // The composite and thumbnail of a save; invalid values store nothing (the rows are deleted).
     struct EncodedImages {
         QVariant composite;
         QVariant thumbnail;
     };
-    // Flattens the document, then encodes on the background pool, all at once, the row of every
-    // layer and mask that the save writes with pixels, the composite and the thumbnail, and hands each
-    // layer its row data. False when any encoding fails: then no layer keeps encoded data.
-    bool encodeNativeFileData(EncodedImages *images, ns::Error *error);
-    // Drops the encoded row data a failed save left in the layers.
+    // The encodings of one save, running on the background pool.
+    class NativeSaveEncodings;
+    // Starts encoding on the background pool the row of every layer and mask that the save writes
+    // with pixels, in the order the tree's walk writes them, then the composite and the thumbnail,
+    // and hands each layer its pending row data: the save's statements run while the encodings do,
+    // each row's waiting only for its own. The one-pass flattening runs on the pool after the rows;
+    // the general composite is rendered here first. Null (with the error) when that fails.
+    std::shared_ptr<NativeSaveEncodings> startNativeFileEncodings(ns::Error *error);
+    // Waits for the composite and the thumbnail; false (with the message) when either failed.
+    bool takeEncodedImages(NativeSaveEncodings &encodings, EncodedImages *images, QString *failure);
+    // Drops the encodings no thread has started and waits for the running ones; the layers keep no
+    // pending row data. Every save that started encodings calls it before it returns.
+    void endNativeFileEncodings(NativeSaveEncodings &encodings);
+    // Drops the pending row data of every layer and mask.
     void dropEncodedRowData();
     // Decodes the pixel rows of the open database on the background pool, to be handed to the layers
     // as they read themselves (takeDecodedRowImage); rows of other kinds are left to their layers.
@@ -539,8 +547,8 @@ public:
     // Seconds spent in each step of the last native save and opening (benchmarks report them).
     struct NativeFileTimings {
         double flatten = 0; // the composite for the file
-        double encode = 0;  // rows, composite and thumbnail
-        double write = 0;   // the statements of the transaction
+        double encode = 0;  // rows, composite and thumbnail: from the start to the last one finished
+        double write = 0;   // the statements of the transaction (they overlap the encodings)
         double commit = 0;
         double vacuum = 0;
         double decode = 0; // the rows, when opening
@@ -572,6 +580,9 @@ public:
     // The composite made in one tiled pass (8-bit documents whose layers allow it, see
     // GVGroupLayer::newFusedFlattenedImage8); null when the general composite must be rendered.
     cg::ImageRef fusedFlattenedImage();
+    // The same composite prepared here and made by the function answered, on any thread, while no
+    // layer changes (GVGroupLayer::fusedFlattening8); null when the general composite must be rendered.
+    std::function<cg::ImageRef()> fusedFlattening();
     // Renders the rectangle of the image in the document's pixel format and colour space.
     cg::ImageRef createCGImageFromCIImage(const ci::CIImagePtr &image, const QRectF &rect) const;
     // Encoded data of a flat type; options "CMYK" (the CMYK composite) and "Compression" (TIFF).

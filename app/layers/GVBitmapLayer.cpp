@@ -314,14 +314,15 @@ void GVBitmapLayer::writeToDatabase(KLDatabase &database) {
         QString type = hasEncodedRowData() ? encodedRowType_ : rowDataType();
         QVariant data; // NULL when the layer has no pixels
         if (hasPixels) {
-            if (hasEncodedRowData())
-                data = encodedRowData_;
-            else if (cg::ImageRef image = newSavableImageRef()) {
+            if (hasEncodedRowData()) {
+                const QByteArray bytes = takeEncodedRow_();
+                if (!bytes.isEmpty()) data = bytes;
+            } else if (cg::ImageRef image = newSavableImageRef()) {
                 const QByteArray bytes = encodeRowData(image, type);
                 if (!bytes.isEmpty()) data = bytes;
             }
         }
-        setEncodedRowData(QString(), QByteArray());
+        setPendingRowData(QString(), nullptr);
         database.executeUpdate(QStringLiteral("delete from layers where id = ?"), layerId());
         database.executeUpdate(
             QStringLiteral(
@@ -375,9 +376,9 @@ cg::ImageRef GVBitmapLayer::decodeRowData(const QByteArray &data, const QString 
     return source ? source->createImageAtIndex(0) : nullptr;
 }
 
-void GVBitmapLayer::setEncodedRowData(const QString &type, const QByteArray &data) {
-    encodedRowType_ = type;
-    encodedRowData_ = type.isEmpty() ? QByteArray() : data;
+void GVBitmapLayer::setPendingRowData(const QString &type, std::function<QByteArray()> take) {
+    encodedRowType_ = take ? type : QString();
+    takeEncodedRow_ = encodedRowType_.isEmpty() ? nullptr : std::move(take);
 }
 
 void GVBitmapLayer::markDamaged(const QString &reason, KLDatabase *) {

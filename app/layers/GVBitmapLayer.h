@@ -248,9 +248,11 @@ public:
     // The image of stored row data, the row's type identifier as hint; none when it does not decode.
     // Safe on any thread.
     static cg::ImageRef decodeRowData(const QByteArray &data, const QString &type);
-    // Row data encoded ahead of the save (on the background pool, see the document's save); the next
-    // writeToDatabase binds it instead of encoding and drops it. An empty type drops it unused.
-    void setEncodedRowData(const QString &type, const QByteArray &data);
+    // Row data encoded for the save on the background pool (see the document's save): the next
+    // writeToDatabase binds what `take` answers instead of encoding, and drops it. `take` waits for
+    // the encoding when it still runs, and answers empty data when it failed (the row then stores no
+    // pixels and the save gives up). An empty type drops it unused.
+    void setPendingRowData(const QString &type, std::function<QByteArray()> take);
     bool hasEncodedRowData() const { return !encodedRowType_.isEmpty(); }
     // YES when the layer's stored row could not be read; such a layer keeps its stored row and frame
     // untouched on save until its pixels are changed.
@@ -708,7 +710,7 @@ private:
     PreviewBlock previewBlock_;
     bool damaged_ = false;
     QString encodedRowType_;
-    QByteArray encodedRowData_;
+    std::function<QByteArray()> takeEncodedRow_;
     // Guards the properties other threads may read: the pending image, the blend filter, the block.
     mutable std::mutex propertyMutex_;
 };

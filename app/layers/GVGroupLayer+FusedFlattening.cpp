@@ -44,6 +44,17 @@ const std::vector<float> &linearTable() {
     return table;
 }
 
+// table[alpha]: the alpha of an 8-bit sample.
+const std::vector<float> &alphaTable() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(256);
+        for (int a = 0; a < 256; ++a)
+            t[size_t(a)] = float(a) * (1.0f / 255.0f);
+        return t;
+    }();
+    return table;
+}
+
 struct Step {
     enum class Kind { Layer, BeginGroup, EndGroup };
     Kind kind = Kind::Layer;
@@ -52,8 +63,9 @@ struct Step {
     // Layer: faded when below 1 (the colour-matrix fade of a bitmap layer). Group: the group's fade.
     float opacity = 1;
     bool fade = false;
-    // Layer with a fade: per alpha level, the reciprocal that unpremultiplies and the faded alpha.
-    std::vector<float> reciprocal, faded;
+    // Layer with a fade: per alpha level, the faded alpha, and per sample (alpha * 256 + colour) the
+    // faded premultiplied linear value.
+    std::vector<float> faded, fadedLinear;
     // The blend onto what lies below; none when nothing lies below yet (the image is taken as it is).
     std::shared_ptr<const ci::CIBlendKernel> blend;
     // EndGroup: no visible child, so the group leaves what lies below unchanged.
@@ -119,12 +131,19 @@ bool compile(GVGroupLayer &group, bool &below, std::vector<Step> *program) {
         step.opacity = child->opacity();
         step.fade = child->opacity() < 1.0f;
         if (step.fade) {
-            step.reciprocal.resize(256);
+            // The colour-matrix fade: unpremultiply, scale alpha (clamped), premultiply, computed once
+            // per sample with the same operations.
+            const float *linear = linearTable().data();
             step.faded.resize(256);
+            step.fadedLinear.resize(256 * 256);
             for (int a = 0; a < 256; ++a) {
                 const float alpha = float(a) * (1.0f / 255.0f);
-                step.reciprocal[size_t(a)] = alpha > 0 ? 1.0f / alpha : 0.0f;
-                step.faded[size_t(a)] = std::clamp(step.opacity * alpha, 0.0f, 1.0f);
+                const float reciprocal = alpha > 0 ? 1.0f / alpha : 0.0f;
+                const float faded = std::clamp(step.opacity * alpha, 0.0f, 1.0f);
+                step.faded[size_t(a)] = faded;
+                for (int c = 0; c < 256; ++c)
+                    step.fadedLinear[size_t(a) * 256 + size_t(c)] =
+                        linear[size_t(a) * 256 + size_t(c)] * reciprocal * faded;
             }
         }
         if (below) {
@@ -149,54 +168,26 @@ struct TileBuffer {
     float *row(int y) { return pixels.data() + size_t(y) * size_t(width) * 4; }
 };
 
-// Loads the layer's pixels of row `y` (canvas), columns [x0, x1), faded as the bitmap layer fades.
+// Loads the layer's pixels of row `y` (canvas), columns [x0, x1), faded as the bitmap layer fades:
+// each sample is looked up in the step's tables (or the shared ones without a fade).
 void loadRow(const Step &step, int y, int x0, int x1, float *out) {
     const ci::CIImage::BitmapView &v = step.view;
-    const float *table = linearTable().data();
+    const float *linear = step.fade ? step.fadedLinear.data() : linearTable().data();
+    const float *alpha = step.fade ? step.faded.data() : alphaTable().data();
     const uint8_t *src =
         v.memory + size_t(v.height - 1 - (y - v.origin.y())) * v.bytesPerRow + size_t(x0 - v.origin.x()) * 4;
-    if (!step.fade) {
-        for (int x = x0; x < x1; ++x, src += 4, out += 4) {
-            const float *lin = table + size_t(src[3]) * 256;
-            out[0] = lin[src[0]];
-            out[1] = lin[src[1]];
-            out[2] = lin[src[2]];
-            out[3] = src[3] * (1.0f / 255.0f);
-        }
-        return;
-    }
-    // The colour-matrix fade: unpremultiply, scale alpha (clamped), premultiply; the per-level values
-    // come from the step's tables, computed with the same operations.
-    const float *reciprocal = step.reciprocal.data(), *faded = step.faded.data();
     for (int x = x0; x < x1; ++x, src += 4, out += 4) {
-        const float *lin = table + size_t(src[3]) * 256;
-        const float inv = reciprocal[src[3]], alpha = faded[src[3]];
-        out[0] = lin[src[0]] * inv * alpha;
-        out[1] = lin[src[1]] * inv * alpha;
-        out[2] = lin[src[2]] * inv * alpha;
-        out[3] = alpha;
+        const float *lin = linear + size_t(src[3]) * 256;
+        out[0] = lin[src[0]];
+        out[1] = lin[src[1]];
+        out[2] = lin[src[2]];
+        out[3] = alpha[src[3]];
     }
 }
 
-} // namespace
-
-cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg::ColorSpaceRef &space) {
-    if (canvas.isEmpty() || canvas.x() != 0 || canvas.y() != 0 || !space) return nullptr;
-    if (auto context = GVDrawingContext::currentContext(); context && context->drawingMode() != 0)
-        return nullptr;
-    if (needsSubComposite() || !groupIsPlain(*this)) return nullptr;
-    // Filters that follow the canvas selection take the general path.
-    if (auto *services = dynamic_cast<GVBitmapLayerDocument *>(document().get());
-        services && services->canvasSelectionMaskImage())
-        return nullptr;
-    const auto fromWorking = ci::CIColorTransform::transform(cg::ColorSpace::extendedLinearSRGB(), space);
-    if (!fromWorking) return nullptr;
-
-    std::vector<Step> program;
-    // The base group's children blend onto the document's empty base image: something lies below.
-    bool below = true;
-    if (!compile(*this, below, &program)) return nullptr;
-
+// Runs the program over the canvas in tiles on every core: the composite as an 8-bit image in the space.
+cg::ImageRef renderFused(const std::vector<Step> &program, const ci::CIColorTransform &fromWorking,
+                         const QRect &canvas, const cg::ColorSpaceRef &space) {
     const cg::BitmapFormat format = ci::CIBitmapFormatForFormat(ci::CIFormat::RGBA8, size_t(canvas.width()),
                                                                 size_t(canvas.height()), true, space);
     const size_t bytes = format.byteCount();
@@ -264,7 +255,7 @@ cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg
         for (int y = 0; y < r.height(); ++y) {
             float *row = stack[0].row(y);
             ci::CIUnpremultiply(row, r.width());
-            fromWorking->apply(row, r.width());
+            fromWorking.apply(row, r.width());
             ci::CIPremultiply(row, r.width());
             uint8_t *out = pixels.get() + size_t(canvas.bottom() - (r.y() + y)) * format.bytesPerRow +
                            size_t(r.x() - canvas.x()) * 4;
@@ -272,4 +263,35 @@ cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg
         }
     });
     return cg::Image::createWithStorage(format, pixels);
+}
+
+} // namespace
+
+cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg::ColorSpaceRef &space) {
+    const FusedFlattening render = fusedFlattening8(canvas, space);
+    return render ? render() : nullptr;
+}
+
+GVGroupLayer::FusedFlattening GVGroupLayer::fusedFlattening8(const QRect &canvas,
+                                                             const cg::ColorSpaceRef &space) {
+    if (canvas.isEmpty() || canvas.x() != 0 || canvas.y() != 0 || !space) return nullptr;
+    if (auto context = GVDrawingContext::currentContext(); context && context->drawingMode() != 0)
+        return nullptr;
+    if (needsSubComposite() || !groupIsPlain(*this)) return nullptr;
+    // Filters that follow the canvas selection take the general path.
+    if (auto *services = dynamic_cast<GVBitmapLayerDocument *>(document().get());
+        services && services->canvasSelectionMaskImage())
+        return nullptr;
+    const auto fromWorking = ci::CIColorTransform::transform(cg::ColorSpace::extendedLinearSRGB(), space);
+    if (!fromWorking) return nullptr;
+
+    // The program, with the layers' images that own the pixels it reads, is shared by the render,
+    // which may run on another thread: it reads only memory nothing writes while it runs.
+    auto program = std::make_shared<std::vector<Step>>();
+    // The base group's children blend onto the document's empty base image: something lies below.
+    bool below = true;
+    if (!compile(*this, below, program.get())) return nullptr;
+    return [program, fromWorking, canvas, space]() -> cg::ImageRef {
+        return renderFused(*program, *fromWorking, canvas, space);
+    };
 }

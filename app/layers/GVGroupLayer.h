@@ -164,6 +164,11 @@ public:
     // pixels, opacity and a blend mode of the engine (imageForFusedFlattening), in sRGB; null
     // otherwise, and the caller renders the general composite. On the calling thread, using all cores.
     cg::ImageRef newFusedFlattenedImage8(const QRect &canvas, const cg::ColorSpaceRef &space);
+    // The same pass, prepared on the calling thread (the tree is read here) and run later by the
+    // function answered, on any thread, once or more, while no layer's pixels change: it reads only
+    // the pixel memory it keeps. Null when the tree needs the general composite.
+    using FusedFlattening = std::function<cg::ImageRef()>;
+    FusedFlattening fusedFlattening8(const QRect &canvas, const cg::ColorSpaceRef &space);
     // The group's composite onto the background (none for nothing below): its visible children bottom
     // first, up to but not including the stop layer (only among the receiver's own children); as
     // pass-through onto the background, or as a sub-composite made into the group's own picture

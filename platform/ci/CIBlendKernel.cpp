@@ -80,10 +80,36 @@ KernelPtr make(const char *name, CIBlendKernel::Function f,
 
 // A blend mode B(cb, cs) of unpremultiplied colour, composited the standard way on premultiplied
 // values: co = cs (1 − ab) + cb (1 − as) + as ab B(cb / ab, cs / as); ao = as + ab − as ab.
+//
+// Over an opaque backdrop (ab = 1, the common case of a document with a background) the terms with
+// 1 − ab vanish and cb is the backdrop's own value, and an opaque source likewise needs no division:
+// those pixels skip the divisions and the vanishing terms. The values are those of the whole formula
+// (for finite samples a vanishing term adds a zero, which changes at most the sign of a zero).
 template <typename B> CIBlendKernel::Function separable(B blend) {
     return [blend](const float *s, const float *d, float *o, int n) {
         for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
             const float as = s[3], ab = d[3];
+            if (ab == 1 && as == 1) {
+                o[0] = blend(d[0], s[0]);
+                o[1] = blend(d[1], s[1]);
+                o[2] = blend(d[2], s[2]);
+                o[3] = 1;
+                continue;
+            }
+            if (ab == 1) {
+                const float is = as > 0 ? 1.0f / as : 0.0f, rest = 1 - as;
+                for (int c = 0; c < 3; ++c)
+                    o[c] = d[c] * rest + as * blend(d[c], s[c] * is);
+                o[3] = as + ab - as * ab;
+                continue;
+            }
+            if (as == 1) {
+                const float ib = ab > 0 ? 1.0f / ab : 0.0f, rest = 1 - ab;
+                for (int c = 0; c < 3; ++c)
+                    o[c] = s[c] * rest + ab * blend(d[c] * ib, s[c]);
+                o[3] = as + ab - as * ab;
+                continue;
+            }
             const float is = as > 0 ? 1.0f / as : 0.0f, ib = ab > 0 ? 1.0f / ab : 0.0f;
             const float both = as * ab;
             for (int c = 0; c < 3; ++c) {
@@ -91,6 +117,41 @@ template <typename B> CIBlendKernel::Function separable(B blend) {
                 o[c] = s[c] * (1 - ab) + d[c] * (1 - as) + both * blend(cb, cs);
             }
             o[3] = as + ab - both;
+        }
+    };
+}
+
+// The same composite for modes whose B is plain arithmetic, written once for any operand type: the
+// channels of a pixel are computed together as the lanes of one vector, each lane with the same
+// operations in the same order as above (the alpha lane is computed alike and then replaced).
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 splat(float v) {
+    return Float4{v, v, v, v};
+}
+
+template <typename B> CIBlendKernel::Function separableArithmetic(B blend) {
+    return [blend](const float *s, const float *d, float *o, int n) {
+        for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
+            Float4 S, D, O;
+            std::memcpy(&S, s, sizeof S);
+            std::memcpy(&D, d, sizeof D);
+            const float as = s[3], ab = d[3];
+            if (ab == 1 && as == 1) {
+                O = blend(D, S);
+            } else if (ab == 1) {
+                const float is = as > 0 ? 1.0f / as : 0.0f;
+                O = D * splat(1 - as) + splat(as) * blend(D, S * splat(is));
+            } else if (as == 1) {
+                const float ib = ab > 0 ? 1.0f / ab : 0.0f;
+                O = S * splat(1 - ab) + splat(ab) * blend(D * splat(ib), S);
+            } else {
+                const float is = as > 0 ? 1.0f / as : 0.0f, ib = ab > 0 ? 1.0f / ab : 0.0f;
+                O = S * splat(1 - ab) + D * splat(1 - as) +
+                    splat(as * ab) * blend(D * splat(ib), S * splat(is));
+            }
+            O[3] = as + ab - as * ab;
+            std::memcpy(o, &O, sizeof O);
         }
     };
 }
@@ -165,7 +226,7 @@ template <typename F> CIBlendKernel::Function porterDuff(F factors) {
     };
 }
 
-float screenF(float cb, float cs) {
+template <typename T> T screenF(T cb, T cs) {
     return cb + cs - cb * cs;
 }
 float hardLightF(float cb, float cs) {
@@ -256,8 +317,15 @@ CI_COMPONENT(componentMax, std::max(a, b))
         return k;                                                                                            \
     }
 
-CI_SEPARABLE(multiply, cb *cs)
-CI_SEPARABLE(screen, screenF(cb, cs))
+#define CI_SEPARABLE_ARITHMETIC(fn, expr)                                                                    \
+    KernelPtr CIBlendKernel::fn() {                                                                          \
+        static const KernelPtr k = make(#fn, separableArithmetic([](auto cb, auto cs) { return expr; }));    \
+        return k;                                                                                            \
+    }
+
+CI_SEPARABLE_ARITHMETIC(multiply, cb *cs)
+CI_SEPARABLE_ARITHMETIC(screen, screenF(cb, cs))
+#undef CI_SEPARABLE_ARITHMETIC
 CI_SEPARABLE(overlay, hardLightF(cs, cb))
 CI_SEPARABLE(darken, std::min(cb, cs))
 CI_SEPARABLE(lighten, std::max(cb, cs))

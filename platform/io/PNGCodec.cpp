@@ -442,6 +442,21 @@ private:
     std::vector<uint8_t> rows_;
 };
 
+// The Up filter of a row: each byte less the byte above it (wrapping), sixteen bytes at a time.
+void subtractRowAbove(const uint8_t *row, const uint8_t *above, uint8_t *dst, size_t length) {
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        Bytes16 a, b;
+        std::memcpy(&a, row + i, 16);
+        std::memcpy(&b, above + i, 16);
+        a -= b;
+        std::memcpy(dst + i, &a, 16);
+    }
+    for (; i < length; ++i)
+        dst[i] = uint8_t(row[i] - above[i]);
+}
+
 // A row with its filter byte in front: None for the first row (no row above), Up for the others.
 void filterRow(const Raster &raster, const uint8_t *row, const uint8_t *above, uint8_t *dst) {
     const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
@@ -450,8 +465,7 @@ void filterRow(const Raster &raster, const uint8_t *row, const uint8_t *above, u
         if (!above)
             std::memcpy(dst, row, rowLength);
         else
-            for (size_t i = 0; i < rowLength; ++i)
-                dst[i] = uint8_t(row[i] - above[i]);
+            subtractRowAbove(row, above, dst, rowLength);
         return;
     }
     // Samples are big-endian in the file: the bytes of each native sample swap places.
@@ -587,8 +601,7 @@ bool filterRows(const Raster &layout, StraightRows &rows, size_t first, size_t l
         if (wanted[kUpFilter]) {
             uint8_t *up = band.ways[kUpFilter].data.get() + offset;
             up[0] = 2;
-            for (size_t i = 0; i < rowLength; ++i)
-                up[1 + i] = uint8_t(row[i] - above[i]);
+            subtractRowAbove(row, above, up + 1, rowLength);
         }
         if (wanted[kOwnFilter])
             filterRowAdaptive(row, above, rowLength, size_t(layout.bytesPerPixel()),

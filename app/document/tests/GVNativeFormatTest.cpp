@@ -481,6 +481,126 @@ TEST_F(NativeFormatTest, FailureInTheMiddleOfTheParallelEncodingLeavesTheFileAnd
     document->close();
 }
 
+// The rows are encoded on the pool while the save's statements run (several at once, each in bands),
+// the composite after them: what reaches the file is what encoding each image alone gives.
+TEST_F(NativeFormatTest, RowsEncodedWhileTheSaveWritesHoldWhatEncodingEachAloneGives) {
+    struct Case {
+        const char *name;
+        bool enabledMask; // an enabled mask: the composite is rendered before the encodings start
+    };
+    for (const Case &c : {Case{"one-pass composite", false}, Case{"general composite", true}}) {
+        auto document = GVDocument::create();
+        // Larger than the thumbnail, and the background in more than one band of the encoder.
+        document->setCanvasSize(QSizeF(1100, 1000));
+        document->makeWindowControllers();
+        GVGroupLayer &base = *document->baseGroup();
+        addBitmap(*document, base, opaqueNoise(1100, 1000, 31), QPointF(0, 0), QStringLiteral("Background"));
+        auto group = addGroup(*document, base, QStringLiteral("Group"));
+        group->setOpacity(0.6f);
+        for (unsigned i = 0; i < 7; ++i) {
+            auto layer = addBitmap(*document, i % 2 ? *group : base, noiseImage(300 + 40 * i, 200, 40 + i),
+                                   QPointF(60.0 * i, 90.0 * i), QStringLiteral("Layer %1").arg(i));
+            layer->setCompositingMode(int(i % 3));
+            layer->setOpacity(i % 2 ? 0.5f : 1.0f);
+        }
+        auto host = std::dynamic_pointer_cast<GVBitmapLayer>(base.layers().back());
+        ASSERT_TRUE(host);
+        auto mask = GVMaskLayer::layerWithSize(document->canvasSize(), document->sharedDocument());
+        mask->setCIImage(
+            ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1))
+                ->imageByCroppingToRect(QRectF(0, 0, 500, 400))
+                ->imageByCompositingOverImage(ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1)))
+                ->imageByCroppingToRect(mask->bounds()),
+            false);
+        host->setMask(mask);
+        host->setMaskIsEnabled(c.enabledMask);
+        document->removeAllUndoActions();
+        EXPECT_EQ(bool(document->fusedFlattening()), !c.enabledMask) << c.name;
+
+        const QString file = path(QStringLiteral("overlapped.orvia"));
+        ASSERT_TRUE(
+            document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs))
+            << c.name;
+        auto db = database(file);
+        int rows = 0;
+        for (const auto &layer : document->baseGroup()->allLayers())
+            for (const auto &each : {layer, layer->mask()}) {
+                auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(each);
+                if (!bitmap) continue;
+                EXPECT_FALSE(bitmap->hasEncodedRowData());
+                const QByteArray alone =
+                    GVDocument::encodeImageDataForFile(bitmap->newSavableImageRef(), bitmap->rowDataType());
+                EXPECT_EQ(db->dataForQuery(QStringLiteral("select data from layers where id = ?"),
+                                           bitmap->layerId()),
+                          alone)
+                    << c.name << " " << bitmap->layerName().toStdString();
+                ++rows;
+            }
+        EXPECT_EQ(rows, 9) << c.name;
+        EXPECT_EQ(
+            db->dataForQuery(QStringLiteral("select value from image_attributes where name = 'composite'")),
+            GVDocument::encodeImageDataForFile(document->newCGImage(), document->compositeDataType()))
+            << c.name;
+        QImage thumbnail;
+        EXPECT_TRUE(thumbnail.loadFromData(
+            db->dataForQuery(QStringLiteral("select value from image_attributes where name = 'thumbnail'")),
+            "PNG"))
+            << c.name;
+        EXPECT_EQ(thumbnail.size(), GVDocument::thumbnailSizeForCanvas(document->canvasSize())) << c.name;
+        db->close();
+        expectReadsBackAs(file, *document);
+        document->close();
+        QFile::remove(file);
+    }
+}
+
+// The composite and the thumbnail are encoded last, after the rows have been written inside the
+// transaction: their failure still leaves the file as it was.
+TEST_F(NativeFormatTest, AFailingThumbnailAfterTheRowsAreWrittenLeavesTheFileAsItWas) {
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(600, 400));
+    document->makeWindowControllers();
+    addBitmap(*document, *document->baseGroup(), opaqueNoise(600, 400, 51), QPointF(0, 0),
+              QStringLiteral("Background"));
+    for (unsigned i = 0; i < 5; ++i)
+        addBitmap(*document, *document->baseGroup(), noiseImage(200, 150, 52 + i),
+                  QPointF(50.0 * i, 40.0 * i), QStringLiteral("Layer %1").arg(i));
+    document->removeAllUndoActions();
+    const QString file = path(QStringLiteral("thumbnail.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    const QByteArray original = fileBytes(file);
+    const QSize thumbnail = GVDocument::thumbnailSizeForCanvas(document->canvasSize());
+    GVDocument::setCompositeEncoderForTesting(
+        [thumbnail](const cg::ImageRef &image, const QString &type, const QVariantMap &properties) {
+            if (QSize(int(image->width()), int(image->height())) == thumbnail) return QByteArray();
+            return GVImageDataFromImageRefWithType(image, type, properties);
+        });
+    for (const auto operation :
+         {ns::Document::SaveOperationType::Save, ns::Document::SaveOperationType::SaveAs}) {
+        for (const auto &layer : document->baseGroup()->layers())
+            layer->setOpacity(0.7f);
+        document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+        ns::Error error;
+        EXPECT_FALSE(document->saveToFile(file, GVOrviaTypeIdentifier, operation, &error)) << int(operation);
+        EXPECT_EQ(error.description(), QStringLiteral("Could not encode the thumbnail")) << int(operation);
+        EXPECT_TRUE(document->isDocumentEdited()) << int(operation);
+        EXPECT_EQ(fileBytes(file), original) << int(operation);
+        EXPECT_EQ(
+            QDir(folder).entryList({QStringLiteral(".thumbnail.orvia*")}, QDir::Files | QDir::Hidden).size(),
+            0)
+            << int(operation);
+        for (const auto &layer : document->baseGroup()->allLayers())
+            if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(layer)) {
+                EXPECT_TRUE(bitmap->dirty());
+                EXPECT_FALSE(bitmap->hasEncodedRowData());
+            }
+    }
+    GVDocument::setCompositeEncoderForTesting(nullptr);
+    ASSERT_TRUE(document->saveDocument());
+    expectReadsBackAs(file, *document);
+    document->close();
+}
+
 TEST_F(NativeFormatTest, NewFilesPassTheIntegrityCheckAndReadWithThePlainDecoders) {
     auto document = layeredDocument();
     const QString file = path(QStringLiteral("plain.orvia"));
