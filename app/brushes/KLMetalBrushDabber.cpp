@@ -34,9 +34,12 @@ constexpr uint32_t kRGBA = GVFourCC("RGBA");
 constexpr uint32_t kRGhA = GVFourCC("RGhA");
 constexpr uint32_t kRGfA = GVFourCC("RGfA");
 constexpr int kRowsPerBand = 24;
-// About the pixels one band of a colour pass paints (dab pixels): a band this size takes far longer
-// than waking the thread that runs it.
-constexpr double kPixelsPerBand = 65536;
+// About the pixels one band of a colour pass paints (dab pixels). One event's pass of one or two
+// large dabs stays on the calling thread, whose caches hold the rows the previous dab painted: a
+// second thread started for it costs more processor time than it saves (measured on the bench's
+// 300 px stroke: one band 0.40–0.45 s, bands of 64 K pixels 0.45–0.51 s, of 16 K 0.97 s). Larger
+// batches spread over the cores.
+constexpr double kPixelsPerBand = 262144;
 
 const QString kNormalKernel = QStringLiteral("KLMetalBrushNormalBlendKernel");
 const QString kSmudgeKernel = QStringLiteral("KLMetalBrushSmudgeKernel");
@@ -656,8 +659,10 @@ QRectF KLMetalBrushDabber::flushWithWait(bool wait) {
         drawn = pipeline->kind == Pipeline::Kind::Smudge ? runSmudgePass(region)
                                                          : runColorPass(*pipeline, region);
     };
+    // The pass runs on the caller's thread as the queue's next block: the caller waits for it anyway,
+    // and handing it to a queue thread would cost two wake-ups an event.
     if (queue_)
-        queue_->sync(pass);
+        queue_->syncOnCallingThread(pass);
     else
         pass();
     if (!drawn) {
@@ -711,7 +716,7 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
                                 format == kBGRA ? color[0] : color[2], color[3]};
     // Each row is read from the buffer, painted and written back by one band alone, so the rows
     // themselves serve as the pass's source. Bands are cut by the pixels the dabs cover, so a pass of
-    // one dab wakes few threads, and a large batch spreads over about two bands a core.
+    // one dab wakes no thread, and a large batch spreads over at most two bands a core.
     const size_t cores = size_t(std::max(1, QThread::idealThreadCount()));
     const size_t wanted = std::clamp(size_t(work / kPixelsPerBand) + 1, size_t(1), 2 * cores);
     const int rowsPerBand = std::max(1, int((size_t(region.height()) + wanted - 1) / wanted));

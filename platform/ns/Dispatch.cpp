@@ -266,6 +266,40 @@ void SerialQueue::sync(const Block &block) {
     future.wait();
 }
 
+void SerialQueue::syncOnCallingThread(const Block &block) {
+    if (isCurrent()) {
+        block();
+        return;
+    }
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->idle.wait(lock, [&] { return !state_->running && state_->pending.empty(); });
+        state_->running = true;
+    }
+    // Hands the queue on when the block ends, also by an exception: to the blocks queued meanwhile,
+    // or back to idle.
+    struct Release {
+        const std::shared_ptr<State> &state;
+        const State *previous = currentQueue;
+        ~Release() {
+            currentQueue = previous;
+            bool drain = false;
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->pending.empty()) {
+                    state->running = false;
+                    state->idle.notify_all();
+                } else {
+                    drain = true;
+                }
+            }
+            if (drain) serialQueuePool()->start([state = state] { drainQueue(state); });
+        }
+    } release{state_};
+    currentQueue = state_.get();
+    block();
+}
+
 bool SerialQueue::isCurrent() const {
     return currentQueue == state_.get();
 }
