@@ -3,6 +3,7 @@
 
 #include "brushes/KLMetalBrushRows.h"
 
+#include <QFloat16>
 #include <algorithm>
 #include <cmath>
 
@@ -84,6 +85,34 @@ void EraseCoverageRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k, float 
     for (; p < pixels; ++p)
         for (size_t i = 0; i < 4; ++i)
             d[4 * p + i] -= k[p] * alpha * d[4 * p + i];
+}
+
+void LoadHalves(const hwy::float16_t *HWY_RESTRICT in, float *HWY_RESTRICT out, size_t count) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<hwy::float16_t, decltype(df)> dh;
+    const size_t lanes = hn::Lanes(df);
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        hn::StoreU(hn::PromoteTo(df, hn::LoadU(dh, in + i)), df, out + i);
+    if (i < count) {
+        const qfloat16 *h = reinterpret_cast<const qfloat16 *>(in);
+        for (; i < count; ++i)
+            out[i] = float(h[i]);
+    }
+}
+
+void StoreHalves(const float *HWY_RESTRICT in, hwy::float16_t *HWY_RESTRICT out, size_t count) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<hwy::float16_t, decltype(df)> dh;
+    const size_t lanes = hn::Lanes(df);
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        hn::StoreU(hn::DemoteTo(dh, hn::LoadU(df, in + i)), dh, out + i);
+    if (i < count) {
+        qfloat16 *h = reinterpret_cast<qfloat16 *>(out);
+        for (; i < count; ++i)
+            h[i] = qfloat16(in[i]);
+    }
 }
 
 // 4·lanes/4 bytes of premultiplied pixels to floats 0 … 1 and back, rounded as StoreBytes rounds.
@@ -322,8 +351,18 @@ HWY_EXPORT(EraseCoverageRow);
 HWY_EXPORT(MaskRowsLerp);
 HWY_EXPORT(CoverageRow);
 HWY_EXPORT(NormalCoverageBytes);
+HWY_EXPORT(LoadHalves);
+HWY_EXPORT(StoreHalves);
 HWY_EXPORT(EraseCoverageBytes);
 } // namespace klbrush
+
+void KLBrushLoadHalves(const void *in, float *out, size_t count) {
+    HWY_DYNAMIC_DISPATCH(klbrush::LoadHalves)(static_cast<const hwy::float16_t *>(in), out, count);
+}
+
+void KLBrushStoreHalves(const float *in, void *out, size_t count) {
+    HWY_DYNAMIC_DISPATCH(klbrush::StoreHalves)(in, static_cast<hwy::float16_t *>(out), count);
+}
 
 void KLBrushNormalCoverageBytes(unsigned char *pixels, const float *k, const float *color, size_t count) {
     HWY_DYNAMIC_DISPATCH(klbrush::NormalCoverageBytes)(pixels, k, color, count);

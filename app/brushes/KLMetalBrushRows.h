@@ -34,3 +34,6 @@ void KLBrushLerpRow(float *d, const float *t, const float *k4, size_t floats);
 // 8-bit values to floats 0 … 1 and back (clamped, rounded to the nearest).
 void KLBrushLoadBytes(const unsigned char *in, float *out, size_t count);
 void KLBrushStoreBytes(const float *in, unsigned char *out, size_t count);
+// Half floats (IEEE binary16, as qfloat16 holds them) to floats and back (rounded to the nearest).
+void KLBrushLoadHalves(const void *in, float *out, size_t count);
+void KLBrushStoreHalves(const float *in, void *out, size_t count);
