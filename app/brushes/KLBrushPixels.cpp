@@ -5,7 +5,6 @@
 #include "brushes/KLMetalBrushRows.h"
 #include "layers/GVIOSurface.h"
 
-#include <QFloat16>
 #include <algorithm>
 #include <cstring>
 
@@ -35,12 +34,9 @@ void KLBrushLoadPixels(uint32_t format, const uint8_t *in, float *out, size_t pi
             out[3] = in[3] * (1.0f / 255);
         }
         break;
-    case kRGhA: {
-        const qfloat16 *h = reinterpret_cast<const qfloat16 *>(in);
-        for (size_t i = 0; i < 4 * pixels; ++i)
-            out[i] = float(h[i]);
+    case kRGhA:
+        KLBrushLoadHalves(in, out, 4 * pixels);
         break;
-    }
     case kRGfA:
         std::memcpy(out, in, 16 * pixels);
         break;
@@ -62,12 +58,9 @@ void KLBrushStorePixels(uint32_t format, const float *in, uint8_t *out, size_t p
             out[3] = toByte(in[3]);
         }
         break;
-    case kRGhA: {
-        qfloat16 *h = reinterpret_cast<qfloat16 *>(out);
-        for (size_t i = 0; i < 4 * pixels; ++i)
-            h[i] = qfloat16(in[i]);
+    case kRGhA:
+        KLBrushStoreHalves(in, out, 4 * pixels);
         break;
-    }
     case kRGfA:
         std::memcpy(out, in, 16 * pixels);
         break;

@@ -1,6 +1,8 @@
-// The dabber's queue, its mask uploads and its passes. A pass converts its region's rows to
-// premultiplied floats, lays every queued dab on them in order with the kernel of the batch, and
-// writes them back; rows are shared out in bands over all cores.
+// The dabber's queue, its mask uploads and its passes. A colour pass converts each row of its region
+// that a dab covers to premultiplied floats, lays every queued dab on it in order with the kernel of
+// the batch, and writes it back; rows are shared out in bands over the cores. A row is read and
+// written by its band alone, so it is its own source: only the smudge pass, whose dabs read pixels
+// other rows hold, copies its region first.
 
 #include "brushes/KLMetalBrushDabber.h"
 
@@ -32,6 +34,12 @@ constexpr uint32_t kRGBA = GVFourCC("RGBA");
 constexpr uint32_t kRGhA = GVFourCC("RGhA");
 constexpr uint32_t kRGfA = GVFourCC("RGfA");
 constexpr int kRowsPerBand = 24;
+// About the pixels one band of a colour pass paints (dab pixels). One event's pass of one or two
+// large dabs stays on the calling thread, whose caches hold the rows the previous dab painted: a
+// second thread started for it costs more processor time than it saves (measured on the bench's
+// 300 px stroke: one band 0.40–0.45 s, bands of 64 K pixels 0.45–0.51 s, of 16 K 0.97 s). Larger
+// batches spread over the cores.
+constexpr double kPixelsPerBand = 262144;
 
 const QString kNormalKernel = QStringLiteral("KLMetalBrushNormalBlendKernel");
 const QString kSmudgeKernel = QStringLiteral("KLMetalBrushSmudgeKernel");
@@ -108,64 +116,86 @@ float sampleMask(const KLBrushTexture &mask, double mx, double my) {
     return (top + (bottom - top) * ay) * (1.0f / 255);
 }
 
-// The coverage of one dab over a row's span [x0, x1) at texture row y, repeated four times per pixel;
-// false when the whole span is uncovered.
+// Values the coverage buffers hold past a span's end (the vector loops read whole vectors).
+constexpr size_t kCoveragePadding = 64;
+
+// Narrows the span [x0, x1) of an unturned dab at texture row y to the pixels whose samples can reach
+// a texel above zero of the two mask rows they mix (the rest have no coverage); false when none can.
+bool narrowDabSpan(const KLMetalBrushDabRecord &r, const KLBrushTexture &mask, int y, int &x0, int &x1) {
+    if (!(r.sine == 0 && r.cosine == 1) || mask.rowFirst.size() != mask.height) return true;
+    const double mw = double(mask.width), mh = double(mask.height);
+    const double fy = ((y + 0.5 - r.y) / r.height + 0.5) * mh - 0.5;
+    const double y0f = std::floor(fy);
+    if (!(y0f >= -1) || !(y0f < mh)) return false;
+    const int my0 = int(y0f);
+    int first = int(mask.width), end = 0;
+    for (int m : {my0, my0 + 1})
+        if (m >= 0 && m < int(mask.height) && mask.rowFirst[size_t(m)] < mask.rowEnd[size_t(m)]) {
+            first = std::min(first, mask.rowFirst[size_t(m)]);
+            end = std::max(end, mask.rowEnd[size_t(m)]);
+        }
+    if (first >= end) return false;
+    // A pixel samples at fx = fx0 + (x - x0)·step and reads texels floor(fx) and floor(fx) + 1: it
+    // can be covered only while fx lies in (first − 1, end). One pixel of margin on each side.
+    const double step = mw / r.width;
+    const double fx0 = (x0 + 0.5 - r.x) / r.width * mw + mw / 2 - 0.5;
+    const double from = std::floor((first - 1 - fx0) / step) - 1;
+    const double to = std::ceil((end - fx0) / step) + 1;
+    const int a = from > 0 ? x0 + int(std::min(from, double(x1 - x0))) : x0;
+    const int b = to < double(x1 - x0) ? x0 + std::max(0, int(to)) : x1;
+    if (b <= a) return false;
+    x0 = a;
+    x1 = b;
+    return true;
+}
+
+// The coverage of one dab over a row's span [x0, x1) at texture row y, one value a pixel in k (which
+// holds kCoveragePadding values more than the span); false when the whole span is uncovered.
+// `maskRow` is scratch for the unturned case, whose two mask rows are mixed once for the span and
+// then sampled along it on the processor's vectors.
 bool dabCoverage(const KLMetalBrushDabRecord &r, const KLBrushTexture &mask, const KLBrushTexture *selection,
-                 int x0, int x1, int y, float *k4) {
+                 int x0, int x1, int y, std::vector<float> &maskRow, float *k) {
     const double dy = y + 0.5 - r.y;
     const double mw = double(mask.width), mh = double(mask.height);
     const int w = int(mask.width), h = int(mask.height);
-    bool any = false;
+    const size_t n = size_t(x1 - x0);
+    const uint8_t *selectionRow =
+        selection ? selection->bytes.data() + size_t(y) * selection->width + size_t(x0) : nullptr;
     if (r.sine == 0 && r.cosine == 1) {
-        // Unturned: one pair of mask rows serves the whole span and the column runs linearly.
         const double fy = (dy / r.height + 0.5) * mh - 0.5;
         const double y0f = std::floor(fy);
+        if (!(y0f >= -1) || !(y0f < mh)) return false;
         const int my0 = int(y0f);
         const float ay = float(fy - y0f);
-        const uint8_t *top = my0 >= 0 && my0 < h ? mask.bytes.data() + size_t(my0) * mask.width : nullptr;
-        const uint8_t *bottom =
-            my0 + 1 >= 0 && my0 + 1 < h ? mask.bytes.data() + size_t(my0 + 1) * mask.width : nullptr;
-        if (!top && !bottom) {
-            std::fill(k4, k4 + 4 * size_t(x1 - x0), 0.0f);
-            return false;
+        const uint8_t *top = my0 >= 0 ? mask.bytes.data() + size_t(my0) * mask.width : nullptr;
+        const uint8_t *bottom = my0 + 1 < h ? mask.bytes.data() + size_t(my0 + 1) * mask.width : nullptr;
+        maskRow.resize(size_t(w) + 2);
+        maskRow[0] = maskRow[size_t(w) + 1] = 0;
+        float *inner = maskRow.data() + 1;
+        if (top && bottom) {
+            KLBrushMaskRowsLerp(top, bottom, ay, inner, size_t(w));
+        } else if (top) {
+            for (int i = 0; i < w; ++i)
+                inner[i] = float(top[i]) * (1 - ay);
+        } else {
+            for (int i = 0; i < w; ++i)
+                inner[i] = float(bottom[i]) * ay;
         }
-        const double step = mw / r.width;
-        double fx = (x0 + 0.5 - r.x) / r.width * mw + mw / 2 - 0.5;
-        const float scale = r.opacity * (1.0f / 255);
-        const uint8_t *selectionRow =
-            selection ? selection->bytes.data() + size_t(y) * selection->width : nullptr;
-        for (int x = x0; x < x1; ++x, fx += step) {
-            const double xf = std::floor(fx);
-            const int mx0 = int(xf);
-            float k = 0;
-            if (mx0 >= -1 && mx0 < w) {
-                const float ax = float(fx - xf);
-                const bool in0 = mx0 >= 0, in1 = mx0 + 1 < w;
-                const float t0 = top ? (in0 ? top[mx0] : 0) : 0, t1 = top ? (in1 ? top[mx0 + 1] : 0) : 0;
-                const float b0 = bottom ? (in0 ? bottom[mx0] : 0) : 0,
-                            b1 = bottom ? (in1 ? bottom[mx0 + 1] : 0) : 0;
-                const float upper = t0 + (t1 - t0) * ax, lower = b0 + (b1 - b0) * ax;
-                k = (upper + (lower - upper) * ay) * scale;
-                if (selectionRow && k > 0) k *= selectionRow[x] * (1.0f / 255);
-            }
-            any = any || k > 0;
-            float *out = k4 + 4 * (x - x0);
-            out[0] = out[1] = out[2] = out[3] = k;
-        }
-        return any;
+        const double fx = (x0 + 0.5 - r.x) / r.width * mw + mw / 2 - 0.5;
+        return KLBrushCoverageRow(maskRow.data(), w, fx, mw / r.width, r.opacity * (1.0f / 255), selectionRow,
+                                  k, n) > 0;
     }
+    bool any = false;
     for (int x = x0; x < x1; ++x) {
         const double dx = x + 0.5 - r.x;
         const double u = (r.cosine * dx + r.sine * dy) / r.width + 0.5;
         const double v = (-r.sine * dx + r.cosine * dy) / r.height + 0.5;
-        float k = 0;
+        float c = 0;
         if (u > -0.5 / mw && v > -0.5 / mh && u < 1 + 0.5 / mw && v < 1 + 0.5 / mh)
-            k = sampleMask(mask, u * mw, v * mh) * r.opacity;
-        if (selection && k > 0)
-            k *= selection->bytes[size_t(y) * selection->width + size_t(x)] * (1.0f / 255);
-        any = any || k > 0;
-        float *out = k4 + 4 * (x - x0);
-        out[0] = out[1] = out[2] = out[3] = k;
+            c = sampleMask(mask, u * mw, v * mh) * r.opacity;
+        if (selectionRow && c > 0) c *= selectionRow[x - x0] * (1.0f / 255);
+        any = any || c > 0;
+        k[x - x0] = c;
     }
     return any;
 }
@@ -379,7 +409,6 @@ bool KLMetalBrushDabber::bindDestination(const GVImageAccumulator::Ptr &accumula
     height_ = height;
     bytesPerPixel_ = bpp;
     isFloat_ = format == kRGhA || format == kRGfA;
-    sourceCopy_.clear();
     resetBatch();
     return true;
 }
@@ -458,6 +487,20 @@ bool KLMetalBrushDabber::uploadMask(const cg::ImageRef &image, bool clip, KLBrus
         context->drawImage(all, image);
     }
     context.reset();
+    if (clip) {
+        result->rowFirst.resize(result->height);
+        result->rowEnd.resize(result->height);
+        for (size_t y = 0; y < result->height; ++y) {
+            const uint8_t *row = result->bytes.data() + y * result->width;
+            int first = 0, end = int(result->width);
+            while (first < end && !row[first])
+                ++first;
+            while (end > first && !row[end - 1])
+                --end;
+            result->rowFirst[y] = first;
+            result->rowEnd[y] = end;
+        }
+    }
     *texture = result;
     return true;
 }
@@ -616,8 +659,10 @@ QRectF KLMetalBrushDabber::flushWithWait(bool wait) {
         drawn = pipeline->kind == Pipeline::Kind::Smudge ? runSmudgePass(region)
                                                          : runColorPass(*pipeline, region);
     };
+    // The pass runs on the caller's thread as the queue's next block: the caller waits for it anyway,
+    // and handing it to a queue thread would cost two wake-ups an event.
     if (queue_)
-        queue_->sync(pass);
+        queue_->syncOnCallingThread(pass);
     else
         pass();
     if (!drawn) {
@@ -639,65 +684,102 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
         --failAllocations_;
         return false;
     }
-    const size_t rowBytes = size_t(region.width()) * bytesPerPixel_;
-    try {
-        sourceCopy_.resize(rowBytes * size_t(region.height()));
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
     const KLBrushTexture &mask = *maskTexture_;
     const KLBrushTexture *selection = selectionMaskTexture_ && selectionMaskTexture_->width >= width_ &&
                                               selectionMaskTexture_->height >= height_
                                           ? selectionMaskTexture_.get()
                                           : nullptr;
-    const std::vector<KLMetalBrushDabRecord> dabs = pendingDabs_;
+    // The pass's parameter block: the records and their clipped bounds.
+    std::vector<KLMetalBrushDabRecord> dabs;
     std::vector<QRect> bounds;
-    bounds.reserve(dabs.size());
-    for (const KLMetalBrushDabRecord &r : dabs)
+    try {
+        dabs = pendingDabs_;
+        bounds.reserve(dabs.size());
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    double work = 0;
+    for (const KLMetalBrushDabRecord &r : dabs) {
         bounds.push_back(integralClipped(recordBounds(r), width_, height_));
+        const QRect inside = bounds.back().intersected(region);
+        work += double(inside.width()) * double(inside.height());
+    }
     const float color[4] = {color_[0], color_[1], color_[2], color_[3]};
-    const bool toneDodge = dodging_;
     const float exposure = float(dodging_ ? dodgeExposure_ : burnExposure_);
     const unsigned range = dodging_ ? dodgeRange_ : burnRange_;
     const uint32_t format = pixelFormat_;
     const size_t bpp = bytesPerPixel_;
-    (void)toneDodge;
+    const bool fourValues = pipeline.kind != Pipeline::Kind::Normal && pipeline.kind != Pipeline::Kind::Erase;
+    // 8-bit pixels take the colour in their own channel order.
+    const bool bytePixels = format == kRGBA || format == kBGRA;
+    const float byteColor[4] = {format == kBGRA ? color[2] : color[0], color[1],
+                                format == kBGRA ? color[0] : color[2], color[3]};
+    // Each row is read from the buffer, painted and written back by one band alone, so the rows
+    // themselves serve as the pass's source. Bands are cut by the pixels the dabs cover, so a pass of
+    // one dab wakes no thread, and a large batch spreads over at most two bands a core.
+    const size_t cores = size_t(std::max(1, QThread::idealThreadCount()));
+    const size_t wanted = std::clamp(size_t(work / kPixelsPerBand) + 1, size_t(1), 2 * cores);
+    const int rowsPerBand = std::max(1, int((size_t(region.height()) + wanted - 1) / wanted));
+    const size_t bands = size_t((region.height() + rowsPerBand - 1) / rowsPerBand);
 
     return withDestination([&](uint8_t *data, size_t destinationRowBytes) {
-        for (int y = 0; y < region.height(); ++y)
-            std::memcpy(sourceCopy_.data() + size_t(y) * rowBytes,
-                        data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
-                        rowBytes);
-        // About two bands a core, each at least kRowsPerBand rows: few wake-ups per pass.
-        const int rowsPerBand =
-            std::max(kRowsPerBand, region.height() / (2 * std::max(1, QThread::idealThreadCount())) + 1);
-        const size_t bands = size_t((region.height() + rowsPerBand - 1) / rowsPerBand);
         ns::dispatchApply(bands, [&](size_t band) {
             const int width = region.width();
-            std::vector<float> row(4 * size_t(width)), k4(4 * size_t(width)), t(4 * size_t(width));
+            std::vector<float> row(4 * size_t(width)), k(size_t(width) + kCoveragePadding), maskRow;
+            std::vector<float> k4(fourValues ? 4 * size_t(width) : 0), t(fourValues ? 4 * size_t(width) : 0);
             const int first = int(band) * rowsPerBand;
             const int last = std::min(first + rowsPerBand, region.height());
+            std::vector<std::pair<int, int>> spans(dabs.size());
             for (int j = first; j < last; ++j) {
                 const int y = region.top() + j;
-                KLBrushLoadPixels(format, sourceCopy_.data() + size_t(j) * rowBytes, row.data(),
-                                  size_t(width));
-                bool touched = false;
+                uint8_t *pixels = data + size_t(y) * destinationRowBytes;
+                // The dabs that reach this row, each over the pixels it can cover.
+                int touching = 0, only = -1, left = region.right() + 1, right = region.left();
                 for (size_t i = 0; i < dabs.size(); ++i) {
                     const QRect &b = bounds[i];
+                    spans[i] = {0, 0};
                     if (b.isEmpty() || y < b.top() || y > b.bottom()) continue;
-                    const int x0 = std::max(b.left(), region.left()),
-                              x1 = std::min(b.right() + 1, region.right() + 1);
+                    int x0 = std::max(b.left(), region.left()),
+                        x1 = std::min(b.right() + 1, region.right() + 1);
+                    if (x1 <= x0 || !narrowDabSpan(dabs[i], mask, y, x0, x1)) continue;
+                    spans[i] = {x0, x1};
+                    ++touching;
+                    only = int(i);
+                    left = std::min(left, x0);
+                    right = std::max(right, x1);
+                }
+                if (!touching) continue;
+                if (touching == 1 && bytePixels && !fourValues) {
+                    // One dab: painted straight on the row's bytes, rounded as the float row would be.
+                    const auto [x0, x1] = spans[size_t(only)];
+                    if (!dabCoverage(dabs[size_t(only)], mask, selection, x0, x1, y, maskRow, k.data()))
+                        continue;
+                    uint8_t *at = pixels + size_t(x0) * bpp;
+                    if (pipeline.kind == Pipeline::Kind::Normal)
+                        KLBrushNormalCoverageBytes(at, k.data(), byteColor, size_t(x1 - x0));
+                    else
+                        KLBrushEraseCoverageBytes(at, k.data(), color[3], size_t(x1 - x0));
+                    continue;
+                }
+                bool loaded = false;
+                for (size_t i = 0; i < dabs.size(); ++i) {
+                    const auto [x0, x1] = spans[i];
                     if (x1 <= x0) continue;
                     const size_t n = size_t(x1 - x0);
-                    if (!dabCoverage(dabs[i], mask, selection, x0, x1, y, k4.data())) continue;
-                    float *d = row.data() + 4 * size_t(x0 - region.left());
-                    touched = true;
+                    if (!dabCoverage(dabs[i], mask, selection, x0, x1, y, maskRow, k.data())) continue;
+                    if (!loaded) {
+                        KLBrushLoadPixels(format, pixels + size_t(left) * bpp, row.data(),
+                                          size_t(right - left));
+                        loaded = true;
+                    }
+                    float *d = row.data() + 4 * size_t(x0 - left);
+                    if (fourValues) KLBrushExpandCoverage(k.data(), k4.data(), n);
                     switch (pipeline.kind) {
                     case Pipeline::Kind::Normal:
-                        KLBrushNormalRow(d, k4.data(), color, 4 * n);
+                        KLBrushNormalCoverageRow(d, k.data(), color, n);
                         break;
                     case Pipeline::Kind::Erase:
-                        KLBrushEraseRow(d, k4.data(), color[3], 4 * n);
+                        KLBrushEraseCoverageRow(d, k.data(), color[3], n);
                         break;
                     case Pipeline::Kind::Blend: {
                         for (size_t p = 0; p < n; ++p)
@@ -718,10 +800,8 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
                         break;
                     }
                 }
-                if (touched)
-                    KLBrushStorePixels(format, row.data(),
-                                       data + size_t(y) * destinationRowBytes + size_t(region.left()) * bpp,
-                                       size_t(width));
+                if (loaded)
+                    KLBrushStorePixels(format, row.data(), pixels + size_t(left) * bpp, size_t(right - left));
             }
         });
     });
@@ -759,7 +839,8 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
             const size_t bands = size_t((bounds.height() + kRowsPerBand - 1) / kRowsPerBand);
             ns::dispatchApply(bands, [&](size_t band) {
                 const int width = bounds.width();
-                std::vector<float> row(4 * size_t(width)), k4(4 * size_t(width)), t(4 * size_t(width));
+                std::vector<float> row(4 * size_t(width)), k(size_t(width) + kCoveragePadding),
+                    k4(4 * size_t(width)), t(4 * size_t(width)), maskRow;
                 const int first = int(band) * kRowsPerBand;
                 const int last = std::min(first + kRowsPerBand, bounds.height());
                 for (int j = first; j < last; ++j) {
@@ -768,7 +849,10 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
                         copy.data() + 4 * (size_t(y - region.top()) * size_t(region.width()) +
                                            size_t(bounds.left() - region.left()));
                     std::copy(previous, previous + 4 * size_t(width), row.data());
-                    dabCoverage(r, mask, selection, bounds.left(), bounds.left() + width, y, k4.data());
+                    if (!dabCoverage(r, mask, selection, bounds.left(), bounds.left() + width, y, maskRow,
+                                     k.data()))
+                        std::fill(k.begin(), k.begin() + width, 0.0f);
+                    KLBrushExpandCoverage(k.data(), k4.data(), size_t(width));
                     for (int i = 0; i < width; ++i) {
                         float *out = t.data() + 4 * i;
                         const double sx = bounds.left() + i + 0.5 - r.offsetX, sy = y + 0.5 - r.offsetY;

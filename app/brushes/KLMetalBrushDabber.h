@@ -82,6 +82,10 @@ struct KLBrushTexture {
     size_t width = 0;
     size_t height = 0;
     std::vector<uint8_t> bytes;
+    // For a brush mask: each row's first texel above zero and the texel after its last one (equal
+    // for a row of zeros), so passes skip the pixels a dab's corners leave untouched. Empty when
+    // not measured.
+    std::vector<int> rowFirst, rowEnd;
 };
 using KLBrushTexturePtr = std::shared_ptr<const KLBrushTexture>;
 
@@ -227,7 +231,6 @@ private:
     size_t width_ = 0, height_ = 0;
     size_t bytesPerPixel_ = 0;
     bool isFloat_ = false;
-    std::vector<uint8_t> sourceCopy_;
     KLBrushTexturePtr maskTexture_;
     cg::ImageRef cachedMask_;
     KLBrushTexturePtr selectionMaskTexture_;

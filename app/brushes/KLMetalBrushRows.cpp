@@ -3,6 +3,10 @@
 
 #include "brushes/KLMetalBrushRows.h"
 
+#include <QFloat16>
+#include <algorithm>
+#include <cmath>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "brushes/KLMetalBrushRows.cpp"
 #include "hwy/foreach_target.h" // IWYU pragma: keep
@@ -31,6 +35,242 @@ void NormalRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k4, const float 
     }
     for (; i < floats; ++i)
         d[i] += k4[i] * (color[i % 4] - color[3] * d[i]);
+}
+
+void NormalCoverageRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k, const float *color,
+                       size_t pixels) {
+    const hn::ScalableTag<float> tag;
+    const size_t lanes = hn::Lanes(tag);
+    size_t p = 0;
+    if (lanes % 4 == 0) {
+        // Each vector holds lanes / 4 pixels: their coverage values are spread to four lanes each.
+        HWY_ALIGN float pattern[hn::MaxLanes(tag)];
+        HWY_ALIGN int32_t spread[hn::MaxLanes(tag)];
+        for (size_t j = 0; j < lanes; ++j) {
+            pattern[j] = color[j % 4];
+            spread[j] = int32_t(j / 4);
+        }
+        const auto c = hn::Load(tag, pattern);
+        const auto alpha = hn::Set(tag, color[3]);
+        const auto indices = hn::SetTableIndices(tag, spread);
+        for (; p + lanes / 4 <= pixels; p += lanes / 4) {
+            float *at = d + 4 * p;
+            const auto v = hn::LoadU(tag, at);
+            const auto kv = hn::TableLookupLanes(hn::LoadU(tag, k + p), indices);
+            hn::StoreU(hn::MulAdd(kv, hn::NegMulAdd(alpha, v, c), v), tag, at);
+        }
+    }
+    for (; p < pixels; ++p)
+        for (size_t i = 0; i < 4; ++i)
+            d[4 * p + i] += k[p] * (color[i] - color[3] * d[4 * p + i]);
+}
+
+void EraseCoverageRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k, float alpha, size_t pixels) {
+    const hn::ScalableTag<float> tag;
+    const size_t lanes = hn::Lanes(tag);
+    size_t p = 0;
+    if (lanes % 4 == 0) {
+        HWY_ALIGN int32_t spread[hn::MaxLanes(tag)];
+        for (size_t j = 0; j < lanes; ++j)
+            spread[j] = int32_t(j / 4);
+        const auto indices = hn::SetTableIndices(tag, spread);
+        const auto a = hn::Set(tag, alpha);
+        for (; p + lanes / 4 <= pixels; p += lanes / 4) {
+            float *at = d + 4 * p;
+            const auto v = hn::LoadU(tag, at);
+            const auto kv = hn::Mul(hn::TableLookupLanes(hn::LoadU(tag, k + p), indices), a);
+            hn::StoreU(hn::NegMulAdd(kv, v, v), tag, at);
+        }
+    }
+    for (; p < pixels; ++p)
+        for (size_t i = 0; i < 4; ++i)
+            d[4 * p + i] -= k[p] * alpha * d[4 * p + i];
+}
+
+void LoadHalves(const hwy::float16_t *HWY_RESTRICT in, float *HWY_RESTRICT out, size_t count) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<hwy::float16_t, decltype(df)> dh;
+    const size_t lanes = hn::Lanes(df);
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        hn::StoreU(hn::PromoteTo(df, hn::LoadU(dh, in + i)), df, out + i);
+    if (i < count) {
+        const qfloat16 *h = reinterpret_cast<const qfloat16 *>(in);
+        for (; i < count; ++i)
+            out[i] = float(h[i]);
+    }
+}
+
+void StoreHalves(const float *HWY_RESTRICT in, hwy::float16_t *HWY_RESTRICT out, size_t count) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<hwy::float16_t, decltype(df)> dh;
+    const size_t lanes = hn::Lanes(df);
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        hn::StoreU(hn::DemoteTo(dh, hn::LoadU(df, in + i)), dh, out + i);
+    if (i < count) {
+        qfloat16 *h = reinterpret_cast<qfloat16 *>(out);
+        for (; i < count; ++i)
+            h[i] = qfloat16(in[i]);
+    }
+}
+
+// 4·lanes/4 bytes of premultiplied pixels to floats 0 … 1 and back, rounded as StoreBytes rounds.
+template <class D> HWY_INLINE hn::Vec<D> LoadByteVector(D df, const uint8_t *HWY_RESTRICT in) {
+    const hn::Rebind<uint32_t, D> du;
+    const hn::Rebind<int32_t, D> di;
+    const hn::Rebind<uint8_t, D> d8;
+    return hn::Mul(hn::ConvertTo(df, hn::BitCast(di, hn::PromoteTo(du, hn::LoadU(d8, in)))),
+                   hn::Set(df, 1.0f / 255));
+}
+
+template <class D> HWY_INLINE void StoreByteVector(D df, hn::Vec<D> v, uint8_t *HWY_RESTRICT out) {
+    const hn::Rebind<int32_t, D> di;
+    const hn::Rebind<uint8_t, D> d8;
+    const auto clamped = hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 1.0f));
+    hn::StoreU(
+        hn::DemoteTo(d8, hn::ConvertTo(di, hn::MulAdd(clamped, hn::Set(df, 255.0f), hn::Set(df, 0.5f)))), d8,
+        out);
+}
+
+uint8_t ToByte(float v) {
+    const float clamped = v < 0 ? 0 : v > 1 ? 1 : v;
+    return uint8_t(clamped * 255 + 0.5f);
+}
+
+void NormalCoverageBytes(uint8_t *HWY_RESTRICT pixels, const float *HWY_RESTRICT k, const float *color,
+                         size_t count) {
+    const hn::ScalableTag<float> tag;
+    const size_t lanes = hn::Lanes(tag);
+    size_t p = 0;
+    if (lanes % 4 == 0) {
+        HWY_ALIGN float pattern[hn::MaxLanes(tag)];
+        HWY_ALIGN int32_t spread[hn::MaxLanes(tag)];
+        for (size_t j = 0; j < lanes; ++j) {
+            pattern[j] = color[j % 4];
+            spread[j] = int32_t(j / 4);
+        }
+        const auto c = hn::Load(tag, pattern);
+        const auto alpha = hn::Set(tag, color[3]);
+        const auto indices = hn::SetTableIndices(tag, spread);
+        for (; p + lanes / 4 <= count; p += lanes / 4) {
+            uint8_t *at = pixels + 4 * p;
+            const auto v = LoadByteVector(tag, at);
+            const auto kv = hn::TableLookupLanes(hn::LoadU(tag, k + p), indices);
+            StoreByteVector(tag, hn::MulAdd(kv, hn::NegMulAdd(alpha, v, c), v), at);
+        }
+    }
+    for (; p < count; ++p)
+        for (size_t i = 0; i < 4; ++i) {
+            const float v = pixels[4 * p + i] * (1.0f / 255);
+            pixels[4 * p + i] = ToByte(v + k[p] * (color[i] - color[3] * v));
+        }
+}
+
+void EraseCoverageBytes(uint8_t *HWY_RESTRICT pixels, const float *HWY_RESTRICT k, float alpha,
+                        size_t count) {
+    const hn::ScalableTag<float> tag;
+    const size_t lanes = hn::Lanes(tag);
+    size_t p = 0;
+    if (lanes % 4 == 0) {
+        HWY_ALIGN int32_t spread[hn::MaxLanes(tag)];
+        for (size_t j = 0; j < lanes; ++j)
+            spread[j] = int32_t(j / 4);
+        const auto indices = hn::SetTableIndices(tag, spread);
+        const auto a = hn::Set(tag, alpha);
+        for (; p + lanes / 4 <= count; p += lanes / 4) {
+            uint8_t *at = pixels + 4 * p;
+            const auto v = LoadByteVector(tag, at);
+            const auto kv = hn::Mul(hn::TableLookupLanes(hn::LoadU(tag, k + p), indices), a);
+            StoreByteVector(tag, hn::NegMulAdd(kv, v, v), at);
+        }
+    }
+    for (; p < count; ++p)
+        for (size_t i = 0; i < 4; ++i) {
+            const float v = pixels[4 * p + i] * (1.0f / 255);
+            pixels[4 * p + i] = ToByte(v - k[p] * alpha * v);
+        }
+}
+
+void MaskRowsLerp(const uint8_t *HWY_RESTRICT top, const uint8_t *HWY_RESTRICT bottom, float ay,
+                  float *HWY_RESTRICT out, size_t count) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<uint32_t, decltype(df)> du;
+    const hn::Rebind<int32_t, decltype(df)> di;
+    const hn::Rebind<uint8_t, decltype(df)> d8;
+    const size_t lanes = hn::Lanes(df);
+    const auto a = hn::Set(df, ay);
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        const auto t = hn::ConvertTo(df, hn::BitCast(di, hn::PromoteTo(du, hn::LoadU(d8, top + i))));
+        const auto b = hn::ConvertTo(df, hn::BitCast(di, hn::PromoteTo(du, hn::LoadU(d8, bottom + i))));
+        hn::StoreU(hn::MulAdd(hn::Sub(b, t), a, t), df, out + i);
+    }
+    for (; i < count; ++i)
+        out[i] = float(top[i]) + (float(bottom[i]) - float(top[i])) * ay;
+}
+
+float CoverageRow(const float *HWY_RESTRICT row, int width, double fx0, double step, float scale,
+                  const uint8_t *HWY_RESTRICT selection, float *HWY_RESTRICT k, size_t n) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::Rebind<uint32_t, decltype(df)> du;
+    const hn::Rebind<uint8_t, decltype(df)> d8;
+    const size_t lanes = hn::Lanes(df);
+    const auto stepv = hn::Set(df, float(step));
+    const auto ramp = hn::Mul(hn::Iota(df, 0.0f), stepv);
+    const auto scalev = hn::Set(df, scale);
+    const auto byte = hn::Set(df, 1.0f / 255);
+    const auto one = hn::Set(di, 1), zero = hn::Zero(di), last = hn::Set(di, width + 1);
+    auto largest = hn::Zero(df);
+    size_t i = 0;
+    const double m0 = std::floor(fx0);
+    if (step == 1.0 && m0 >= -1 && m0 + double(n) <= double(width)) {
+        // Texels one a pixel: the span reads the mask row straight through at one fraction.
+        const float *r = row + ptrdiff_t(m0) + 1;
+        const auto ax = hn::Set(df, float(fx0 - m0));
+        for (; i + lanes <= n; i += lanes) {
+            const auto r0 = hn::LoadU(df, r + i), r1 = hn::LoadU(df, r + i + 1);
+            auto kv = hn::Mul(hn::MulAdd(hn::Sub(r1, r0), ax, r0), scalev);
+            if (selection) {
+                const auto s =
+                    hn::ConvertTo(df, hn::BitCast(di, hn::PromoteTo(du, hn::LoadU(d8, selection + i))));
+                kv = hn::Mul(kv, hn::Mul(s, byte));
+            }
+            largest = hn::Max(largest, kv);
+            hn::StoreU(kv, df, k + i);
+        }
+    }
+    for (; i + lanes <= n; i += lanes) {
+        const auto fx = hn::Add(hn::Set(df, float(fx0 + double(i) * step)), ramp);
+        const auto f = hn::Floor(fx);
+        const auto ax = hn::Sub(fx, f);
+        const auto m = hn::Add(hn::ConvertTo(di, f), one);
+        const auto i0 = hn::Min(hn::Max(m, zero), last);
+        const auto i1 = hn::Min(hn::Max(hn::Add(m, one), zero), last);
+        const auto r0 = hn::GatherIndex(df, row, i0);
+        const auto r1 = hn::GatherIndex(df, row, i1);
+        auto kv = hn::Mul(hn::MulAdd(hn::Sub(r1, r0), ax, r0), scalev);
+        if (selection) {
+            const auto s =
+                hn::ConvertTo(df, hn::BitCast(di, hn::PromoteTo(du, hn::LoadU(d8, selection + i))));
+            kv = hn::Mul(kv, hn::Mul(s, byte));
+        }
+        largest = hn::Max(largest, kv);
+        hn::StoreU(kv, df, k + i);
+    }
+    float most = hn::GetLane(hn::MaxOfLanes(df, largest));
+    for (; i < n; ++i) {
+        const float fx = float(fx0 + double(i) * step);
+        const float f = std::floor(fx);
+        const int m = int(f) + 1;
+        const float r0 = row[std::clamp(m, 0, width + 1)], r1 = row[std::clamp(m + 1, 0, width + 1)];
+        float kv = (r0 + (r1 - r0) * (fx - f)) * scale;
+        if (selection) kv *= float(selection[i]) * (1.0f / 255);
+        most = std::max(most, kv);
+        k[i] = kv;
+    }
+    return most;
 }
 
 void EraseRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k4, float alpha, size_t floats) {
@@ -106,7 +346,54 @@ HWY_EXPORT(EraseRow);
 HWY_EXPORT(LerpRow);
 HWY_EXPORT(LoadBytes);
 HWY_EXPORT(StoreBytes);
+HWY_EXPORT(NormalCoverageRow);
+HWY_EXPORT(EraseCoverageRow);
+HWY_EXPORT(MaskRowsLerp);
+HWY_EXPORT(CoverageRow);
+HWY_EXPORT(NormalCoverageBytes);
+HWY_EXPORT(LoadHalves);
+HWY_EXPORT(StoreHalves);
+HWY_EXPORT(EraseCoverageBytes);
 } // namespace klbrush
+
+void KLBrushLoadHalves(const void *in, float *out, size_t count) {
+    HWY_DYNAMIC_DISPATCH(klbrush::LoadHalves)(static_cast<const hwy::float16_t *>(in), out, count);
+}
+
+void KLBrushStoreHalves(const float *in, void *out, size_t count) {
+    HWY_DYNAMIC_DISPATCH(klbrush::StoreHalves)(in, static_cast<hwy::float16_t *>(out), count);
+}
+
+void KLBrushNormalCoverageBytes(unsigned char *pixels, const float *k, const float *color, size_t count) {
+    HWY_DYNAMIC_DISPATCH(klbrush::NormalCoverageBytes)(pixels, k, color, count);
+}
+
+void KLBrushEraseCoverageBytes(unsigned char *pixels, const float *k, float alpha, size_t count) {
+    HWY_DYNAMIC_DISPATCH(klbrush::EraseCoverageBytes)(pixels, k, alpha, count);
+}
+
+void KLBrushNormalCoverageRow(float *d, const float *k, const float *color, size_t pixels) {
+    HWY_DYNAMIC_DISPATCH(klbrush::NormalCoverageRow)(d, k, color, pixels);
+}
+
+void KLBrushEraseCoverageRow(float *d, const float *k, float alpha, size_t pixels) {
+    HWY_DYNAMIC_DISPATCH(klbrush::EraseCoverageRow)(d, k, alpha, pixels);
+}
+
+void KLBrushExpandCoverage(const float *k, float *k4, size_t pixels) {
+    for (size_t p = 0; p < pixels; ++p)
+        k4[4 * p] = k4[4 * p + 1] = k4[4 * p + 2] = k4[4 * p + 3] = k[p];
+}
+
+void KLBrushMaskRowsLerp(const unsigned char *top, const unsigned char *bottom, float ay, float *out,
+                         size_t count) {
+    HWY_DYNAMIC_DISPATCH(klbrush::MaskRowsLerp)(top, bottom, ay, out, count);
+}
+
+float KLBrushCoverageRow(const float *row, int width, double fx0, double step, float scale,
+                         const unsigned char *selection, float *k, size_t n) {
+    return HWY_DYNAMIC_DISPATCH(klbrush::CoverageRow)(row, width, fx0, step, scale, selection, k, n);
+}
 
 void KLBrushLoadBytes(const unsigned char *in, float *out, size_t count) {
     HWY_DYNAMIC_DISPATCH(klbrush::LoadBytes)(in, out, count);

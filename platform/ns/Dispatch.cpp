@@ -243,6 +243,31 @@ void drainQueue(const std::shared_ptr<SerialQueue::State> &state) {
     }
     currentQueue = previous;
 }
+
+// Runs a block on the calling thread for a queue the caller has just marked running, then hands the
+// queue on, also when the block throws: to the blocks queued meanwhile, or back to idle.
+void runHoldingQueue(const std::shared_ptr<SerialQueue::State> &state, const Block &block) {
+    struct Release {
+        const std::shared_ptr<SerialQueue::State> &state;
+        const SerialQueue::State *previous = currentQueue;
+        ~Release() {
+            currentQueue = previous;
+            bool drain = false;
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->pending.empty()) {
+                    state->running = false;
+                    state->idle.notify_all();
+                } else {
+                    drain = true;
+                }
+            }
+            if (drain) serialQueuePool()->start([state = state] { drainQueue(state); });
+        }
+    } release{state};
+    currentQueue = state.get();
+    block();
+}
 } // namespace
 
 SerialQueue::SerialQueue(QString label) : label_(std::move(label)), state_(std::make_shared<State>()) {}
@@ -279,26 +304,7 @@ void SerialQueue::sync(const Block &block) {
         }
     }
     if (inlineRun) {
-        struct Release {
-            const std::shared_ptr<State> &state;
-            const State *previous;
-            ~Release() {
-                currentQueue = previous;
-                bool drain = false;
-                {
-                    std::lock_guard lock(state->mutex);
-                    if (state->pending.empty()) {
-                        state->running = false;
-                        state->idle.notify_all();
-                    } else {
-                        drain = true;
-                    }
-                }
-                if (drain) serialQueuePool()->start([state = state] { drainQueue(state); });
-            }
-        } release{state_, currentQueue};
-        currentQueue = state_.get();
-        block();
+        runHoldingQueue(state_, block);
         return;
     }
     std::promise<void> ran;
@@ -308,6 +314,19 @@ void SerialQueue::sync(const Block &block) {
         ran.set_value();
     });
     future.wait();
+}
+
+void SerialQueue::syncOnCallingThread(const Block &block) {
+    if (isCurrent()) {
+        block();
+        return;
+    }
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->idle.wait(lock, [&] { return !state_->running && state_->pending.empty(); });
+        state_->running = true;
+    }
+    runHoldingQueue(state_, block);
 }
 
 bool SerialQueue::isCurrent() const {

@@ -71,6 +71,10 @@ public:
     // Runs the block on the queue and waits for it. On the calling thread when already on this
     // queue or when the queue is idle (it is held meanwhile: blocks queued meanwhile run after it).
     void sync(const Block &block);
+    // Runs the block on the calling thread as the queue's next block: waits until the blocks queued
+    // before it have run, holds the queue while it runs (blocks queued meanwhile follow it), and
+    // wakes no thread when the queue was idle. Inline when already on this queue.
+    void syncOnCallingThread(const Block &block);
     bool isCurrent() const;
     // Waits until every block queued so far has run.
     void waitUntilEmpty();

@@ -283,3 +283,42 @@ TEST(KLMetalBrushDabber, AFlushWithoutMemoryKeepsItsDabsForTheNextFlush) {
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith("KLMetalBrushDabber: "));
 }
+
+// The passes' fast paths (coverage read straight along the mask or gathered, rows narrowed to the
+// pixels a dab can reach, one dab painted on the bytes, several mixed in floats) against the plain
+// per-pixel sampling a dab turned by a hair's breadth takes, for each batch split and format.
+TEST(KLMetalBrushDabber, UnturnedDabsPaintAsTheGeneralSamplerDoes) {
+    struct Dab {
+        QPointF at;
+        double size, opacity;
+    };
+    const std::vector<Dab> dabs = {
+        {{30.3, 28.7}, 40, 1}, {{47.9, 35.2}, 57.3, 0.6}, {{4, 62}, 23, 0.8}, {{52.5, 30.5}, 40, 0.3}};
+    for (uint32_t format : {kRGBA, kRGfA})
+        for (int mode : {0, 23})
+            for (bool together : {false, true}) {
+                auto paint = [&](double angle) {
+                    auto s = surface(80, 70, format);
+                    fill(s, mode == 0 ? std::array<float, 4>{1, 1, 1, 1} : std::array<float, 4>{0, 0, 1, 1});
+                    auto dabber = dabberOn(s);
+                    dabber->setBlendMode(mode);
+                    const cg::Color colour = red();
+                    EXPECT_TRUE(dabber->beginBatchWithMask(defaultMask(), &colour));
+                    for (const Dab &d : dabs) {
+                        dabber->addDabAtPoint(d.at, QSizeF(d.size, d.size), angle, d.opacity);
+                        if (!together) dabber->flush();
+                    }
+                    dabber->flushAndWait();
+                    return s;
+                };
+                const auto fast = paint(0), general = paint(0.00005);
+                for (int y = 0; y < 70; ++y)
+                    for (int x = 0; x < 80; ++x) {
+                        const auto a = pixel(fast, x, y), b = pixel(general, x, y);
+                        for (int c = 0; c < 4; ++c)
+                            ASSERT_NEAR(a[c], b[c], 1.01 / 255)
+                                << "format " << format << " mode " << mode << " together " << together
+                                << " at " << x << "," << y << " channel " << c;
+                    }
+            }
+}

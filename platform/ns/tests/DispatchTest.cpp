@@ -171,3 +171,44 @@ TEST(Dispatch, SyncForPaintingRunsOnThePoolTheRasterEngineCountsAsItsOwn) {
     ns::dispatchSyncForPainting([&] { inPool = pool->contains(QThread::currentThread()); });
     EXPECT_TRUE(inPool);
 }
+
+// A synchronous block run on the caller's thread still takes its turn: after the blocks queued
+// before it, alone on the queue, before the blocks queued while it runs.
+TEST(Dispatch, SerialQueueRunsASyncBlockOnTheCallingThreadInItsTurn) {
+    ns::SerialQueue q("test");
+    std::vector<int> order;
+    std::atomic<bool> release{false};
+    q.async([&] {
+        while (!release.load())
+            QThread::yieldCurrentThread();
+        order.push_back(0);
+    });
+    q.async([&] { order.push_back(1); });
+    QThread *caller = nullptr;
+    bool inside = false, onCaller = false;
+    std::thread other([&] {
+        caller = QThread::currentThread();
+        q.syncOnCallingThread([&] {
+            inside = q.isCurrent();
+            onCaller = QThread::currentThread() == caller;
+            order.push_back(2);
+            // Queued while the block holds the queue: runs after it.
+            q.async([&] { order.push_back(3); });
+            // Nested on the same queue: inline.
+            q.syncOnCallingThread([&] { order.push_back(4); });
+        });
+    });
+    release = true;
+    other.join();
+    q.waitUntilEmpty();
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(onCaller);
+    EXPECT_FALSE(q.isCurrent());
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 4, 3}));
+    // An idle queue runs the block at once, and a block that throws hands the queue back.
+    int ran = 0;
+    EXPECT_THROW(q.syncOnCallingThread([] { throw std::runtime_error("no"); }), std::runtime_error);
+    q.syncOnCallingThread([&] { ++ran; });
+    q.sync([&] { ++ran; });
+    EXPECT_EQ(ran, 2);
+}
