@@ -14,7 +14,12 @@
 //       painting the same 4000 points on a white 4000 × 3000 8-bit image with a 300 px generated
 //       round brush of hardness 0 and spacing 10 %, dynamics off, timed inside GIMP from the call to
 //       its undoable paintbrush stroke until it returns (its start-up is not counted); skipped
-//       when GIMP is not installed.
+//       when GIMP is not installed;
+//   BM_KritaStroke — side by side, Krita 5.1 (Debian krita, installed only for the comparison)
+//       painting the same points through its canvas widget under its own X display, with a 300 px
+//       soft round tip, spacing 0.1, airbrush off, timed from the press until Document.waitForDone()
+//       (tools/krita-stroke-bench; counters: Krita's process and GUI-thread processor time); skipped
+//       when Krita is not installed.
 #include "BenchCanvasView.h"
 #include "BenchMain.h"
 #include "BenchStartup.h"
@@ -32,6 +37,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -39,10 +46,19 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <deque>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int Width = 4000, Height = 3000;
+
+// The calling thread's processor time so far.
+double threadSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // The layer seen through a recorded input: the stroke's events come from a list, not the mouse.
 class ScriptedTarget : public GVBitmapLayerBrushTarget {
@@ -138,17 +154,19 @@ void BM_Stroke(benchmark::State &state) {
     const bool selected = state.range(1) != 0;
     Scene scene(depth);
     const cg::ImageRef selection = selected ? ellipseSelection() : nullptr;
-    int dabs = 0;
+    double mainThread = 0;
     for (auto _ : state) {
         ScriptedTarget target(*scene.layer, *scene.screen->canvas, strokeEvents(), selection);
         std::deque<ns::Event> press = strokeEvents();
         KLVelocityBrushWorker worker;
+        const double start = threadSeconds();
         worker.beginVelocityBrushingWithEvent(press.front(), target);
+        mainThread += threadSeconds() - start;
         state.PauseTiming();
         if (ns::UndoManager *undo = scene.document->undoManager()) undo->removeAllActions();
         state.ResumeTiming();
     }
-    (void)dabs;
+    state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());
     state.SetLabel(depth == 0 ? "RGBA8" : depth == 1 ? "RGBAh" : "RGBAf");
 }
 
@@ -292,15 +310,67 @@ void BM_GimpStroke(benchmark::State &state) {
     state.SetLabel("GIMP 2.10 gimp-paintbrush, 300 px hardness 0, spacing 10 %");
 }
 
+// Krita 5.1 painting the stroke through its canvas widget (tools/krita-stroke-bench): one Krita
+// start paints as many timed strokes as the bench has iterations; each iteration reports one of them.
+void BM_KritaStroke(benchmark::State &state) {
+    const QString harness = QStringLiteral(KRITA_STROKE_BENCH);
+    if (!QFileInfo(QStringLiteral("/usr/bin/krita")).isExecutable()) {
+        state.SkipWithError("krita is not installed (Debian krita, installed only for this comparison)");
+        return;
+    }
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+                  {harness, QString::number(state.max_iterations), QStringLiteral("0")});
+    if (!process.waitForFinished(900000) || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished();
+        const std::string why = "the Krita harness failed: " + process.readAllStandardError().toStdString();
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    std::vector<QJsonObject> rounds;
+    QJsonObject setup;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.contains(QStringLiteral("round"))) rounds.push_back(record);
+        if (record.contains(QStringLiteral("setup"))) setup = record;
+        if (record.contains(QStringLiteral("error"))) {
+            const std::string why = record.value(QStringLiteral("error")).toString().toStdString();
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+    if (rounds.size() < size_t(state.max_iterations)) {
+        state.SkipWithError("Krita reported fewer strokes than asked");
+        return;
+    }
+    double cpu = 0, gui = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const QJsonObject &round = rounds[next++];
+        state.SetIterationTime(round.value(QStringLiteral("wall_s")).toDouble());
+        cpu += round.value(QStringLiteral("cpu_s")).toDouble();
+        gui += round.value(QStringLiteral("gui_thread_cpu_s")).toDouble();
+    }
+    state.counters["process_cpu_ms"] = 1000 * cpu / double(next);
+    state.counters["gui_thread_ms"] = 1000 * gui / double(next);
+    state.SetLabel(QStringLiteral("Krita 5.1, %1, zoom %2")
+                       .arg(setup.value(QStringLiteral("canvas")).toString())
+                       .arg(setup.value(QStringLiteral("zoomLevel")).toDouble())
+                       .toStdString());
+}
+
 BENCHMARK(BM_Stroke)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({0, 1})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_PlotterStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GimpStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KritaStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OneEventBatch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)

@@ -1,0 +1,3 @@
+from .strokebench import StrokeBench
+
+Krita.instance().addExtension(StrokeBench(Krita.instance()))
