@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ci {
 
@@ -41,14 +42,49 @@ public:
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(CIRectIntegral(extent()));
         if (r.isEmpty()) return;
-        auto s = pass.input(fg_, r);
-        auto d = pass.input(bg_, r);
+        auto s = pass.rows(fg_, r);
+        auto d = pass.rows(bg_, r);
         const auto &f = kernel_->function();
         for (int y = r.y(); y <= r.bottom(); ++y)
-            f(s->pixel(r.x(), y), d->pixel(r.x(), y), out.pixel(r.x(), y), r.width());
+            f(s->row(y), d->row(y), out.pixel(r.x(), y), r.width());
+    }
+
+    std::unique_ptr<CIRowReader> rowReader(const QRect &region, CIRenderPass &pass) const override {
+        return std::make_unique<Reader>(*this, region, pass);
     }
 
 private:
+    // Rows of a region, transparent outside the extent.
+    class Reader final : public CIRowReader {
+    public:
+        Reader(const BlendNode &node, const QRect &region, CIRenderPass &pass)
+            : function_(node.kernel_->function()), inside_(region.intersected(CIRectIntegral(node.extent()))),
+              offset_(inside_.isEmpty() ? 0 : size_t(inside_.x() - region.x()) * 4),
+              row_(std::make_unique<float[]>(size_t(region.width()) * 4)) {
+            if (inside_.isEmpty()) return;
+            s_ = pass.rows(node.fg_, inside_);
+            d_ = pass.rows(node.bg_, inside_);
+        }
+        const float *row(int y) override {
+            if (y < inside_.y() || y > inside_.bottom()) {
+                if (dirty_) std::memset(row_.get() + offset_, 0, size_t(inside_.width()) * 4 * sizeof(float));
+                dirty_ = false;
+                return row_.get();
+            }
+            function_(s_->row(y), d_->row(y), row_.get() + offset_, inside_.width());
+            dirty_ = true;
+            return row_.get();
+        }
+
+    private:
+        const CIBlendKernel::Function &function_;
+        QRect inside_;
+        size_t offset_;
+        std::unique_ptr<float[]> row_;
+        std::unique_ptr<CIRowReader> s_, d_;
+        bool dirty_ = false;
+    };
+
     KernelPtr kernel_;
     CIImagePtr fg_, bg_;
 };
