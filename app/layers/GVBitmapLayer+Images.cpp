@@ -157,21 +157,34 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
     // A layer whose filters must see it at full size is scaled only after them (and never enlarged).
     const bool scaleFirst = canScaleBeforeStyleChainApplied();
     const double innerScale = scaleFirst ? scale : 1.0;
-    if (std::abs(innerScale - 1) > 1e-6) {
-        const QRectF extent = image->extent();
-        image = scaled(image, innerScale);
-        if (std::abs(image->extent().width() - extent.width() * innerScale) > 1e-6 &&
-            !ci::CIRectIsInfinite(extent))
-            image = image->imageByCroppingToRect(
-                QRectF(image->extent().topLeft(), QSizeF(std::floor(extent.width() * innerScale),
-                                                         std::floor(extent.height() * innerScale))));
-    }
+    if (std::abs(innerScale - 1) > 1e-6) image = scaledChainInput(image, innerScale);
     if (PreviewBlock block = previewBlock()) image = block(image, innerScale);
     image = maskImage(image, innerScale);
     if (!stylesFloatingPixelsOnly()) image = layerStylesApplied(image, background, innerScale);
     image = imageWithOpacity(image, opacity());
     if (!scaleFirst && scale < 1) image = scaled(image, scale);
     return blendOnto(image, background, compositingMode());
+}
+
+ci::CIImagePtr GVBitmapLayer::scaledChainInput(const ci::CIImagePtr &image, double scale) {
+    const bool chain = zaredaPreviewFilter() || (showStyleChain() && !styleChain().empty());
+    std::lock_guard<std::mutex> guard(propertyMutex_);
+    ScaledChainInput &cache = scaledChainInput_;
+    if (chain && cache.image && cache.scale == scale && cache.source.lock() == image) return cache.image;
+    const QRectF extent = image->extent();
+    ci::CIImagePtr result = scaled(image, scale);
+    if (std::abs(result->extent().width() - extent.width() * scale) > 1e-6 && !ci::CIRectIsInfinite(extent))
+        result = result->imageByCroppingToRect(
+            QRectF(result->extent().topLeft(),
+                   QSizeF(std::floor(extent.width() * scale), std::floor(extent.height() * scale))));
+    // Without a chain the canvas keeps what it drew and renders the layer again only when it changes.
+    if (!chain) {
+        cache = {};
+        return result;
+    }
+    result = result->imageKeepingRenderedTiles();
+    cache = {image, scale, result};
+    return result;
 }
 
 ci::CIImagePtr GVBitmapLayer::imageForFusedFlattening() {

@@ -707,6 +707,16 @@ private:
     double scrachPadOpactiy_ = 1.0;
     ci::CIFilterPtr scratchPadBlendFilter_;
     ci::CIImagePtr pixelBackedCIImage_;
+    // The scaled picture under the filter chain, its tiles rendered once and kept from frame to frame
+    // while the unscaled picture and the scale stay the same: a drag of one of the chain's filters then
+    // no longer shrinks the whole layer again for every frame. Replaced when either changes.
+    struct ScaledChainInput {
+        std::weak_ptr<const ci::CIImage> source;
+        double scale = 0;
+        ci::CIImagePtr image;
+    } scaledChainInput_;
+    // The scaled picture (cut to whole pixels) the chain reads, from the cache above when it applies.
+    ci::CIImagePtr scaledChainInput(const ci::CIImagePtr &image, double scale);
     PreviewBlock previewBlock_;
     bool damaged_ = false;
     QString encodedRowType_;

@@ -1,6 +1,7 @@
 #include "cg/BitmapContext.h"
 
 #include "cg/ColorConverter.h"
+#include "cg/GlyphMasks.h"
 #include "cg/Image.h"
 #include "cg/PixelCodec.h"
 #include "cg/ShadowBlur.h"
@@ -873,6 +874,45 @@ struct BitmapContext::Private {
         return layers.empty() && !s.mask && !s.clipPath && s.alpha == 1.0 && s.blend == BlendMode::Normal &&
                directFormat(q->format_) == QImage::Format_RGBA8888_Premultiplied;
     }
+    // Upright glyphs of a solid colour at their size, filled source-over onto 8-bit premultiplied RGBA
+    // or ARGB memory without clip, mask, shadow or transparency layer: each glyph's coverage comes from
+    // the shared mask cache (the toolkit's rasteriser made it once) and is blended here. The toolkit
+    // blends every glyph through its span machinery again at each draw, and into RGBA bytes through
+    // 64-bit colour; the coverage is the same, the blend rounds partly covered pixels by at most one
+    // level differently. False (nothing drawn) where these do not hold.
+    bool blendCachedGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count,
+                           const QRawFont &font, const QTransform &linear, const QTransform &inverse) {
+        const GState &s = state;
+        if (!layers.empty() || s.mask || s.clipPath || s.shadowColor || !s.antialias ||
+            s.blend != BlendMode::Normal)
+            return false;
+        const std::optional<QImage::Format> format = directFormat(q->format_);
+        const bool rgba = format == QImage::Format_RGBA8888_Premultiplied;
+        if (!rgba && format != QImage::Format_ARGB32_Premultiplied) return false;
+        // The device transform of the glyph run: a whole translation of upright glyphs only.
+        const QTransform device = linear * s.ctm * flip();
+        if (device.type() > QTransform::TxTranslate) return false;
+        const std::vector<QBrush> brushes = planeBrushes(s.fill);
+        if (brushes.size() != 1) return false;
+        const QColor c = brushes.front().color().toRgb();
+        const double a = std::clamp(c.alphaF() * std::clamp(s.alpha, 0.0, 1.0), 0.0, 1.0);
+        if (a <= 0) return true;
+        const auto byte = [](double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+        const uint8_t r = byte(c.redF() * a), g = byte(c.greenF() * a), b = byte(c.blueF() * a);
+        const uint8_t colour[4] = {rgba ? r : b, g, rgba ? b : r, byte(a)};
+        std::vector<GlyphPlacement> placements(count);
+        for (size_t i = 0; i < count; ++i) {
+            const QPointF at = device.map(inverse.map(positions[i]));
+            placements[i] = glyphPlacement(at.x(), at.y());
+        }
+        std::vector<std::shared_ptr<const GlyphMask>> masks;
+        GlyphMaskCache::shared().masks(font, glyphs, placements.data(), count, masks);
+        detach();
+        blendGlyphMasks(memory(), q->format_.bytesPerRow, QRect(0, 0, w(), h()), masks.data(),
+                        placements.data(), count, colour);
+        return true;
+    }
+
     // The brushes of a solid fill for the ARGB32 view of RGBA bytes: red and blue exchanged.
     static void exchangeRedAndBlue(std::vector<QBrush> &brushes) {
         for (QBrush &b : brushes) {
@@ -1322,6 +1362,9 @@ void BitmapContext::showGlyphs(const quint32 *glyphs, const QPointF *positions, 
         QTransform(1, 0, 0, -1, 0, 0) *
         QTransform(textMatrix.m11(), textMatrix.m12(), textMatrix.m21(), textMatrix.m22(), 0, 0);
     const QTransform inverse = linear.inverted();
+    if (mode == TextDrawingMode::Fill &&
+        d_->blendCachedGlyphs(glyphs, positions, count, font, linear, inverse))
+        return;
     QList<quint32> indexes(glyphs, glyphs + count);
     QList<QPointF> placed;
     placed.reserve(qsizetype(count));

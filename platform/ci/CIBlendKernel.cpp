@@ -44,17 +44,23 @@ public:
         QRect r = out.rect().intersected(CIRectIntegral(extent()));
         if (r.isEmpty()) return;
         const QRect a = foregroundArea(r);
-        auto d = pass.input(bg_, r);
-        if (a != r) {
-            // Source over a transparent pixel gives the background's value exactly (s + d (1 − 0)).
-            for (int y = r.y(); y <= r.bottom(); ++y)
-                std::memcpy(out.pixel(r.x(), y), d->pixel(r.x(), y), size_t(r.width()) * 4 * sizeof(float));
-            if (a.isEmpty()) return;
-        }
-        auto s = pass.input(fg_, a);
+        auto d = pass.rows(bg_, r);
+        std::unique_ptr<CIRowReader> s;
+        if (!a.isEmpty()) s = pass.rows(fg_, a);
         const auto &f = kernel_->function();
-        for (int y = a.y(); y <= a.bottom(); ++y)
-            f(s->pixel(a.x(), y), d->pixel(a.x(), y), out.pixel(a.x(), y), a.width());
+        const size_t lead = a.isEmpty() ? 0 : size_t(a.x() - r.x()) * 4;
+        for (int y = r.y(); y <= r.bottom(); ++y) {
+            const float *background = d->row(y);
+            float *o = out.pixel(r.x(), y);
+            const bool blended = !a.isEmpty() && y >= a.y() && y <= a.bottom();
+            // Source over a transparent pixel gives the background's value exactly (s + d (1 - 0)).
+            if (!blended || a != r) std::memcpy(o, background, size_t(r.width()) * 4 * sizeof(float));
+            if (blended) f(s->row(y), background + lead, o + lead, a.width());
+        }
+    }
+
+    std::unique_ptr<CIRowReader> rowReader(const QRect &region, CIRenderPass &pass) const override {
+        return std::make_unique<Reader>(*this, region, pass);
     }
 
 private:
@@ -68,6 +74,36 @@ private:
         if (CIRectIsEmpty(e)) return QRect();
         return r.intersected(CIRectIntegral(e));
     }
+    // Rows of a region, transparent outside the extent.
+    class Reader final : public CIRowReader {
+    public:
+        Reader(const BlendNode &node, const QRect &region, CIRenderPass &pass)
+            : function_(node.kernel_->function()), inside_(region.intersected(CIRectIntegral(node.extent()))),
+              offset_(inside_.isEmpty() ? 0 : size_t(inside_.x() - region.x()) * 4),
+              row_(std::make_unique<float[]>(size_t(region.width()) * 4)) {
+            if (inside_.isEmpty()) return;
+            s_ = pass.rows(node.fg_, inside_);
+            d_ = pass.rows(node.bg_, inside_);
+        }
+        const float *row(int y) override {
+            if (y < inside_.y() || y > inside_.bottom()) {
+                if (dirty_) std::memset(row_.get() + offset_, 0, size_t(inside_.width()) * 4 * sizeof(float));
+                dirty_ = false;
+                return row_.get();
+            }
+            function_(s_->row(y), d_->row(y), row_.get() + offset_, inside_.width());
+            dirty_ = true;
+            return row_.get();
+        }
+
+    private:
+        const CIBlendKernel::Function &function_;
+        QRect inside_;
+        size_t offset_;
+        std::unique_ptr<float[]> row_;
+        std::unique_ptr<CIRowReader> s_, d_;
+        bool dirty_ = false;
+    };
 
     KernelPtr kernel_;
     CIImagePtr fg_, bg_;

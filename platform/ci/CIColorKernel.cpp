@@ -3,6 +3,9 @@
 #include "ci/CIRect.h"
 #include "ci/CIRenderPass.h"
 
+#include <cstring>
+#include <optional>
+
 namespace ci {
 
 namespace {
@@ -35,19 +38,66 @@ public:
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(CIRectIntegral(extent()));
         if (r.isEmpty()) return;
-        std::vector<std::shared_ptr<const CIBuffer>> buffers;
-        buffers.reserve(inputs_.size());
-        for (const auto &in : inputs_)
-            buffers.push_back(pass.input(in, r));
-        std::vector<const float *> rows(inputs_.size());
-        for (int y = r.y(); y <= r.bottom(); ++y) {
-            for (size_t i = 0; i < buffers.size(); ++i)
-                rows[i] = buffers[i]->pixel(r.x(), y);
-            kernel_->function()(rows.data(), out.pixel(r.x(), y), r.width(), r.x(), y);
-        }
+        Rows rows(*this, r, pass);
+        for (int y = r.y(); y <= r.bottom(); ++y)
+            rows.compute(y, out.pixel(r.x(), y));
+    }
+
+    std::unique_ptr<CIRowReader> rowReader(const QRect &region, CIRenderPass &pass) const override {
+        return std::make_unique<Reader>(*this, region, pass);
     }
 
 private:
+    // The kernel over the inputs' rows of `r`, which lies inside the extent.
+    class Rows {
+    public:
+        Rows(const ColorKernelNode &node, const QRect &r, CIRenderPass &pass)
+            : node_(node), r_(r), rows_(node.inputs_.size()) {
+            readers_.reserve(node.inputs_.size());
+            for (const auto &in : node.inputs_)
+                readers_.push_back(pass.rows(in, r));
+        }
+        void compute(int y, float *out) {
+            for (size_t i = 0; i < readers_.size(); ++i)
+                rows_[i] = readers_[i]->row(y);
+            node_.kernel_->function()(rows_.data(), out, r_.width(), r_.x(), y);
+        }
+
+    private:
+        const ColorKernelNode &node_;
+        QRect r_;
+        std::vector<std::unique_ptr<CIRowReader>> readers_;
+        std::vector<const float *> rows_;
+    };
+
+    // Rows of a region, transparent outside the extent.
+    class Reader final : public CIRowReader {
+    public:
+        Reader(const ColorKernelNode &node, const QRect &region, CIRenderPass &pass)
+            : inside_(region.intersected(CIRectIntegral(node.extent()))),
+              offset_(inside_.isEmpty() ? 0 : size_t(inside_.x() - region.x()) * 4),
+              row_(std::make_unique<float[]>(size_t(region.width()) * 4)) {
+            if (!inside_.isEmpty()) rows_.emplace(node, inside_, pass);
+        }
+        const float *row(int y) override {
+            if (y < inside_.y() || y > inside_.bottom()) {
+                if (dirty_) std::memset(row_.get() + offset_, 0, size_t(inside_.width()) * 4 * sizeof(float));
+                dirty_ = false;
+                return row_.get();
+            }
+            rows_->compute(y, row_.get() + offset_);
+            dirty_ = true;
+            return row_.get();
+        }
+
+    private:
+        QRect inside_;
+        size_t offset_;
+        std::unique_ptr<float[]> row_;
+        std::optional<Rows> rows_;
+        bool dirty_ = false;
+    };
+
     std::shared_ptr<const CIColorKernel> kernel_;
     std::vector<CIImagePtr> inputs_;
 };

@@ -154,22 +154,26 @@ void CIContext::render(const CIImagePtr &image, void *data, ptrdiff_t rowBytes, 
     const bool toSRGB8 = format == CIFormat::RGBA8 && transform && transform->isLinearToSRGB();
     forEachTile(r, job, [&](const QRect &tile) {
         CIRenderPass pass(job);
-        // Not cleared first when the recipe writes every pixel of it anyway.
-        CIBuffer buffer(
-            tile, !(image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(tile)));
+        // Row by row when the recipe can (a chain of blends and colour kernels never fills a buffer of
+        // the whole tile), else through a buffer of the tile.
+        std::unique_ptr<CIRowReader> rows;
         if (image) {
             pass.plan(image, tile);
-            pass.renderInto(image, buffer);
+            rows = pass.rows(image, tile);
         }
+        const int n = tile.width();
+        std::vector<float> scratch(size_t(n) * 4);
         for (int y = tile.y(); y <= tile.bottom(); ++y) {
-            float *row = buffer.row(y);
-            const int n = tile.width();
+            if (!rows) std::fill(scratch.begin(), scratch.end(), 0.0f);
+            const float *source = rows ? rows->row(y) : scratch.data();
             if (toSRGB8) {
                 CIStoreLinearAsSRGB8(
-                    row, base + ptrdiff_t(r.bottom() - y) * rowBytes + ptrdiff_t(tile.x() - r.x()) * 4, n,
+                    source, base + ptrdiff_t(r.bottom() - y) * rowBytes + ptrdiff_t(tile.x() - r.x()) * 4, n,
                     !unpremultiply);
                 continue;
             }
+            float *row = scratch.data();
+            if (source != row) std::memcpy(row, source, scratch.size() * sizeof(float));
             if (transform) {
                 CIUnpremultiply(row, n);
                 transform->apply(row, n);

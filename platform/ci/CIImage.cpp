@@ -11,32 +11,63 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace ci {
 
 namespace {
+
+// One row answered for every y: transparent, or one colour.
+class SameRowReader final : public CIRowReader {
+public:
+    explicit SameRowReader(int width, const float *pixel = nullptr)
+        : row_(std::make_unique<float[]>(size_t(std::max(width, 0)) * 4)) {
+        if (pixel)
+            for (int i = 0; i < width; ++i)
+                std::memcpy(&row_[size_t(i) * 4], pixel, 4 * sizeof(float));
+    }
+    const float *row(int) override { return row_.get(); }
+
+private:
+    std::unique_ptr<float[]> row_;
+};
 
 class EmptyNode final : public CIImage {
 public:
     EmptyNode() : CIImage(QRectF()) {}
     void render(CIBuffer &, CIRenderPass &) const override {}
     const char *kind() const override { return "empty"; }
+    std::unique_ptr<CIRowReader> rowReader(const QRect &region, CIRenderPass &) const override {
+        return std::make_unique<SameRowReader>(region.width());
+    }
 };
 
 class ConstantNode final : public CIImage {
 public:
     explicit ConstantNode(const CIColor &color) : CIImage(CIRectInfinite()), color_(color) {}
     void render(CIBuffer &out, CIRenderPass &pass) const override {
-        float px[4] = {float(color_.red()), float(color_.green()), float(color_.blue()),
-                       float(color_.alpha())};
-        if (auto t = CIColorTransform::transform(color_.colorSpace(), pass.workingSpace())) t->apply(px, 1);
-        out.fill(px[0] * px[3], px[1] * px[3], px[2] * px[3], px[3]);
+        float px[4];
+        working(pass, px);
+        out.fill(px[0], px[1], px[2], px[3]);
     }
     const char *kind() const override { return "constant"; }
+    std::unique_ptr<CIRowReader> rowReader(const QRect &region, CIRenderPass &pass) const override {
+        float px[4];
+        working(pass, px);
+        return std::make_unique<SameRowReader>(region.width(), px);
+    }
 
 private:
+    // The colour as a premultiplied working-space pixel.
+    void working(CIRenderPass &pass, float px[4]) const {
+        px[0] = float(color_.red()), px[1] = float(color_.green()), px[2] = float(color_.blue());
+        px[3] = float(color_.alpha());
+        if (auto t = CIColorTransform::transform(color_.colorSpace(), pass.workingSpace())) t->apply(px, 1);
+        px[0] *= px[3], px[1] *= px[3], px[2] *= px[3];
+    }
     CIColor color_;
 };
 
@@ -282,6 +313,98 @@ private:
     mutable std::array<Copy, kMaxReducedLevel> copies_;
 };
 
+// The input unchanged, each tile of a fixed grid of it rendered once, the first time a render asks
+// for any of its pixels, and kept with the node (imageKeepingRenderedTiles).
+class RenderedTilesNode final : public CIImage {
+public:
+    explicit RenderedTilesNode(CIImagePtr input) : CIImage(input->extent()), input_(std::move(input)) {}
+    std::vector<CIImagePtr> inputs() const override { return {input_}; }
+    const char *kind() const override { return "renderedTiles"; }
+    bool writesWholeRegion() const override { return true; }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        const QRect ie = CIRectIntegral(extent());
+        const QRect r = out.rect().intersected(ie);
+        if (r.isEmpty()) return;
+        // Tiles made in another working space do not show this render's values: render through.
+        const cg::ColorSpaceRef &space = pass.workingSpace();
+        {
+            std::lock_guard lock(mutex_);
+            if (!spaceSet_) {
+                space_ = space;
+                spaceSet_ = true;
+            }
+        }
+        if (!(space_ == space || cg::ColorSpace::equal(space_, space))) {
+            pass.renderInto(input_, out);
+            return;
+        }
+        const int i0 = floorDiv(r.x()), i1 = floorDiv(r.right());
+        const int j0 = floorDiv(r.y()), j1 = floorDiv(r.bottom());
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const QRect cell = QRect(i * kTile, j * kTile, kTile, kTile).intersected(ie);
+                const std::shared_ptr<const CIBuffer> tile = this->tile(i, j, cell, pass);
+                if (tile) {
+                    copyPart(*tile, out, cell.intersected(r));
+                    continue;
+                }
+                // Over the memory bound: this part renders through.
+                CIBuffer part(cell.intersected(r));
+                pass.renderInto(input_, part);
+                copyPart(part, out, part.rect());
+            }
+    }
+
+private:
+    static constexpr int kTile = 256;
+    static constexpr size_t kMaxBytes = size_t(256) * 1024 * 1024;
+    static int floorDiv(int v) { return v >= 0 ? v / kTile : -((-v + kTile - 1) / kTile); }
+    static void copyPart(const CIBuffer &from, CIBuffer &to, const QRect &part) {
+        const size_t bytes = size_t(part.width()) * 4 * sizeof(float);
+        for (int y = part.y(); y <= part.bottom(); ++y)
+            std::memcpy(to.pixel(part.x(), y), from.pixel(part.x(), y), bytes);
+    }
+
+    // The tile (i, j) covering `cell`, rendered by the first render that asks for it while the others
+    // wait for it; null when keeping it would pass the memory bound.
+    std::shared_ptr<const CIBuffer> tile(int i, int j, const QRect &cell, CIRenderPass &pass) const {
+        const qint64 key = (qint64(i) << 32) ^ qint64(uint32_t(j));
+        std::shared_future<std::shared_ptr<const CIBuffer>> ready;
+        std::promise<std::shared_ptr<const CIBuffer>> promise;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = tiles_.find(key);
+            if (it != tiles_.end()) {
+                ready = it->second;
+            } else {
+                const size_t bytes = size_t(cell.width()) * size_t(cell.height()) * 4 * sizeof(float);
+                if (bytes_ + bytes > kMaxBytes) return nullptr;
+                bytes_ += bytes;
+                tiles_.emplace(key, promise.get_future().share());
+            }
+        }
+        if (ready.valid()) return ready.get();
+        auto buffer = std::make_shared<CIBuffer>(
+            cell, !(input_->writesWholeRegion() && CIRectIntegral(input_->extent()).contains(cell)));
+        try {
+            pass.renderInto(input_, *buffer);
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+            throw;
+        }
+        promise.set_value(buffer);
+        return buffer;
+    }
+
+    CIImagePtr input_;
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<qint64, std::shared_future<std::shared_ptr<const CIBuffer>>> tiles_;
+    mutable size_t bytes_ = 0;
+    mutable cg::ColorSpaceRef space_;
+    mutable bool spaceSet_ = false;
+};
+
 class TransformNode final : public CIImage {
 public:
     // `merging`: transforms applied to this image later fold into this one (see
@@ -463,13 +586,48 @@ public:
         // Pixels whose centres lie inside the crop rectangle are kept.
         QRect keep = keptPixels().intersected(out.rect());
         if (keep.isEmpty()) return;
-        auto in = pass.input(input_, keep);
+        auto in = pass.rows(input_, keep);
         for (int y = keep.y(); y <= keep.bottom(); ++y)
-            std::memcpy(out.pixel(keep.x(), y), in->pixel(keep.x(), y),
-                        size_t(keep.width()) * 4 * sizeof(float));
+            std::memcpy(out.pixel(keep.x(), y), in->row(y), size_t(keep.width()) * 4 * sizeof(float));
+    }
+
+    std::unique_ptr<CIRowReader> rowReader(const QRect &region, CIRenderPass &pass) const override {
+        const QRect keep = keptPixels().intersected(region);
+        if (keep.isEmpty()) return std::make_unique<SameRowReader>(region.width());
+        return std::make_unique<Reader>(pass.rows(input_, keep), region, keep);
     }
 
 private:
+    // The kept rows of the input, transparent around them.
+    class Reader final : public CIRowReader {
+    public:
+        Reader(std::unique_ptr<CIRowReader> in, const QRect &region, const QRect &keep)
+            : in_(std::move(in)), keep_(keep), offset_(size_t(keep.x() - region.x()) * 4),
+              whole_(keep.x() == region.x() && keep.width() == region.width()),
+              row_(std::make_unique<float[]>(size_t(region.width()) * 4)) {}
+        const float *row(int y) override {
+            if (y < keep_.y() || y > keep_.bottom()) {
+                if (!whole_ && !cleared_) {
+                    std::memset(row_.get() + offset_, 0, size_t(keep_.width()) * 4 * sizeof(float));
+                    cleared_ = true;
+                }
+                return row_.get();
+            }
+            if (whole_) return in_->row(y);
+            std::memcpy(row_.get() + offset_, in_->row(y), size_t(keep_.width()) * 4 * sizeof(float));
+            cleared_ = false;
+            return row_.get();
+        }
+
+    private:
+        std::unique_ptr<CIRowReader> in_;
+        QRect keep_;
+        size_t offset_;
+        bool whole_;
+        bool cleared_ = true;
+        std::unique_ptr<float[]> row_;
+    };
+
     QRect keptPixels() const {
         if (CIRectIsInfinite(rect_)) return CIRectIntegral(CIRectInfinite());
         if (CIRectIsEmpty(rect_)) return QRect();
@@ -620,6 +778,10 @@ bool CIImage::inputRegions(const QRect &, std::vector<QRect> *) const {
     return false;
 }
 
+std::unique_ptr<CIRowReader> CIImage::rowReader(const QRect &, CIRenderPass &) const {
+    return nullptr;
+}
+
 CIImage::CIImage(const QRectF &extent, QVariantMap properties)
     : extent_(CIRectIsEmpty(extent) ? QRectF() : extent), properties_(std::move(properties)) {}
 
@@ -716,6 +878,12 @@ CIImagePtr CIImage::imageByApplyingMergingTransform(const QTransform &transform)
 CIImagePtr CIImage::imageKeepingReducedCopies() const {
     if (dynamic_cast<const ReducedCopiesNode *>(this)) return shared_from_this();
     return std::make_shared<ReducedCopiesNode>(shared_from_this());
+}
+
+CIImagePtr CIImage::imageKeepingRenderedTiles() const {
+    if (dynamic_cast<const RenderedTilesNode *>(this)) return shared_from_this();
+    if (CIRectIsEmpty(extent()) || CIRectIsInfinite(extent())) return shared_from_this();
+    return std::make_shared<RenderedTilesNode>(shared_from_this());
 }
 
 CIImagePtr CIImage::reducedCopy(int, QTransform *, CIRenderPass &) const {

@@ -20,6 +20,7 @@ namespace ci {
 
 class CIImage;
 class CIRenderPass;
+class CIRowReader;
 // Images are immutable recipes shared by pointer.
 using CIImagePtr = std::shared_ptr<const CIImage>;
 
@@ -87,6 +88,15 @@ public:
     // of its pixels, and fine detail is averaged rather than skipped. Everything else renders the
     // receiver's pixels unchanged. Build it once and keep it while the previews last (a drag).
     CIImagePtr imageKeepingReducedCopies() const;
+    // The receiver's pixels, each 256 × 256 tile of them rendered the first time a render asks for any
+    // of its pixels and kept with the result (at most 256 MiB of them; beyond, parts render through),
+    // so that later renders of the result, or of recipes built on it, copy the pixels instead of
+    // computing them again: the scaled picture under a filter chain while one of its filters is
+    // dragged. Tiles are rendered once even when several renders ask for one at the same time. Renders
+    // in another working space than the first render through. The receiver itself for an empty or
+    // infinite image. Keep the result while the renders last and drop it when the receiver's pixels
+    // would change.
+    CIImagePtr imageKeepingRenderedTiles() const;
     // Transform with nearest-neighbour sampling instead of linear.
     CIImagePtr imageByApplyingTransformNearest(const QTransform &transform) const;
     // The receiver's pixels, marked so that a transform applied to the result samples the nearest
@@ -124,6 +134,13 @@ public:
     // it renders `region`; false when the node does not tell. The pass plans with them which region a
     // node read by several others covers, so that it renders that node once (CIRenderPass::plan).
     virtual bool inputRegions(const QRect &region, std::vector<QRect> *regions) const;
+
+    // The recipe's pixels over `region` a row at a time (see CIRowReader), for recipes whose every pixel
+    // depends on their inputs' pixels at the same place alone (colour kernels, blends, constants,
+    // crops): a chain of them then takes each row through all of its steps while the row is in the
+    // nearest caches, instead of filling a buffer of the whole region at every step. The rows hold the
+    // values render() gives. Null for every other recipe; callers go through CIRenderPass::rows.
+    virtual std::unique_ptr<CIRowReader> rowReader(const QRect &region, CIRenderPass &pass) const;
 
     // Pixel memory an image shows unchanged, at a whole-pixel offset: what a bitmap image, perhaps
     // moved by whole pixels, answers, so that callers compositing many such images can read their

@@ -117,6 +117,26 @@ std::shared_ptr<const CIBuffer> CIRenderPass::input(const CIImagePtr &image, con
     return target == region ? buffer : partOf(buffer, region);
 }
 
+namespace {
+// The rows of a rendered buffer.
+class BufferRowReader final : public CIRowReader {
+public:
+    BufferRowReader(std::shared_ptr<const CIBuffer> buffer, const QRect &region)
+        : buffer_(std::move(buffer)), x_(region.x()) {}
+    const float *row(int y) override { return buffer_->pixel(x_, y); }
+
+private:
+    std::shared_ptr<const CIBuffer> buffer_;
+    int x_;
+};
+} // namespace
+
+std::unique_ptr<CIRowReader> CIRenderPass::rows(const CIImagePtr &image, const QRect &region) {
+    if (image && !job_.sharedNodes.count(image.get()))
+        if (auto reader = image->rowReader(region, *this)) return reader;
+    return std::make_unique<BufferRowReader>(input(image, region), region);
+}
+
 void CISampleNearest(const CIBuffer &b, double x, double y, float out[4]) {
     int ix = int(std::floor(x)), iy = int(std::floor(y));
     if (ix < b.x() || iy < b.y() || ix >= b.x() + b.width() || iy >= b.y() + b.height()) {

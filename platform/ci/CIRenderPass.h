@@ -28,6 +28,15 @@ struct CIRenderJob {
     void analyse(const CIImagePtr &root);
 };
 
+// The pixels of a recipe over a region, one row at a time: row(y) answers region.width() premultiplied
+// working pixels starting at region.x(), transparent outside the recipe's extent, for any y of the
+// region. The row stays valid until the next call.
+class CIRowReader {
+public:
+    virtual ~CIRowReader() = default;
+    virtual const float *row(int y) = 0;
+};
+
 // The state of rendering one tile: nodes ask it for their inputs' pixels.
 class CIRenderPass {
 public:
@@ -45,6 +54,9 @@ public:
     void plan(const CIImagePtr &image, const QRect &region);
     // The pixels of `image` over `region` (whole pixels, y-up), transparent outside its extent.
     std::shared_ptr<const CIBuffer> input(const CIImagePtr &image, const QRect &region);
+    // The pixels of `image` over `region` a row at a time: computed row by row when the recipe can
+    // (CIImage::rowReader) and no other node reads it, else the rows of input(image, region).
+    std::unique_ptr<CIRowReader> rows(const CIImagePtr &image, const QRect &region);
     // Renders `image` over out.rect() into `out` (which is zeroed first).
     void renderInto(const CIImagePtr &image, CIBuffer &out);
 

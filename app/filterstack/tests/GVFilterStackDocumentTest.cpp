@@ -251,3 +251,58 @@ TEST_F(FilterStackDocumentTest, LastFilterRepeatsTheRecordedFilterOrChain) {
 }
 
 } // namespace
+
+// A drag over the chain of a layer drawn scaled keeps the scaled picture between frames: every frame
+// shows what a layer drawn for the first time with the same values shows, to the bit, and new pixels
+// of the layer show at once.
+TEST_F(FilterStackDocumentTest, AScaledFrameDuringADragShowsWhatAFirstFrameShows) {
+    constexpr int w = 611, h = 389;
+    auto picture = [](int seed) {
+        const cg::BitmapFormat format = cg::BitmapFormat::make(
+            size_t(w), size_t(h), 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+            cg::ColorSpace::sRGB(), size_t(w) * 4);
+        std::vector<uint8_t> pixels(format.byteCount());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (i % 4 == 3) ? 255 : uint8_t((i * 2654435761u + size_t(seed) * 97) >> 13);
+        return cg::Image::create(format, pixels.data());
+    };
+    auto scene = [&](int seed) {
+        auto d = open();
+        d->setCanvasSize(QSizeF(w, h));
+        d->setColorSpace(cg::ColorSpace::sRGB());
+        auto l = GVBitmapLayer::layerWithSize(QSizeF(w, h), d);
+        EXPECT_TRUE(l->drawableAccumulator()->setCGImage(picture(seed)));
+        l->commitFrameOfDrawableAccumulator(QRectF(0, 0, w, h));
+        d->baseGroup()->addLayer(l);
+        auto blur = made("CIGaussianBlur");
+        blur->setValue(3.0, QStringLiteral("inputRadius"));
+        auto levels = made("GVLevelsZaredaFilter");
+        levels->setValue(0.2, QStringLiteral("inputInBlack"));
+        l->setStyleChain({levels, blur});
+        l->setShowStyleChain(true);
+        return std::pair(l, blur);
+    };
+    const ci::CIContextPtr context = ci::CIContext::context();
+    auto frame = [&](const std::shared_ptr<GVBitmapLayer> &l) {
+        const ci::CIImagePtr image = l->CIImageForScreenByBlendingOntoImage(nullptr, 0.37);
+        const QRectF r(0, 0, std::floor(w * 0.37), std::floor(h * 0.37));
+        std::vector<uint8_t> out(size_t(r.width() * r.height()) * 4);
+        context->render(image, out.data(), ptrdiff_t(r.width()) * 4, r, ci::CIFormat::RGBA8,
+                        cg::ColorSpace::sRGB());
+        return out;
+    };
+    auto [dragged, blur] = scene(1);
+    frame(dragged);
+    for (double radius : {4.0, 5.5}) {
+        dragged->setStyleChainValue(radius, QStringLiteral("inputRadius"), blur);
+        auto [fresh, freshBlur] = scene(1);
+        freshBlur->setValue(radius, QStringLiteral("inputRadius"));
+        EXPECT_EQ(frame(dragged), frame(fresh)) << radius;
+    }
+    // New pixels: the next frame shows them.
+    ASSERT_TRUE(dragged->drawableAccumulator()->setCGImage(picture(2)));
+    dragged->commitFrameOfDrawableAccumulator(QRectF(0, 0, w, h));
+    auto [other, otherBlur] = scene(2);
+    otherBlur->setValue(5.5, QStringLiteral("inputRadius"));
+    EXPECT_EQ(frame(dragged), frame(other));
+}

@@ -5,6 +5,7 @@
 #include "../../ns/tests/TextTestSupport.h"
 
 #include "cg/BitmapContext.h"
+#include "cg/GlyphMasks.h"
 #include "cg/Gradient.h"
 #include "ns/Dispatch.h"
 #include "ns/LayoutManager.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace cg;
@@ -324,6 +326,80 @@ TEST(TextDrawing, OutlinesAreTheSameWhateverTheFontDrewBefore) {
         EXPECT_EQ(ns::Font::glyphOutline(font.rawFont(), glyph), fresh.pathForGlyph(glyph))
             << "'" << ch.toLatin1() << "'";
         EXPECT_EQ(font.outlineForGlyph(glyph), QTransform(1, 0, 0, -1, 0, 0).map(fresh.pathForGlyph(glyph)));
+    }
+}
+
+// Upright glyphs of one colour are blended from the shared mask cache: the same pixels as the toolkit
+// drawing them (the road taken under a clip), each byte within one level, at every quarter and
+// fraction of a pixel, in both 8-bit layouts, opaque and translucent, over opaque and translucent
+// pixels, and cut at the bitmap's edges.
+TEST(TextDrawing, UprightGlyphsFromTheMaskCacheAreTheToolkitsWithinOneLevel) {
+    Layout layout(ns::AttributedString(QStringLiteral("Quartz glyphs jump, vexed by fog 0123"),
+                                       inFont(dejaVuSans(19))));
+    struct Case {
+        BitmapInfo info;
+        Color colour;
+        double alpha;
+        Color background;
+    };
+    const Case cases[] = {
+        {kRGBA8, Color::rgb(0, 0, 0), 1, Color::rgb(1, 1, 1)},
+        {kRGBA8, Color::rgb(0.9, 0.2, 0.1, 0.7), 0.6, Color::rgb(0.1, 0.5, 0.9, 0.5)},
+        {AlphaInfo::PremultipliedFirst | kBitmapByteOrder32Little, Color::rgb(0.2, 0.6, 0.3), 1,
+         Color::rgb(1, 0.8, 0.4)},
+        {AlphaInfo::PremultipliedFirst | kBitmapByteOrder32Little, Color::rgb(0.3, 0.3, 0.9, 0.5), 1,
+         Color::rgb(0, 0, 0, 0)},
+    };
+    const QPointF origins[] = {{0, 0},      {0.1, 0.3},   {0.24, 0.7},   {0.26, 0.49}, {0.5, 0.51},
+                               {0.74, 0.1}, {0.99, 0.45}, {-40.3, -9.6}, {250.6, 20.2}};
+    int index = 0;
+    for (const Case &c : cases) {
+        for (const QPointF &origin : origins) {
+            auto draw = [&](bool clipped) {
+                BitmapContextRef b =
+                    BitmapContext::create(nullptr, 320, 40, 8, 0, ColorSpace::sRGB(), c.info);
+                b->setFillColor(c.background);
+                b->fillRect(QRectF(0, 0, 320, 40));
+                b->translateCTM(0, 40);
+                b->scaleCTM(1, -1);
+                if (clipped) b->clipToRect(QRectF(-10, -10, 400, 100));
+                b->setFillColor(c.colour);
+                b->setAlpha(c.alpha);
+                layout.draw(*b, origin);
+                return std::vector<uint8_t>(b->constData(), b->constData() + b->bytesPerRow() * 40);
+            };
+            const std::vector<uint8_t> cached = draw(false), toolkit = draw(true);
+            ASSERT_EQ(cached.size(), toolkit.size());
+            int worst = 0, inked = 0;
+            for (size_t i = 0; i < cached.size(); ++i) {
+                worst = std::max(worst, std::abs(int(cached[i]) - int(toolkit[i])));
+                if (i % 4 == 0 && std::memcmp(&cached[i], &toolkit[i], 4) != 0) ++inked;
+            }
+            EXPECT_LE(worst, 1) << "case " << index << " at " << origin.x() << ", " << origin.y();
+            // Not everything the same by chance: most differences are none at all.
+            EXPECT_LT(inked, 2000) << "case " << index;
+        }
+        ++index;
+    }
+}
+
+// The quarter-pixel placement of a glyph origin, as the toolkit's rasteriser chooses it.
+TEST(TextDrawing, GlyphOriginsFallOnTheRasterisersQuarters) {
+    struct Case {
+        double x, y;
+        int px, py, quarter;
+    };
+    for (const Case &c : std::initializer_list<Case>{{10, 3, 10, 3, 0},
+                                                     {10 + 14.0 / 64, 3.49, 10, 3, 0},
+                                                     {10 + 15.0 / 64, 3.5, 10, 4, 1},
+                                                     {10.5, -2.5, 10, -2, 2},
+                                                     {10 + 47.0 / 64, -2.51, 10, -3, 3},
+                                                     {10 + 63.0 / 64, 0, 11, 0, 0},
+                                                     {-0.3, 0, -1, 0, 2}}) {
+        const GlyphPlacement p = glyphPlacement(c.x, c.y);
+        EXPECT_EQ(p.x, c.px) << c.x;
+        EXPECT_EQ(p.y, c.py) << c.y;
+        EXPECT_EQ(p.quarter, c.quarter) << c.x;
     }
 }
 

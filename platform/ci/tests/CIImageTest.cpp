@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace ci;
@@ -1211,4 +1212,119 @@ TEST(CIImage, SourceOverOfASmallForegroundGivesTheBlendEverywhere) {
         }
         EXPECT_EQ(differing, 0u);
     }
+}
+
+namespace {
+
+// The input's pixels through a general kernel that copies them: a recipe step that always fills a
+// buffer of the region asked, as every step did before chains of colour kernels and blends went
+// row by row.
+CIImagePtr throughBuffer(const CIImagePtr &image) {
+    static const CIKernel copy(QStringLiteral("copy"), [](const std::vector<CISampler> &s, CIBuffer &out) {
+        out.copyFrom(s[0].buffer());
+    });
+    return copy.applyWithExtent(image->extent(), nullptr, {image});
+}
+
+// A chain of colour kernels (one reading its position), blends with other extents, constants and
+// crops cutting rows short, each step's inputs passed through `step` first.
+CIImagePtr pointwiseChain(const std::function<CIImagePtr(const CIImagePtr &)> &step) {
+    const CIImagePtr picture =
+        patternBitmap(261, 187, true, true, cg::ColorSpace::sRGB())->imageByTranslating(-13, 7);
+    const CIColorKernel shade(
+        QStringLiteral("shade"), [](const float *const *in, float *out, int n, int x, int y) {
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c)
+                    out[i * 4 + c] = in[0][i * 4 + c] * (0.5f + 0.001f * float((x + i) % 97 + y % 13));
+        });
+    const CIColorKernel mix(QStringLiteral("mix"), [](const float *const *in, float *out, int n, int, int) {
+        for (int i = 0; i < n * 4; ++i)
+            out[i] = 0.7f * in[0][i] + 0.3f * in[1][i];
+    });
+    const CIImagePtr shaded =
+        shade.applyWithExtent(picture->extent().adjusted(5, -3, -20, 9), {step(picture)});
+    const CIImagePtr red =
+        CIImage::imageWithColor(CIColor(1, 0, 0, 0.6))->imageByCroppingToRect(QRectF(40.5, 20, 70.2, 300));
+    const CIImagePtr over = CIBlendKernel::sourceOver()->applyWithForeground(step(red), step(shaded));
+    const CIImagePtr mixed = mix.applyWithExtent(
+        over->extent(), {step(over), step(CIImage::imageWithColor(CIColor(0, 0.2, 1, 1)))});
+    const CIImagePtr cut = step(mixed)->imageByCroppingToRect(QRectF(-30, -10, 250, 171.4));
+    return CIBlendKernel::multiply()->applyWithForeground(
+        step(cut),
+        step(patternBitmap(97, 301, false, true, cg::ColorSpace::sRGB())->imageByTranslating(150, -40)));
+}
+
+} // namespace
+
+// Chains of colour kernels, blends, constants and crops render row by row without buffers between
+// their steps: the pixels are those of the same chain with a buffer after every step, to the bit, over
+// regions split into tiles, regions reaching past every extent and unaligned ones, into floats and
+// into 8-bit sRGB.
+TEST(CIImage, PointwiseChainsRenderRowByRowWithTheValuesOfBuffers) {
+    const CIImagePtr rows = pointwiseChain([](const CIImagePtr &i) { return i; });
+    const CIImagePtr buffers = pointwiseChain(throughBuffer);
+    ASSERT_EQ(rows->extent(), buffers->extent());
+    const CIContextPtr context = CIContext::context();
+    for (const QRectF &r : {QRectF(CIRectIntegral(rows->extent())), QRectF(-60, -70, 420, 430),
+                            QRectF(17, 33, 5, 200), QRectF(300, 300, 3, 3)}) {
+        EXPECT_EQ(renderf(context, rows, r), renderf(context, buffers, r))
+            << CIRectDescription(r).toStdString();
+        std::vector<uint8_t> a(size_t(r.width() * r.height() * 4)), b(a.size());
+        context->render(rows, a.data(), ptrdiff_t(r.width() * 4), r, CIFormat::RGBA8, cg::ColorSpace::sRGB());
+        context->render(buffers, b.data(), ptrdiff_t(r.width() * 4), r, CIFormat::RGBA8,
+                        cg::ColorSpace::sRGB());
+        EXPECT_EQ(a, b) << CIRectDescription(r).toStdString();
+    }
+}
+
+// An image keeping its rendered tiles gives its receiver's pixels to the bit, anywhere; each tile is
+// computed once, also when several renders ask for the same tiles at the same time, and later renders
+// only copy; a render in another working space renders through.
+TEST(CIImage, AnImageKeepingRenderedTilesComputesEachTileOnceAndGivesTheSamePixels) {
+    auto computed = std::make_shared<std::atomic<qint64>>(0);
+    const CIColorKernel counted(
+        QStringLiteral("counted"), [computed](const float *const *in, float *out, int n, int x, int y) {
+            *computed += n;
+            for (int i = 0; i < n * 4; ++i)
+                out[i] = in[0][i] * (0.25f + 0.0001f * float(((x + i / 4) * 3 + y) % 1000));
+        });
+    const CIImagePtr picture =
+        patternBitmap(611, 397, true, true, cg::ColorSpace::sRGB())->imageByTranslating(-300, 5);
+    const CIImagePtr source = counted.applyWithExtent(picture->extent(), {picture});
+    const CIImagePtr kept = source->imageKeepingRenderedTiles();
+    EXPECT_EQ(kept->imageKeepingRenderedTiles(), kept);
+    EXPECT_EQ(kept->extent(), source->extent());
+    const CIContextPtr context = CIContext::context();
+    const QRectF all = CIRectIntegral(source->extent());
+    const std::vector<float> expected = renderf(context, source, all);
+    computed->store(0);
+    // Four renders of the whole at once: the 256-pixel tiles the picture touches, each once.
+    std::vector<std::vector<float>> got(4);
+    {
+        std::vector<std::thread> threads;
+        for (auto &g : got)
+            threads.emplace_back([&] { g = renderf(context, kept, all); });
+        for (auto &t : threads)
+            t.join();
+    }
+    for (const auto &g : got)
+        EXPECT_EQ(g, expected);
+    EXPECT_EQ(computed->load(), qint64(all.width() * all.height()));
+    // Later renders of parts, of the edges and beyond, and of recipes built on it copy.
+    for (const QRectF &r : {QRectF(-301, 0, 40, 600), QRectF(-45, 250, 300, 7), QRectF(200, 390, 200, 30)})
+        EXPECT_EQ(renderf(context, kept, r), renderf(context, source, r));
+    const CIImagePtr blurred =
+        kept->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{kCIInputRadiusKey, 3.0}});
+    computed->store(0);
+    renderf(context, blurred, QRectF(-100, 100, 200, 100));
+    EXPECT_EQ(computed->load(), 0);
+    // Another working space: the receiver's values there.
+    const CIContextPtr plain = CIContext::context(unmanaged());
+    const QRectF part(-20, 20, 300, 300);
+    EXPECT_EQ(renderf(plain, kept, part), renderf(plain, source, part));
+    EXPECT_GT(computed->load(), 0);
+    // Empty and infinite images are answered unchanged.
+    EXPECT_EQ(CIImage::emptyImage()->imageKeepingRenderedTiles(), CIImage::emptyImage());
+    const CIImagePtr red = CIImage::imageWithColor(CIColor(1, 0, 0));
+    EXPECT_EQ(red->imageKeepingRenderedTiles(), red);
 }
