@@ -4,6 +4,8 @@
 #include "ns/Log.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #if defined(__linux__)
@@ -34,6 +36,56 @@ bool validMask(size_t width, size_t height, size_t bpc, size_t bpp, size_t bytes
 
 } // namespace
 
+long long freeHugeBlockBytesInBuddyInfo(const char *text, size_t pageSize) {
+    // Each line: "Node 0, zone   Normal  n0 n1 … n10", the free blocks of 2^k pages for each order k.
+    constexpr unsigned long long kHuge = 2ull << 20;
+    if (!text || pageSize == 0) return -1;
+    long long total = 0;
+    bool zones = false;
+    for (const char *line = text; *line;) {
+        const char *end = std::strchr(line, '\n');
+        if (!end) end = line + std::strlen(line);
+        const char *zone = std::strstr(line, "zone");
+        if (zone && zone < end) {
+            const char *at = zone + 4;
+            while (at < end && *at == ' ')
+                ++at;
+            while (at < end && *at != ' ')
+                ++at; // the zone's name
+            zones = true;
+            for (unsigned order = 0; at < end && order < 40; ++order) {
+                char *next = nullptr;
+                const unsigned long long count = std::strtoull(at, &next, 10);
+                if (next == at || next > end) break;
+                at = next;
+                const unsigned long long block = (unsigned long long)pageSize << order;
+                if (block >= kHuge) total += (long long)(count * block);
+            }
+        }
+        line = *end ? end + 1 : end;
+    }
+    return zones ? total : -1;
+}
+
+namespace {
+
+// What /proc/buddyinfo says now; -1 when it can not be read.
+long long freeHugeBlockBytes() {
+#if defined(__linux__)
+    char text[4096];
+    FILE *file = std::fopen("/proc/buddyinfo", "r");
+    if (!file) return -1;
+    const size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[length] = 0;
+    return freeHugeBlockBytesInBuddyInfo(text, size_t(sysconf(_SC_PAGESIZE)));
+#else
+    return -1;
+#endif
+}
+
+} // namespace
+
 void adviseLargePixelMemory(void *memory, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr size_t kLarge = size_t(8) << 20, kHuge = size_t(2) << 20;
@@ -42,7 +94,11 @@ void adviseLargePixelMemory(void *memory, size_t bytes) {
     const auto start = reinterpret_cast<uintptr_t>(memory);
     const uintptr_t first = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
     const uintptr_t end = (start + bytes) & ~uintptr_t(kHuge - 1);
-    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+    if (end <= first) return;
+    // Only when free huge blocks could back the whole range as it is (an unreadable count: as before).
+    const long long free = freeHugeBlockBytes();
+    if (free >= 0 && (unsigned long long)free < (unsigned long long)(end - first)) return;
+    madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
 #else
     (void)memory;
     (void)bytes;

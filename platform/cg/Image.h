@@ -19,8 +19,14 @@ using PixelStorage = std::shared_ptr<uint8_t[]>;
 
 // Asks the system to back a large block of freshly allocated pixel memory with huge pages where it
 // can: filling a picture of 48 MB then takes a few dozen page faults instead of twelve thousand, and
-// freeing it fewer translation flushes. Blocks under 8 MB are left as they are.
+// freeing it fewer translation flushes. Blocks under 8 MB are left as they are, and so are blocks the
+// system's free huge blocks could not hold at once: the advice would then make the first touch of
+// each 2 MB stall while the kernel compacts memory to make one (on a machine whose memory is mostly
+// file cache that costs more than the page faults it saves).
 void adviseLargePixelMemory(void *memory, size_t bytes);
+// The free memory in blocks of at least 2 MB that a text in the form of /proc/buddyinfo lists over
+// all its zones, in bytes, for pages of the given size; -1 when the text lists no zone.
+long long freeHugeBlockBytesInBuddyInfo(const char *text, size_t pageSize);
 
 // An immutable bitmap image: its format, its pixel memory (shared with the context it was
 // snapshotted from until that context changes), and for image masks the decode array.
