@@ -750,6 +750,10 @@ public:
     std::vector<GVGraphicPtr> shownGraphics();
     std::shared_ptr<GVProcessorPrototypeShape> processPrototypeGraphic() const;
     void setProcessPrototypeGraphic(const std::shared_ptr<GVProcessorPrototypeShape> &prototype);
+    // While the layer is the active one its prototype graphic (when it has one) takes the palette's
+    // style changes; leaving, a layer with processors redraws its surface (the handles go).
+    void activate(qint64 currentEventNumber = 0, int currentEventType = 0) override;
+    void unactivate() override;
     // What one processing run reads: clones of the enabled processors and the values they would
     // otherwise read from the interface. Taken on the main thread.
     struct ProcessSnapshot {
