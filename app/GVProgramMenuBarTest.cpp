@@ -172,6 +172,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Shape > Duplicate", {false, "no shape layer"}},
         {"Shape > Convert to Path Text", {false, "no shape layer"}},
         {"Shape > Convert to Circle Text", {false, "no shape layer"}},
+        {"Shape > Invert Circle Text", {false, "no shape layer"}},
         {"Shape > Quick Process…", {false, "no shape layer"}},
         {"Shape > Path > Convert to Bezier Path", {false, "no shape layer"}},
         {"Shape > Path > Reverse Path", {false, "no shape layer"}},

@@ -141,6 +141,8 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("underline:"), {[](GVShapeLayer &l) { l.underline(); }, 1}},
         {QStringLiteral("showQuickProcessPanel:"), {[](GVShapeLayer &l) { l.showQuickProcessPanel(); }, 0}},
         {QStringLiteral("toggleCircleBoxedText:"), {[](GVShapeLayer &l) { l.toggleCircleBoxedText(); }, 1}},
+        {QStringLiteral("toggleCircleTextInverted:"),
+         {[](GVShapeLayer &l) { l.toggleCircleTextInverted(); }, 1}},
         // Text spacing of the selected text graphics: steps of 10 with Shift, else 1.
         {QStringLiteral("tightenKerning:"),
          {[](GVShapeLayer &l) { l.adjustKerningForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
@@ -650,6 +652,8 @@ bool GVShapeLayer::validateMenuItem(const QString &action) {
         return !selectedGraphics_.empty();
     if (action == QLatin1String("showQuickProcessPanel:")) return canShowQuickProcessPanel();
     if (action == QLatin1String("toggleCircleBoxedText:")) return canToggleCircleBoxedText();
+    if (action == QLatin1String("toggleCircleTextInverted:"))
+        return selectedGraphic() && selectedGraphic()->isTextOnCircle();
     if (action == QLatin1String("textStyleAction:"))
         return selectedGraphic() && selectedGraphic()->isTextArea();
     // Dividing cuts exactly two graphics apart along each other's outline.

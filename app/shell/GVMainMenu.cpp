@@ -359,6 +359,8 @@ ns::Menu *build() {
                         {"Convert to Path Text", "convertSelectedShapeToBezierText:"},
                         // Retitled by the selection: "Convert To Boxed Text" over a circle text.
                         {"Convert to Circle Text", "toggleCircleBoxedText:"},
+                        // Checked while the selected circle text runs inside its circle.
+                        {"Invert Circle Text", "toggleCircleTextInverted:"},
                         {"", ""},
                         {"Quick Process…", "showQuickProcessPanel:"},
                     });

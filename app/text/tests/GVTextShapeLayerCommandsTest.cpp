@@ -9,6 +9,7 @@
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "graphics/tests/GraphicsTestSupport.h"
+#include "ns/UndoManager.h"
 #include "text/GVBezierText.h"
 #include "text/GVCircleText.h"
 #include "text/GVTextArea.h"
@@ -215,4 +216,55 @@ TEST(GVTextShapeLayerCircleBoxed, TheFirstSelectedTextAreaDecidesTheTitleAndWhic
     EXPECT_DOUBLE_EQ(round->radius(), 60);
     EXPECT_EQ(round->fillColor(), boxed->fillColor()) << "the style comes along";
     EXPECT_EQ(b.layer->graphics()[2], rectangle);
+}
+
+TEST(GVTextShapeLayerCircleInverted,
+     EverySelectedCircleTextGoesToTheOtherSideAsOneStepAndTheItemShowsTheSide) {
+    BooleanLayer b;
+    auto makeCircle = [](QPointF centre, bool inverted) {
+        auto circle = std::make_shared<GVCircleText>();
+        circle->setLocation(centre);
+        circle->setRadius(40);
+        circle->setContents(
+            ns::AttributedString("Ring", {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(12))}}));
+        circle->setInvert(inverted);
+        return circle;
+    };
+    auto outside = makeCircle(QPointF(100, 100), false);
+    auto inside = makeCircle(QPointF(250, 100), true);
+    auto rectangle = cover(QRectF(300, 10, 20, 20));
+    b.layer->setGraphicsIgnoringUndo({outside, inside, rectangle});
+    b.document->undoManager()->removeAllActions();
+    const QString action = QStringLiteral("toggleCircleTextInverted:");
+
+    // Only a selected circle text enables the item; its check mark is that text's side.
+    struct Case {
+        const char *name;
+        std::vector<GVGraphicPtr> selection;
+        bool enabled;
+        int state;
+    };
+    for (const Case &c : {Case{"nothing", {}, false, 0}, Case{"a rectangle", {rectangle}, false, 0},
+                          Case{"outside first", {outside, inside}, true, 0},
+                          Case{"inside first", {inside, rectangle}, true, 1}}) {
+        b.layer->clearSelection();
+        b.layer->appendGraphicsToSelection(c.selection);
+        EXPECT_EQ(b.layer->validateMenuItem(action), c.enabled) << c.name;
+        EXPECT_EQ(b.layer->menuItemState(action), c.state) << c.name;
+    }
+
+    // Both circles and the rectangle selected: each circle flips on its own, the rectangle is left.
+    b.layer->clearSelection();
+    b.layer->appendGraphicsToSelection({outside, inside, rectangle});
+    const QRectF rectangleBounds = rectangle->bounds();
+    b.layer->performCanvasAction(action);
+    EXPECT_TRUE(outside->invert());
+    EXPECT_FALSE(inside->invert());
+    EXPECT_EQ(rectangle->bounds(), rectangleBounds);
+    ns::UndoManager *undo = b.document->undoManager();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Invert Circle Text"));
+    undo->undo();
+    EXPECT_FALSE(outside->invert());
+    EXPECT_TRUE(inside->invert());
+    EXPECT_FALSE(undo->canUndo()) << "one step for the whole selection";
 }
