@@ -86,3 +86,20 @@ TEST_F(Duplicator, DefaultsArchiveAndTheRegistry) {
     ASSERT_TRUE(loaded.loadPropertyListRepresentation(withoutOffset));
     EXPECT_EQ(loaded.pointForKey(offset), QPointF(0, 0));
 }
+
+TEST_F(Duplicator, TheProcessMenuItemAppendsItWithItsCanvasDefaultsAndTheLayerShowsTheCopies) {
+    GVRegisterShapeLayer();
+    auto document = FakeDocument::make(QSizeF(200, 150));
+    auto layer = GVShapeLayer::layerWithSize(QSizeF(200, 150), document);
+    document->base->addLayer(layer);
+    layer->setGraphicsIgnoringUndo({a, b});
+    const GVShapeProcessorPtr added = layer->callProcessFilter(QStringLiteral("GVShapeDuplicatorProcessor"));
+    ASSERT_TRUE(added);
+    ASSERT_EQ(layer->processors().size(), 1u);
+    EXPECT_EQ(layer->processors().front(), added);
+    EXPECT_EQ(added->numberForKey(count), 10);
+    EXPECT_EQ(added->pointForKey(offset), QPointF(10, -10));
+    EXPECT_EQ(layer->shownGraphics().size(), 20u) << "ten rounds of the two rectangles";
+    EXPECT_EQ(layer->graphics().size(), 2u);
+    document->close();
+}
