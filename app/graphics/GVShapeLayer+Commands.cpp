@@ -10,6 +10,7 @@
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVShapeImage.h"
 #include "graphics/GVShapeLayer.h"
+#include "graphics/GVShapePaletteInterface.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
@@ -573,6 +574,23 @@ bool GVShapeLayer::pasteGraphicsFromPasteboard(const ns::Pasteboard &pasteboard)
     if (type.isEmpty()) return false;
     const QVariantList list =
         shapeLayerDictionaryFromData(pasteboard.dataForType(type)).value(GVGraphicsListKey).toList();
+    // A lone text box pasted over graphics gets a shape layer of its own, named after its text (boxes
+    // keep their text under "RTFD", older ones under "Text"); this layer stays as it is.
+    if (list.size() == 1 && !graphics_.empty()) {
+        const QVariantMap box = list.front().toMap();
+        GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(document().get());
+        if ((box.contains(QStringLiteral("Text")) || box.contains(QStringLiteral("RTFD"))) && palette)
+            if (auto made = std::dynamic_pointer_cast<GVShapeLayer>(palette->addShapeLayer());
+                made && made.get() != this) {
+                made->pasteGraphicsFromPasteboard(pasteboard);
+                for (const GVGraphicPtr &graphic : made->graphics())
+                    if (const QString text = graphic->textString(); !text.trimmed().isEmpty()) {
+                        made->setLayerName(text);
+                        break;
+                    }
+                return true;
+            }
+    }
     if (!list.isEmpty()) {
         clearSelection();
         auto document = this->document();
