@@ -10,6 +10,7 @@
 #include "document/GVDocumentScripting.h"
 #include "document/GVMiscDocument.h"
 #include "export/GVWebExportRegistration.h"
+#include "filterstack/GVQuickProcessController.h"
 #include "filterstack/GVZaredaViewController.h"
 #include "foundation/GVLog.h"
 #include "graphics/GVShapeLayerScripting.h"
@@ -129,6 +130,8 @@ void GVRegisterProgram() {
     GVShapePaletteViewController::registerPaletteClass();
     // The filter palette and its input rows by name.
     GVRegisterFilterPaletteClasses();
+    // Return over a shape layer's graphics (and Shape > Quick Process) opens the quick-process panel.
+    GVQuickProcessController::install();
     // Every layer shows in the layers list through its own row controller.
     GVLayersListCellViewController::registerWithLayers();
     // New Image, Image Size, Canvas Size and the progress sheet.

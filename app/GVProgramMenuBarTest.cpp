@@ -172,6 +172,8 @@ const QMap<QString, Expected> &expectedStates() {
         {"Shape > Duplicate", {false, "no shape layer"}},
         {"Shape > Convert to Path Text", {false, "no shape layer"}},
         {"Shape > Convert to Circle Text", {false, "no shape layer"}},
+        {"Shape > Invert Circle Text", {false, "no shape layer"}},
+        {"Shape > Quick Process…", {false, "no shape layer"}},
         {"Shape > Path > Convert to Bezier Path", {false, "no shape layer"}},
         {"Shape > Path > Reverse Path", {false, "no shape layer"}},
         {"Shape > Path > Simplify Path", {false, "no shape layer"}},
@@ -606,3 +608,32 @@ TEST_F(MenuBarTest, TheFontManagersBoldAndUnderlineReachTheSelectedTextThroughTh
 }
 
 } // namespace
+
+// A processor chain copied from one shape layer (the processor palette's cog menu copies it) pastes
+// onto the selected shape layer, after the processors it already has; a bitmap layer takes none.
+TEST_F(MenuBarTest, APastedProcessorChainGoesOntoTheSelectedShapeLayer) {
+    auto document = openUntitled(QSizeF(64, 48), false);
+    ASSERT_TRUE(document);
+    const std::shared_ptr<GVShapeLayer> from = newShapeLayerFromTheMenu(document);
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(from->callProcessFilter(QStringLiteral("GVShapeOrderFlipProcessor")));
+    ASSERT_TRUE(from->callProcessFilter(QStringLiteral("GVShapeTranslateProcessor")));
+    auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
+    ASSERT_TRUE(from->copyShapeProcessorsToPasteboard(*pasteboard));
+    const std::shared_ptr<GVShapeLayer> onto = newShapeLayerFromTheMenu(document);
+    ASSERT_TRUE(onto && onto != from);
+    ASSERT_TRUE(onto->callProcessFilter(QStringLiteral("GVShapeScaleProcessor")));
+    document->selectLayer(onto);
+    spinEvents(5);
+    const size_t layers = document->layers().size();
+    document->pasteReturningLayer(*pasteboard);
+    spinEvents(5);
+    QStringList chain;
+    for (const auto &processor : onto->processors())
+        chain << processor->className();
+    EXPECT_EQ(chain, (QStringList{"GVShapeScaleProcessor", "GVShapeOrderFlipProcessor",
+                                  "GVShapeTranslateProcessor"}));
+    EXPECT_EQ(document->layers().size(), layers) << "no layer is made";
+    EXPECT_EQ(from->processors().size(), 2u);
+    pasteboard->releaseGlobally();
+}

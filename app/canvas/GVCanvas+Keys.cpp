@@ -102,6 +102,7 @@ const QStringList &GVCanvas::relayedShapeActions() {
         QStringLiteral("pixelAlignAllBezierAnchors:"),
         QStringLiteral("halfPixelAlignAllBezierAnchors:"),
         QStringLiteral("toggleCircleBoxedText:"),
+        QStringLiteral("toggleCircleTextInverted:"),
         // The font manager's trait and font requests over the selected text graphics.
         QStringLiteral("changeFont:"),
     };

@@ -72,6 +72,8 @@ bool GVCanvas::validateMenuItem(ns::MenuItem *item) {
     const bool bitmap = current && current->isBitmap();
     if (const auto &title = processingHooks().menuItemTitle; title && current)
         if (const QString named = title(*current, action); !named.isEmpty()) item->setTitle(named);
+    if (const auto &state = processingHooks().menuItemState; state && current)
+        if (const int mark = state(*current, action); mark >= 0) item->setState(mark);
 
     if (is("callProcessFilter:")) {
         const QVariant processor = item->representedObject();

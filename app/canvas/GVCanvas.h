@@ -1074,6 +1074,8 @@ public:
         std::function<bool(GVLayer &)> someSelectedGraphicHasNaturalSize;
         // The title the layer gives an item of the action over its selection; empty keeps the item's.
         std::function<QString(GVLayer &, const QString &action)> menuItemTitle;
+        // The check mark the layer gives an item of the action: 1 on, 0 off, -1 keeps the item's.
+        std::function<int(GVLayer &, const QString &action)> menuItemState;
         // A text style file (its path) applied to the layer's selected text.
         std::function<void(GVLayer &, const QString &path)> applyTextStyleFile;
         std::function<std::shared_ptr<GVLayer>(GVDocument &)> newShapeLayerFromSelectionShouldCut;

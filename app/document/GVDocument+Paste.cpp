@@ -143,7 +143,10 @@ std::shared_ptr<GVLayer> GVDocument::pasteReturningLayer(const ns::Pasteboard &p
         for (const auto &layer : selectedLayers())
             layer->readLayerStyleFromPasteboard(pasteboard.mimeData());
     } else if (type == layerProcessListTag) {
-        // Only shape layers read processor chains; none exist yet.
+        // Processor chains go onto the selected shape layers; other layers have no chain.
+        if (const auto &paste = GVInstalledShapeGraphicsPasteboard().pasteProcessors)
+            for (const auto &layer : selectedLayers())
+                if (layer->isShape()) paste(*layer, pasteboard);
     } else if (type == colorType) {
         const QMimeData *data = pasteboard.mimeData();
         const QColor color = data ? qvariant_cast<QColor>(data->colorData()) : QColor();

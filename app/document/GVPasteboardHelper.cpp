@@ -162,6 +162,8 @@ void GVInstallClipboardServices() {
         if (auto document = std::dynamic_pointer_cast<GVDocument>(layer->document()))
             document->selectLayer(layer);
     };
+    // The shape layer's reader, installed by its own registration, stays.
+    services.shapeGraphicsReader = GVLayerInsertion().shapeGraphicsReader;
     GVSetLayerInsertionServices(std::move(services));
     GVSetLayerImageProvider([](const QString &sessionId) -> cg::ImageRef {
         auto layer = layerForSessionId(sessionId);

@@ -22,6 +22,9 @@ struct GVShapeGraphicsPasteboard {
     // graphics, which move in front of the layer's own in their order (undoable); false when either is
     // no shape layer or the layer is locked and stays so.
     std::function<bool(GVLayer &layer, GVLayer &other)> mergeShapeLayer;
+    // Appends the processor chain on the pasteboard ("orvia.layerProcessList") to the shape layer;
+    // false when the layer is no shape layer or the chain held no processor it could make.
+    std::function<bool(GVLayer &layer, const ns::Pasteboard &pasteboard)> pasteProcessors;
 };
 void GVSetShapeGraphicsPasteboard(GVShapeGraphicsPasteboard operations);
 const GVShapeGraphicsPasteboard &GVInstalledShapeGraphicsPasteboard();

@@ -318,6 +318,11 @@ public:
     virtual bool toggleWholeTextUnderline() { return false; }
     // The text's alignment: 0 left, 1 right, 2 centre, 3 justified. Graphics without text ignore it.
     virtual void setTextAlignment(int) {}
+    // A text on a circle runs inside its circle when inverted; whether this graphic is such a text,
+    // and its side. Other graphics answer false and ignore the setter.
+    virtual bool isTextOnCircle() const { return false; }
+    virtual bool textOnCircleIsInverted() const { return false; }
+    virtual void setTextOnCircleInverted(bool) {}
     // Steps the kerning, the line spacing or the baseline offset of the whole text by the amount, or
     // removes its kerning, inside the caller's change transaction. Graphics without text ignore them.
     virtual void stepKerningBy(double) {}

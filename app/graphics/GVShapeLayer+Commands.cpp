@@ -10,6 +10,7 @@
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVShapeImage.h"
 #include "graphics/GVShapeLayer.h"
+#include "graphics/GVShapePaletteInterface.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
@@ -141,6 +142,8 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("underline:"), {[](GVShapeLayer &l) { l.underline(); }, 1}},
         {QStringLiteral("showQuickProcessPanel:"), {[](GVShapeLayer &l) { l.showQuickProcessPanel(); }, 0}},
         {QStringLiteral("toggleCircleBoxedText:"), {[](GVShapeLayer &l) { l.toggleCircleBoxedText(); }, 1}},
+        {QStringLiteral("toggleCircleTextInverted:"),
+         {[](GVShapeLayer &l) { l.toggleCircleTextInverted(); }, 1}},
         // Text spacing of the selected text graphics: steps of 10 with Shift, else 1.
         {QStringLiteral("tightenKerning:"),
          {[](GVShapeLayer &l) { l.adjustKerningForSelectedGraphicsInDirection(-textStep(l)); }, 1}},
@@ -571,6 +574,23 @@ bool GVShapeLayer::pasteGraphicsFromPasteboard(const ns::Pasteboard &pasteboard)
     if (type.isEmpty()) return false;
     const QVariantList list =
         shapeLayerDictionaryFromData(pasteboard.dataForType(type)).value(GVGraphicsListKey).toList();
+    // A lone text box pasted over graphics gets a shape layer of its own, named after its text (boxes
+    // keep their text under "RTFD", older ones under "Text"); this layer stays as it is.
+    if (list.size() == 1 && !graphics_.empty()) {
+        const QVariantMap box = list.front().toMap();
+        GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(document().get());
+        if ((box.contains(QStringLiteral("Text")) || box.contains(QStringLiteral("RTFD"))) && palette)
+            if (auto made = std::dynamic_pointer_cast<GVShapeLayer>(palette->addShapeLayer());
+                made && made.get() != this) {
+                made->pasteGraphicsFromPasteboard(pasteboard);
+                for (const GVGraphicPtr &graphic : made->graphics())
+                    if (const QString text = graphic->textString(); !text.trimmed().isEmpty()) {
+                        made->setLayerName(text);
+                        break;
+                    }
+                return true;
+            }
+    }
     if (!list.isEmpty()) {
         clearSelection();
         auto document = this->document();
@@ -650,6 +670,8 @@ bool GVShapeLayer::validateMenuItem(const QString &action) {
         return !selectedGraphics_.empty();
     if (action == QLatin1String("showQuickProcessPanel:")) return canShowQuickProcessPanel();
     if (action == QLatin1String("toggleCircleBoxedText:")) return canToggleCircleBoxedText();
+    if (action == QLatin1String("toggleCircleTextInverted:"))
+        return selectedGraphic() && selectedGraphic()->isTextOnCircle();
     if (action == QLatin1String("textStyleAction:"))
         return selectedGraphic() && selectedGraphic()->isTextArea();
     // Dividing cuts exactly two graphics apart along each other's outline.

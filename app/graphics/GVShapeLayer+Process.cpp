@@ -220,6 +220,25 @@ void GVShapeLayer::setProcessPrototypeGraphic(const std::shared_ptr<GVProcessorP
     processPrototype_ = prototype;
 }
 
+// ---- Activation ------------------------------------------------------------------------------------
+
+void GVShapeLayer::activate(qint64 currentEventNumber, int currentEventType) {
+    if (const auto prototype = processPrototypeGraphic())
+        if (GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(document().get()))
+            palette->registerShapeChangeGraphic(prototype);
+    GVLayer::activate(currentEventNumber, currentEventType);
+}
+
+void GVShapeLayer::unactivate() {
+    if (const auto prototype = processPrototypeGraphic())
+        if (GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(document().get()))
+            palette->unregisterShapeChangeGraphic(prototype);
+    if (active() && !processingChain_.empty())
+        if (GVLayerCanvasServices *canvas = canvasServices())
+            canvas->setSurfaceNeedsDisplayInCanvasRect(document() ? document()->canvasBounds() : frame());
+    GVLayer::unactivate();
+}
+
 // ---- Running the chain ------------------------------------------------------------------------------
 
 GVShapeLayer::ProcessSnapshot GVShapeLayer::takeProcessSnapshot() {
@@ -229,7 +248,9 @@ GVShapeLayer::ProcessSnapshot GVShapeLayer::takeProcessSnapshot() {
         auto prototype = std::make_shared<GVProcessorPrototypeShape>();
         prototype->setLayer(this);
         if (GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(document().get())) {
-            palette->registerShapeChangeGraphic(prototype);
+            // Only the active layer's prototype takes the palette's style changes (activation
+            // registers it from then on).
+            if (active()) palette->registerShapeChangeGraphic(prototype);
             if (palette->placeholderGraphic())
                 prototype->takeValuesFromGraphic(palette->placeholderGraphic().get(), true);
         }

@@ -90,6 +90,25 @@ bool GVShapeLayer::canToggleCircleBoxedText() const {
     });
 }
 
+void GVShapeLayer::toggleCircleTextInverted() {
+    const bool any = std::any_of(selectedGraphics_.begin(), selectedGraphics_.end(),
+                                 [](const GVGraphicPtr &graphic) { return graphic->isTextOnCircle(); });
+    if (!any || checkIfLockedAndStopIfUnlockDeclined()) return;
+    const std::vector<GVGraphicPtr> selected = selectedGraphics_;
+    for (const GVGraphicPtr &graphic : selected)
+        if (graphic->isTextOnCircle()) graphic->setTextOnCircleInverted(!graphic->textOnCircleIsInverted());
+    if (auto document = this->document())
+        document->setUndoActionName(KLLocalizedString("Invert Circle Text"));
+}
+
+int GVShapeLayer::menuItemState(const QString &action) const {
+    if (action == QLatin1String("toggleCircleTextInverted:")) {
+        const GVGraphicPtr graphic = selectedGraphic();
+        return graphic && graphic->isTextOnCircle() && graphic->textOnCircleIsInverted() ? 1 : 0;
+    }
+    return -1;
+}
+
 void GVShapeLayer::toggleCircleBoxedText() {
     const GVGraphicPtr first = firstSelectedTextArea(selectedGraphics_);
     if (!first || checkIfLockedAndStopIfUnlockDeclined()) return;

@@ -11,6 +11,7 @@
 #include "layers/GVImageAccumulator.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVLayerFactories.h"
+#include "layers/GVLayerInsertionServices.h"
 #include "ns/Dispatch.h"
 #include "ns/UndoManager.h"
 
@@ -548,6 +549,21 @@ void GVShapeLayer::cropLayerToRect(const QRectF &rect) {
 }
 
 void GVRegisterShapeLayer() {
+    // Shape graphics pasted or dropped into a group become a shape layer of their own.
+    GVLayerInsertionServices insertion = GVLayerInsertion();
+    insertion.shapeGraphicsReader = [](GVDocumentInterface &document,
+                                       const ns::Pasteboard &pasteboard) -> std::shared_ptr<GVLayer> {
+        auto layer = GVShapeLayer::layerWithSize(document.canvasBounds().size(), document.shared_from_this());
+        // Filling the new layer is no step of its own: the group's insertion of it is the step.
+        const std::shared_ptr<ns::UndoManager> undo = document.sharedUndoManager();
+        if (undo) undo->disableUndoRegistration();
+        const bool pasted = layer->pasteGraphicsFromPasteboard(pasteboard);
+        if (undo) undo->enableUndoRegistration();
+        if (!pasted || layer->graphics().empty()) return nullptr;
+        layer->clearSelection();
+        return layer;
+    };
+    GVSetLayerInsertionServices(std::move(insertion));
     GVRegisterLayerFactory(
         GVShapeLayerUTI, [](QSizeF size, const std::shared_ptr<GVDocumentInterface> &document) {
             return std::static_pointer_cast<GVLayer>(GVShapeLayer::layerWithSize(size, document));
@@ -568,5 +584,9 @@ void GVRegisterShapeLayer() {
                                       auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
                                       auto *from = dynamic_cast<GVShapeLayer *>(&other);
                                       return shapes && from && shapes->pasteOnShapeLayer(*from);
+                                  },
+                                  [](GVLayer &layer, const ns::Pasteboard &pasteboard) {
+                                      auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
+                                      return shapes && shapes->readShapeProccessorsFromPasteboard(pasteboard);
                                   }});
 }

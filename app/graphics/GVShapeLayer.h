@@ -673,6 +673,13 @@ public:
     // Each keeps its style and text, takes its place and is selected; one named step.
     bool canToggleCircleBoxedText() const;
     void toggleCircleBoxedText();
+    // `toggleCircleTextInverted:`: every selected circle text goes to the other side of its circle, one
+    // undo step "Invert Circle Text". Enabled while the selected graphic is a circle text.
+    void toggleCircleTextInverted();
+    // The check mark an item of the action shows over the selection: 1 on, 0 off, -1 none of the
+    // layer's (the item keeps its own). The inversion item is on while the selected circle text is
+    // inverted.
+    int menuItemState(const QString &action) const;
     // `textStyleAction:` with the path of a style file (an RTF file of the text styles folder): the
     // attributes of its first character go over the selected text area's whole text, or over its
     // editor's selection while it is edited in place (the selection is kept). A path that is missing,
@@ -750,6 +757,10 @@ public:
     std::vector<GVGraphicPtr> shownGraphics();
     std::shared_ptr<GVProcessorPrototypeShape> processPrototypeGraphic() const;
     void setProcessPrototypeGraphic(const std::shared_ptr<GVProcessorPrototypeShape> &prototype);
+    // While the layer is the active one its prototype graphic (when it has one) takes the palette's
+    // style changes; leaving, a layer with processors redraws its surface (the handles go).
+    void activate(qint64 currentEventNumber = 0, int currentEventType = 0) override;
+    void unactivate() override;
     // What one processing run reads: clones of the enabled processors and the values they would
     // otherwise read from the interface. Taken on the main thread.
     struct ProcessSnapshot {

@@ -4,6 +4,7 @@
 
 #include "ci/CIVector.h"
 #include "graphics/GVShapeDistributeProcessor.h"
+#include "graphics/GVShapeDuplicatorProcessor.h"
 #include "graphics/GVShapeGeometryProcessors.h"
 #include "graphics/GVShapeProcessor.h"
 #include "graphics/GVShapeProcessorRegistry.h"
@@ -41,6 +42,7 @@ template <class T> void registerWithRuntime(const QString &name) {
 void GVRegisterShapeProcessors() {
     GVRegisterGeometryShapeProcessors();
     GVRegisterDistributeShapeProcessors();
+    GVRegisterDuplicatorShapeProcessor();
     static std::once_flag runtimeOnce;
     std::call_once(runtimeOnce, [] {
         ns::ObjectRuntime::shared().registerClass<GVShapeProcessor>(QStringLiteral("GVShapeProcessor"));
@@ -54,5 +56,6 @@ void GVRegisterShapeProcessors() {
             QStringLiteral("GVShapeHorizontileDistributeProcessor"));
         registerWithRuntime<GVShapeVerticalDistributeProcessor>(
             QStringLiteral("GVShapeVerticalDistributeProcessor"));
+        registerWithRuntime<GVShapeDuplicatorProcessor>(QStringLiteral("GVShapeDuplicatorProcessor"));
     });
 }

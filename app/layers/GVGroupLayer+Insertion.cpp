@@ -244,9 +244,14 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
     if (type.isEmpty()) return nullptr;
 
     if (type == shapeLayerUTI || type == shapeLayerType) {
-        if (services.shapeGraphicsReader) return services.shapeGraphicsReader(*doc, pasteboard);
-        GVLog(QStringLiteral("Pasting shape graphics is not supported yet"));
-        return nullptr;
+        if (!services.shapeGraphicsReader) {
+            GVLog(QStringLiteral("Pasting shape graphics is not supported yet"));
+            return nullptr;
+        }
+        // A new shape layer holding the pasted graphics, at the index like any other insertion.
+        auto layer = services.shapeGraphicsReader(*doc, pasteboard);
+        if (!layer || !addLayer(layer, std::min(index, layers().size()))) return nullptr;
+        return layer;
     }
 
     if (type == fileURLType) {

@@ -522,8 +522,11 @@ public:
     void copyLayerStyle();
     bool readLayerStyleFromPasteboard(const QMimeData *pasteboard);
     virtual QString descriptionForSupportWithIndent(int indent) const;
-    void activate(qint64 currentEventNumber = 0, int currentEventType = 0);
-    void unactivate() { setActive(false); }
+    // The document made the layer its active layer, or stopped doing so. A kind of layer that hands
+    // something to the palettes while it is active (the shape layer's processor style graphic) does
+    // so here, then calls these.
+    virtual void activate(qint64 currentEventNumber = 0, int currentEventType = 0);
+    virtual void unactivate() { setActive(false); }
 
     // ==== Image and style-chain rendering (GVLayer+Rendering.cpp) ====
     // The source image; the base answers the document's empty base image.

@@ -45,8 +45,9 @@ struct GVLayerInsertionServices {
     std::function<void(const std::shared_ptr<GVDocumentInterface> &document)> closeHiddenDocument;
     // The palette controller selects the new layer alone.
     std::function<void(const std::shared_ptr<GVLayer> &layer)> selectLayer;
-    // Readers of pasted shape graphics and SVG files (the shape and SVG subsystems install them): the
-    // layer made, or none. Without a reader the paste logs that the type is not supported yet.
+    // The reader of pasted shape graphics (the shape layer's registration installs it): a new shape
+    // layer holding them, not yet in any group, or none when nothing could be read. Without a reader
+    // the paste logs that the type is not supported yet.
     std::function<std::shared_ptr<GVLayer>(GVDocumentInterface &document, const ns::Pasteboard &pasteboard)>
         shapeGraphicsReader;
 };

@@ -359,6 +359,10 @@ ns::Menu *build() {
                         {"Convert to Path Text", "convertSelectedShapeToBezierText:"},
                         // Retitled by the selection: "Convert To Boxed Text" over a circle text.
                         {"Convert to Circle Text", "toggleCircleBoxedText:"},
+                        // Checked while the selected circle text runs inside its circle.
+                        {"Invert Circle Text", "toggleCircleTextInverted:"},
+                        {"", ""},
+                        {"Quick Process…", "showQuickProcessPanel:"},
                     });
     // The selected shapes' outlines as bezier paths, and their anchors; the two alignments are
     // retitled for the selected anchors alone when only those are aligned.

@@ -43,6 +43,9 @@ public:
     void setInvert(bool flag);
     // The invert button's click: the other side of the circle, one undo step "Invert".
     void toggleInvert();
+    bool isTextOnCircle() const override { return true; }
+    bool textOnCircleIsInverted() const override { return invert(); }
+    void setTextOnCircleInverted(bool flag) override { setInvert(flag); }
     // The square around the circle; rotatedBounds is the same square.
     QRectF bounds() const override;
     QRectF rotatedBounds() const override { return bounds(); }

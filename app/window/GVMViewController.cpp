@@ -732,6 +732,10 @@ void GVRegisterProcessorPaletteClasses() {
         const auto *shapes = dynamic_cast<const GVShapeLayer *>(&layer);
         return shapes ? shapes->menuItemTitle(action) : QString();
     };
+    canvas.menuItemState = [](GVLayer &layer, const QString &action) {
+        const auto *shapes = dynamic_cast<const GVShapeLayer *>(&layer);
+        return shapes ? shapes->menuItemState(action) : -1;
+    };
     canvas.validateProcessorItem = [](const QVariant &processor, ns::MenuItem *, GVLayer &layer) {
         return dynamic_cast<GVShapeLayer *>(&layer) &&
                GVShapeProcessorRegistry::shared().hasClass(processor.toString());

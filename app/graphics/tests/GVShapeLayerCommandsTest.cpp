@@ -638,3 +638,28 @@ TEST(GVShapeLayerCommands, ReturnEditsTheOneSelectedTextBoxAndBackTabSelectsTheN
     ASSERT_EQ(f.layer->selectedGraphics().size(), 1u);
     EXPECT_NE(f.layer->selectedGraphic(), text);
 }
+
+TEST(GVShapeLayerCommands, GraphicsPastedIntoAGroupBecomeAShapeLayerOfTheirOwnAtTheIndex) {
+    CommandsFixture f;
+    f.select("CA");
+    auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
+    ASSERT_TRUE(f.layer->copyGraphicsToPasteboard(*pasteboard));
+    GVGroupLayer &base = *f.document->base;
+    ASSERT_EQ(base.layers().size(), 1u);
+    const auto made = base.insertImageFromPasteboard(*pasteboard, 0, std::nullopt, false);
+    const auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(made);
+    ASSERT_TRUE(shapes) << "a shape layer, not pixels";
+    ASSERT_EQ(base.layers().size(), 2u);
+    EXPECT_EQ(base.layers()[0], made) << "at the index given";
+    EXPECT_EQ(base.layers()[1], f.layer);
+    ASSERT_EQ(shapes->graphics().size(), 2u);
+    QList<QRectF> bounds;
+    for (const auto &graphic : shapes->graphics())
+        bounds << graphic->bounds();
+    std::sort(bounds.begin(), bounds.end(), [](const QRectF &l, const QRectF &r) { return l.x() < r.x(); });
+    EXPECT_EQ(bounds, (QList<QRectF>{f.a->bounds(), f.c->bounds()}));
+    EXPECT_NE(shapes->graphics()[0], f.a) << "copies, not the graphics themselves";
+    EXPECT_TRUE(shapes->selectedGraphics().empty());
+    EXPECT_EQ(f.layer->graphics().size(), 4u) << "the copied layer keeps its graphics";
+    pasteboard->releaseGlobally();
+}

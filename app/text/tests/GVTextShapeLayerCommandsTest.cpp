@@ -5,10 +5,16 @@
 #include "../../../platform/ns/tests/TextTestSupport.h"
 
 #include "bezier/KLBezierPath.h"
+#include "document/GVImageHelpers.h"
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "graphics/tests/GraphicsTestSupport.h"
+#include "graphics/tests/ShapePaletteTestSupport.h"
+#include "ns/KeyedArchive.h"
+#include "ns/Pasteboard.h"
+#include "ns/PropertyList.h"
+#include "ns/UndoManager.h"
 #include "text/GVBezierText.h"
 #include "text/GVCircleText.h"
 #include "text/GVTextArea.h"
@@ -215,4 +221,125 @@ TEST(GVTextShapeLayerCircleBoxed, TheFirstSelectedTextAreaDecidesTheTitleAndWhic
     EXPECT_DOUBLE_EQ(round->radius(), 60);
     EXPECT_EQ(round->fillColor(), boxed->fillColor()) << "the style comes along";
     EXPECT_EQ(b.layer->graphics()[2], rectangle);
+}
+
+TEST(GVTextShapeLayerCircleInverted,
+     EverySelectedCircleTextGoesToTheOtherSideAsOneStepAndTheItemShowsTheSide) {
+    BooleanLayer b;
+    auto makeCircle = [](QPointF centre, bool inverted) {
+        auto circle = std::make_shared<GVCircleText>();
+        circle->setLocation(centre);
+        circle->setRadius(40);
+        circle->setContents(
+            ns::AttributedString("Ring", {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(12))}}));
+        circle->setInvert(inverted);
+        return circle;
+    };
+    auto outside = makeCircle(QPointF(100, 100), false);
+    auto inside = makeCircle(QPointF(250, 100), true);
+    auto rectangle = cover(QRectF(300, 10, 20, 20));
+    b.layer->setGraphicsIgnoringUndo({outside, inside, rectangle});
+    b.document->undoManager()->removeAllActions();
+    const QString action = QStringLiteral("toggleCircleTextInverted:");
+
+    // Only a selected circle text enables the item; its check mark is that text's side.
+    struct Case {
+        const char *name;
+        std::vector<GVGraphicPtr> selection;
+        bool enabled;
+        int state;
+    };
+    for (const Case &c : {Case{"nothing", {}, false, 0}, Case{"a rectangle", {rectangle}, false, 0},
+                          Case{"outside first", {outside, inside}, true, 0},
+                          Case{"inside first", {inside, rectangle}, true, 1}}) {
+        b.layer->clearSelection();
+        b.layer->appendGraphicsToSelection(c.selection);
+        EXPECT_EQ(b.layer->validateMenuItem(action), c.enabled) << c.name;
+        EXPECT_EQ(b.layer->menuItemState(action), c.state) << c.name;
+    }
+
+    // Both circles and the rectangle selected: each circle flips on its own, the rectangle is left.
+    b.layer->clearSelection();
+    b.layer->appendGraphicsToSelection({outside, inside, rectangle});
+    const QRectF rectangleBounds = rectangle->bounds();
+    b.layer->performCanvasAction(action);
+    EXPECT_TRUE(outside->invert());
+    EXPECT_FALSE(inside->invert());
+    EXPECT_EQ(rectangle->bounds(), rectangleBounds);
+    ns::UndoManager *undo = b.document->undoManager();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Invert Circle Text"));
+    undo->undo();
+    EXPECT_FALSE(outside->invert());
+    EXPECT_TRUE(inside->invert());
+    EXPECT_FALSE(undo->canUndo()) << "one step for the whole selection";
+}
+
+namespace {
+
+// The window's part of a paste: Layer > New Shape Layer, above the current one.
+class AddingPalette : public FakePalette {
+public:
+    std::shared_ptr<FakeDocument> document;
+    std::vector<std::shared_ptr<GVShapeLayer>> added;
+    std::shared_ptr<GVLayer> addShapeLayer() override {
+        auto layer = GVShapeLayer::layerWithSize(QSizeF(400, 300), document);
+        document->base->addLayer(layer);
+        added.push_back(layer);
+        return layer;
+    }
+};
+
+} // namespace
+
+TEST(GVTextShapeLayerPaste, ALoneTextBoxPastedOverGraphicsGetsANewLayerNamedAfterItsText) {
+    struct Case {
+        const char *name;
+        bool keepOnlyOlderTextKey;
+        bool layerHasGraphics;
+        bool newLayer;
+    };
+    for (const Case &c :
+         {Case{"current box (RTFD)", false, true, true}, Case{"older box (Text)", true, true, true},
+          Case{"onto an empty layer", false, false, false}}) {
+        BooleanLayer b;
+        AddingPalette palette;
+        palette.document = b.document;
+        GVShapePaletteInterface::installProvider(
+            [&palette](const GVDocumentInterface *) { return &palette; });
+        auto rectangle = cover(QRectF(300, 10, 20, 20));
+        if (c.layerHasGraphics) b.layer->setGraphicsIgnoringUndo({rectangle});
+
+        // The pasteboard holds one text box.
+        auto box = std::make_shared<GVTextArea>();
+        box->setBounds(QRectF(10, 10, 120, 40));
+        box->setContents(ns::AttributedString(
+            "  Hello there", {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(12))}}));
+        QVariantMap archived = box->propertyListRepresentation();
+        if (c.keepOnlyOlderTextKey) {
+            archived.remove(QStringLiteral("RTFD"));
+            archived.insert(QStringLiteral("Text"),
+                            ns::KeyedArchive::archivedDataWithRootObject(QStringLiteral("  Hello there")));
+        }
+        auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
+        pasteboard->declareTypes({GVShapeLayerPasteboardType});
+        pasteboard->setData(
+            ns::PropertyList::dataWithPropertyList(QVariantMap{{GVGraphicsListKey, QVariantList{archived}}},
+                                                   ns::PropertyList::Format::XML),
+            GVShapeLayerPasteboardType);
+
+        ASSERT_TRUE(b.layer->pasteGraphicsFromPasteboard(*pasteboard)) << c.name;
+        if (c.newLayer) {
+            ASSERT_EQ(palette.added.size(), 1u) << c.name;
+            const auto &made = palette.added.front();
+            ASSERT_EQ(made->graphics().size(), 1u) << c.name;
+            EXPECT_EQ(made->graphics().front()->textString(), QStringLiteral("  Hello there")) << c.name;
+            EXPECT_EQ(made->layerName(), QStringLiteral("  Hello there")) << c.name;
+            EXPECT_EQ(b.layer->graphics().size(), 1u) << c.name << ": the layer pasted onto stays as it was";
+        } else {
+            EXPECT_TRUE(palette.added.empty()) << c.name;
+            EXPECT_EQ(b.layer->graphics().size(), 1u) << c.name;
+        }
+        GVShapePaletteInterface::installProvider(nullptr);
+        pasteboard->releaseGlobally();
+    }
 }

@@ -181,13 +181,14 @@ TEST(GVWindowMenus, TheProcessMenuListsTheProcessorsAndFlattensTheCurrentShapeLa
     for (ns::MenuItem *each : process->items())
         if (each->actionName() == QLatin1String("callProcessFilter:"))
             classes << each->representedObject().toString();
-    // The registered ones in their groups' order: order, reverse; translate, scale; rotate, flip and the
-    // two distributions.
+    // The registered ones in their groups' order: duplicate; order, reverse; translate, scale; rotate,
+    // flip and the two distributions.
     EXPECT_EQ(
         classes,
-        (QStringList{QStringLiteral("GVShapeOrderProcessor"), QStringLiteral("GVShapeOrderFlipProcessor"),
-                     QStringLiteral("GVShapeTranslateProcessor"), QStringLiteral("GVShapeScaleProcessor"),
-                     QStringLiteral("GVShapeAttributeProcessor"), QStringLiteral("GVShapeFlipProcessor"),
+        (QStringList{QStringLiteral("GVShapeDuplicatorProcessor"), QStringLiteral("GVShapeOrderProcessor"),
+                     QStringLiteral("GVShapeOrderFlipProcessor"), QStringLiteral("GVShapeTranslateProcessor"),
+                     QStringLiteral("GVShapeScaleProcessor"), QStringLiteral("GVShapeAttributeProcessor"),
+                     QStringLiteral("GVShapeFlipProcessor"),
                      QStringLiteral("GVShapeHorizontileDistributeProcessor"),
                      QStringLiteral("GVShapeVerticalDistributeProcessor")}));
     ASSERT_TRUE(w.item("Process", "toggleShapeProcessorPalette:"));
