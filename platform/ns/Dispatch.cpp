@@ -175,7 +175,9 @@ void dispatchApply(size_t count, const std::function<void(size_t)> &body) {
 
 void dispatchApplyForPainting(size_t count, const std::function<void(size_t)> &body) {
     if (count == 0) return;
-    if (count == 1) {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const bool inPool = pool->contains(QThread::currentThread());
+    if (count == 1 && inPool) {
         body(0);
         return;
     }
@@ -183,8 +185,6 @@ void dispatchApplyForPainting(size_t count, const std::function<void(size_t)> &b
     // is one of its own; painting already spread over the pool then fills on the thread that paints.
     // A caller from outside the pool waits rather than paint (its fills would queue behind the bodies
     // and hold the last body up), unless the pool has no thread free, when it does all the work.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const bool inPool = pool->contains(QThread::currentThread());
     const size_t helpers =
         std::min<size_t>(inPool ? count - 1 : count, size_t(std::max(1, pool->maxThreadCount())));
     applyOnPool(pool, count, body, helpers, inPool, true);
@@ -250,6 +250,45 @@ void SerialQueue::async(Block block) {
         }
     }
     if (start) serialQueuePool()->start([state = state_] { drainQueue(state); });
+}
+
+void SerialQueue::syncHereWhenIdle(const Block &block) {
+    if (isCurrent()) {
+        block();
+        return;
+    }
+    {
+        std::unique_lock lock(state_->mutex);
+        if (!state_->running && state_->pending.empty()) {
+            // An idle queue runs the block here, on the calling thread, as the queue: the caller waits
+            // for it either way, and handing it to a pool thread only adds that thread's wake-up (long
+            // on a busy machine). Blocks queued meanwhile wait for it and then run on a pool thread.
+            state_->running = true;
+            lock.unlock();
+            struct Finish {
+                const std::shared_ptr<State> &state;
+                const State *previous;
+                ~Finish() {
+                    currentQueue = previous;
+                    bool start = false;
+                    {
+                        std::lock_guard guard(state->mutex);
+                        if (state->pending.empty()) {
+                            state->running = false;
+                            state->idle.notify_all();
+                        } else {
+                            start = true;
+                        }
+                    }
+                    if (start) serialQueuePool()->start([state = state] { drainQueue(state); });
+                }
+            } finish{state_, currentQueue};
+            currentQueue = state_.get();
+            block();
+            return;
+        }
+    }
+    sync(block);
 }
 
 void SerialQueue::sync(const Block &block) {

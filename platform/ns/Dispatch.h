@@ -65,6 +65,10 @@ public:
     void async(Block block);
     // Runs the block on the queue and waits for it; inline when already on this queue.
     void sync(const Block &block);
+    // As sync, but an idle queue runs the block on the calling thread, as the queue (isCurrent() holds
+    // and no other block of the queue runs meanwhile), for blocks that need no thread of their own:
+    // the caller waits either way, and a pool thread's wake-up is long on a busy machine.
+    void syncHereWhenIdle(const Block &block);
     bool isCurrent() const;
     // Waits until every block queued so far has run.
     void waitUntilEmpty();
