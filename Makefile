@@ -33,9 +33,9 @@ TSAN_DIALOGS_TESTS ?= GVDataMerge.NamesFromTheFileStayInsideTheFolderAndNeverOve
   GVDataMerge.AWriteThatFailsEndsWithTheErrorAlert
 # The shape layer's passes, whose bands are drawn at once while the main thread edits between them, and
 # processing passes that run a snapshot of the processor chain while the main thread edits the chain.
-TSAN_GRAPHICS_TESTS ?= GVShapeLayerThreads.*
+TSAN_GRAPHICS_TESTS ?= GVShapeLayerThreads.*:GVBezierShapeThreads.*
 # Glyphs of one font drawn, measured and outlined on several threads at once, as the layer's bands do.
-TSAN_CG_TESTS ?= TextDrawing.OneFontDrawnOnSeveralThreadsAtOnce*
+TSAN_CG_TESTS ?= TextDrawing.OneFontDrawnOnSeveralThreadsAtOnce*:Drawing.TheSameStrokesDrawnOnSeveralThreadsAtOnce*
 
 .PHONY: deps configure build run test bench format format-check clean fuzz fuzz-run tsan tsan-build
 

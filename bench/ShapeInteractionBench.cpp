@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -95,6 +96,14 @@ struct InteractionDocument {
 // one drag event (moving or resizing, invalidating) and the frame drawn after it. `target` gives the
 // pointer for a step number (step 0 is where the press was); once the iterations are done a last,
 // untimed drag goes back there before the release, so that every run starts from the same layer.
+// The counter "process_ms" is the processor time of every thread of the process per step (the main
+// thread's alone is the benchmark's CPU column): the drawing threads' share of a step shows there.
+double processCPUms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void runSteps(benchmark::State &state, StepCanvas &canvas, GVShapeLayer &layer,
               const std::function<QPointF(int)> &target, const std::function<void()> &press) {
     Frame frame;
@@ -102,14 +111,19 @@ void runSteps(benchmark::State &state, StepCanvas &canvas, GVShapeLayer &layer,
     bool done = false;
     const QPointF start = target(0);
     QPointF last = start;
+    double cpuStart = 0;
     canvas.next = [&](QPointF *point) -> std::optional<ns::Event> {
         if (step > 0) {
             frame.draw(layer, canvas.overlayRegions);
             canvas.overlayRegions.clear();
+        } else if (!done) {
+            cpuStart = processCPUms();
         }
         if (!done && state.KeepRunning()) {
             last = target(++step);
         } else {
+            if (!done && state.iterations() > 0)
+                state.counters["process_ms"] = (processCPUms() - cpuStart) / double(state.iterations());
             const bool back = !done && last != start;
             done = true;
             last = start;

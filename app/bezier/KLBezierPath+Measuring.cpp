@@ -61,8 +61,9 @@ QRectF quickBox(const KLBezierSegment *s) {
 QRectF KLBezierPath::bounds() const {
     if (!segmentCount_) return nullRect();
     // Measured once per platform path: copies of a shape ask for the bounds of the same path again.
+    std::lock_guard guard(cacheLock_);
     if (!cache_ || !boundsCache_) {
-        const QRectF measured = nspath().bounds();
+        const QRectF measured = nspathLocked().bounds();
         boundsCache_ = measured;
     }
     return *boundsCache_;
@@ -80,7 +81,8 @@ QRectF KLBezierPath::boundsWithControlPoints() const {
 }
 
 const cg::Path &KLBezierPath::outlineCache() const {
-    if (!outlineCache_) outlineCache_ = bezierPathByStrokingPath(nspath());
+    std::lock_guard guard(cacheLock_);
+    if (!outlineCache_) outlineCache_ = bezierPathByStrokingPath(nspathLocked());
     return *outlineCache_;
 }
 
@@ -92,14 +94,18 @@ QRectF KLBezierPath::boundsWithStroke() const {
 
 QRectF KLBezierPath::boundsWithStrokeOfWidth(double width) const {
     if (width <= 0 || segmentCount_ < 2) return bounds();
-    const StrokedBounds *c = strokedBoundsCache_ ? &*strokedBoundsCache_ : nullptr;
-    if (c && c->width == width && c->miterLimit == miterLimit_ && c->join == lineJoinStyle_ &&
-        c->cap == lineCapStyle_)
-        return c->bounds;
+    {
+        std::lock_guard guard(cacheLock_);
+        const StrokedBounds *c = strokedBoundsCache_ ? &*strokedBoundsCache_ : nullptr;
+        if (c && c->width == width && c->miterLimit == miterLimit_ && c->join == lineJoinStyle_ &&
+            c->cap == lineCapStyle_)
+            return c->bounds;
+    }
     cg::Path path = nspath();
     path.setLineWidth(width);
     const cg::Path outline = bezierPathByStrokingPath(path);
     const QRectF measured = outline.elementCount() > 1 ? outline.bounds() : bounds();
+    std::lock_guard guard(cacheLock_);
     strokedBoundsCache_ = StrokedBounds{width, miterLimit_, lineJoinStyle_, lineCapStyle_, measured};
     return measured;
 }

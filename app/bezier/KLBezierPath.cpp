@@ -149,6 +149,12 @@ KLBezierPathRef KLBezierPath::copy() const {
     return p;
 }
 
+KLBezierPathRef KLBezierPath::copyWithoutCaches() const {
+    auto p = bezierPath();
+    p->assignCopyOf(*this, false);
+    return p;
+}
+
 void KLBezierPath::assignCopyOf(const KLBezierPath &source, bool withCaches) {
     if (&source == this) return;
     // The records this path held go back to the spare list and are taken again, so that a copy into a
@@ -217,6 +223,7 @@ void KLBezierPath::assignCopyOf(const KLBezierPath &source, bool withCaches) {
     lineCapStyle_ = source.lineCapStyle_;
     lineJoinStyle_ = source.lineJoinStyle_;
     if (withCaches) {
+        std::lock_guard guard(source.cacheLock_);
         cache_ = source.cache_;
         boundsCache_ = source.boundsCache_;
         outlineCache_ = source.outlineCache_;
@@ -830,6 +837,11 @@ void KLBezierPath::enumerateSegmentsUsingBlock(
 // ---- Platform path ---------------------------------------------------------------------------------
 
 const cg::Path &KLBezierPath::nspath() const {
+    std::lock_guard guard(cacheLock_);
+    return nspathLocked();
+}
+
+const cg::Path &KLBezierPath::nspathLocked() const {
     if (!cache_) {
         cg::Path p;
         p.reserve(size_t(segmentCount_));
@@ -855,10 +867,11 @@ const cg::Path &KLBezierPath::nspath() const {
         boundsCache_.reset();
         strokedBoundsCache_.reset();
     }
-    cache_->setLineJoin(joinOf(lineJoinStyle_));
-    cache_->setMiterLimit(miterLimit_);
-    cache_->setLineCap(capOf(lineCapStyle_));
-    cache_->setLineWidth(lineWidth_);
+    // Written only when they differ, so that the cached path of a shared, unchanged path is only read.
+    if (cache_->lineJoin() != joinOf(lineJoinStyle_)) cache_->setLineJoin(joinOf(lineJoinStyle_));
+    if (cache_->miterLimit() != miterLimit_) cache_->setMiterLimit(miterLimit_);
+    if (cache_->lineCap() != capOf(lineCapStyle_)) cache_->setLineCap(capOf(lineCapStyle_));
+    if (cache_->lineWidth() != lineWidth_) cache_->setLineWidth(lineWidth_);
     return *cache_;
 }
 

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -44,8 +45,11 @@ enum class KLBezierPathError : int {
 // The system's own vector path: a doubly linked list of segments (move, line, cubic curve, close)
 // with stroke attributes, a cached platform path for drawing and caches for measuring. Runs go from a
 // move up to the next move; anchors are the segments that are neither a close nor followed by one.
-// Coordinates are y-up doubles. A path is used by one thread at a time (as a rule the main thread);
-// even the measuring questions write its caches. Held by std::shared_ptr; anchors keep a weak link.
+// Coordinates are y-up doubles. A path is changed by one thread at a time (as a rule the main thread).
+// A path nobody changes any more may be shared between threads (graphic copies share their committed
+// path until one of them writes): copying it, drawing it and the const measuring questions fill the
+// caches they need under a lock of the path's own. The length samples are for a path's one user.
+// Held by std::shared_ptr; anchors keep a weak link.
 // Replaces how openAsSVGDocument opens the file it wrote (by default this program, started with the
 // file as its one argument); tests install a recorder.
 void KLBezierPathSetSVGOpener(std::function<void(const QString &)> opener);
@@ -66,6 +70,8 @@ public:
     // Every segment, the stroke attributes and the platform caches; no length samples. The segments
     // are those appendKLPath gives an empty path, made in one pass.
     KLBezierPathRef copy() const;
+    // As copy, without the platform caches: for a caller that changes the points next.
+    KLBezierPathRef copyWithoutCaches() const;
     // Makes this path what source.copy() answers, taking this path's own segment records again (no
     // allocation when the lengths agree); without `withCaches` the copy has no platform caches, for a
     // caller that changes the points next.
@@ -323,6 +329,8 @@ private:
     double samplingFidelity(double fidelity) const;
     void bucket(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double fidelity, uint64_t segmentIndex,
                 double &total, int depth = 0);
+    // nspath with cacheLock_ held by the caller.
+    const cg::Path &nspathLocked() const;
 
     uint64_t segmentCount_ = 0;
     KLBezierSegment *head_ = nullptr;
@@ -334,6 +342,8 @@ private:
     std::vector<RecordBlock> recordBlocks_;
     KLBezierSegment *spareRecords_ = nullptr; // linked through `next`
     uint64_t spareCount_ = 0;
+    // Guards the filling of the four caches below by the const questions (see the class comment).
+    mutable std::mutex cacheLock_;
     mutable std::optional<cg::Path> cache_;
     // The tight bounds of cache_ once measured (they go with it).
     mutable std::optional<QRectF> boundsCache_;

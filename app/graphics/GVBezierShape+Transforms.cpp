@@ -150,7 +150,7 @@ void GVBezierShape::applySVGTransform(const QTransform &transform) {
 
 void GVBezierShape::scaleXBy(double sx, double sy) {
     if (!bezierPath_) return;
-    KLBezierPathRef scaled = bezierPath_->copy();
+    KLBezierPathRef scaled = bezierPath_->copyWithoutCaches();
     scaled->transformUsingAffineTransform(QTransform::fromScale(sx, sy));
     scaled->clearCache();
     commitOwnedPath(scaled);
@@ -175,7 +175,7 @@ void GVBezierShape::scaleFromCenter(double factor) {
 void GVBezierShape::flipHorizontally() {
     if (!bezierPath_) return;
     const QRectF b = bounds();
-    KLBezierPathRef flipped = bezierPath_->copy();
+    KLBezierPathRef flipped = bezierPath_->copyWithoutCaches();
     flipped->transformUsingAffineTransform(QTransform(-1, 0, 0, 1, 2 * b.x() + b.width(), 0));
     flipped->clearCache();
     commitOwnedPath(flipped);
@@ -184,7 +184,7 @@ void GVBezierShape::flipHorizontally() {
 void GVBezierShape::flipVertically() {
     if (!bezierPath_) return;
     const QRectF b = bounds();
-    KLBezierPathRef flipped = bezierPath_->copy();
+    KLBezierPathRef flipped = bezierPath_->copyWithoutCaches();
     flipped->transformUsingAffineTransform(QTransform(1, 0, 0, -1, 0, 2 * b.y() + b.height()));
     flipped->clearCache();
     commitOwnedPath(flipped);
@@ -192,7 +192,7 @@ void GVBezierShape::flipVertically() {
 
 void GVBezierShape::closePath() {
     if (!bezierPath_ || isClosed()) return;
-    KLBezierPathRef closed = bezierPath_->copy();
+    KLBezierPathRef closed = bezierPath_->copyWithoutCaches();
     if (closed->elementCount() <= 1) return;
     closed->closePathWithStitch();
     setKLPath(closed);
@@ -200,7 +200,7 @@ void GVBezierShape::closePath() {
 
 void GVBezierShape::openPath() {
     if (!bezierPath_ || !isClosed()) return;
-    KLBezierPathRef open = bezierPath_->copy();
+    KLBezierPathRef open = bezierPath_->copyWithoutCaches();
     open->removeLastSegment();
     open->clearCache();
     setKLPath(open);

@@ -99,12 +99,20 @@ GVBezierShape::GVBezierShape() {
 GVGraphicPtr GVBezierShape::copy() const {
     auto c = std::make_shared<GVBezierShape>();
     copyBaseInto(*c);
-    // What setKLPath does on a fresh shape, with one copy of the path instead of two: the copy has no
-    // document, layer or selected anchors, so nothing is registered, notified or cleared. During a
-    // drag the copy (the drawing pass's snapshot) shows the path being changed.
+    // What setKLPath does on a fresh shape, without copying the path: the copy has no document, layer
+    // or selected anchors, so nothing is registered, notified or cleared. Outside a transaction the
+    // copy shares the committed path until one of the two changes it (copy on write); during a drag
+    // the copy (the drawing pass's snapshot) shows the path being changed, which keeps changing, so
+    // that one is copied.
     if (const KLBezierPathRef source = klPathNoCopy()) {
-        c->bezierPath_ = source->copy();
-        c->bezierPath_->setLineWidth(c->storedStrokeWidth());
+        if (source == bezierPath_ && source->lineWidth() == c->storedStrokeWidth()) {
+            c->bezierPath_ = source;
+            committedPathShared_.store(true, std::memory_order_relaxed);
+            c->committedPathShared_.store(true, std::memory_order_relaxed);
+        } else {
+            c->bezierPath_ = source->copy();
+            c->bezierPath_->setLineWidth(c->storedStrokeWidth());
+        }
         const QRectF box = pathBounds(c->bezierPath_);
         if (c->committedBounds() != box) {
             c->setCommittedBoundsDirectly(box);
@@ -161,10 +169,14 @@ void GVBezierShape::commitOwnedPath(const KLBezierPathRef &path) {
 }
 
 void GVBezierShape::resetTransactionPathToCommitted() {
-    if (directBezierPath_ && directBezierPath_ != bezierPath_ && directBezierPath_.use_count() == 1)
-        directBezierPath_->assignCopyOf(*bezierPath_, false);
-    else
-        directBezierPath_ = bezierPath_->copy();
+    if (!directBezierPath_ || directBezierPath_ == bezierPath_ || directBezierPath_.use_count() != 1)
+        directBezierPath_ = KLBezierPath::bezierPath();
+    directBezierPath_->assignCopyOf(*bezierPath_, false);
+}
+
+void GVBezierShape::ownCommittedPath() {
+    if (!bezierPath_ || !committedPathShared_.exchange(false, std::memory_order_relaxed)) return;
+    bezierPath_ = bezierPath_->copy();
 }
 
 void GVBezierShape::storeCommittedPath(const KLBezierPathRef &path, bool adopt) {
@@ -178,6 +190,8 @@ void GVBezierShape::storeCommittedPath(const KLBezierPathRef &path, bool adopt) 
     } else {
         bezierPath_ = path ? path->copy() : nullptr;
     }
+    // A path of the shape's own either way.
+    committedPathShared_.store(false, std::memory_order_relaxed);
     if (bezierPath_) bezierPath_->setLineWidth(storedStrokeWidth());
     setBounds(pathBounds(bezierPath_));
     didChange();
@@ -245,7 +259,10 @@ void GVBezierShape::commitChangeTransaction() {
 
 void GVBezierShape::setStrokeWidth(double width) {
     const double w = std::isfinite(width) ? std::max(0.0, width) : 0.0;
-    if (bezierPath_) bezierPath_->setLineWidth(w);
+    if (bezierPath_ && bezierPath_->lineWidth() != w) {
+        ownCommittedPath();
+        bezierPath_->setLineWidth(w);
+    }
     if (directBezierPath_) directBezierPath_->setLineWidth(w);
     GVGraphic::setStrokeWidth(width);
 }
@@ -260,15 +277,24 @@ QRectF GVBezierShape::bounds() const {
 
 bool GVBezierShape::pointInGraphic(QPointF point) const {
     if (!bezierPath_) return QRectF().adjusted(-3, 0, 3, 0).contains(point);
-    bezierPath_->setLineWidth(storedStrokeWidth());
-    const QRectF b = pathBounds(bezierPath_);
-    if (b.width() >= 1 && b.height() >= 1) return bezierPath_->containsPoint(point, true);
+    KLBezierPathRef path = bezierPath_;
+    if (path->lineWidth() != storedStrokeWidth()) {
+        // A shared path is not changed in place: the test measures a copy of its own.
+        if (committedPathShared_.load(std::memory_order_relaxed)) path = path->copy();
+        path->setLineWidth(storedStrokeWidth());
+    }
+    const QRectF b = pathBounds(path);
+    if (b.width() >= 1 && b.height() >= 1) return path->containsPoint(point, true);
     const QRectF hit = b.width() < 1 ? b.adjusted(-3, 0, 3, 0) : b.adjusted(0, -3, 0, 3);
     return hit.contains(point);
 }
 
 bool GVBezierShape::intersectsWithRect(const QRectF &rect) const {
-    return bezierPath_ && bezierPath_->intersectsWithRect(rect);
+    if (!bezierPath_) return false;
+    // The test samples the path's length, which writes it: a shared path is tested on a copy.
+    if (committedPathShared_.load(std::memory_order_relaxed))
+        return bezierPath_->copy()->intersectsWithRect(rect);
+    return bezierPath_->intersectsWithRect(rect);
 }
 
 int GVBezierShape::knobUnderPoint(QPointF point, const QRectF &, double) const {
@@ -338,6 +364,7 @@ bool GVBezierShape::anchorAtIndexIsSelected(int64_t index) const {
 
 void GVBezierShape::moveSelectedElementsByDelta(QPointF delta) {
     if (!bezierPath_) return;
+    ownCommittedPath();
     registerUndo(
         [delta](GVGraphic &g) { static_cast<GVBezierShape &>(g).moveSelectedElementsByDelta(-delta); });
     const double half = std::lround(storedStrokeWidth()) % 2 == 1 ? 0.5 : 0.0;
@@ -448,6 +475,7 @@ bool GVBezierShape::loadPropertyListRepresentation(const QVariantMap &d,
 void GVBezierShape::ovv1to2Upgrade(GVGraphicLayer *layer) {
     const auto doc = document();
     if (bezierPath_ && doc) {
+        ownCommittedPath();
         const QRectF stored = committedBounds();
         const QRectF flipped = KLFlipRectInRect(stored, doc->canvasBounds());
         bezierPath_->translatePointsByPoint(QPointF(0, flipped.y() - stored.y()));

@@ -278,8 +278,15 @@ private:
     void resetTransactionPathToCommitted();
     // The committed path's bounds (the zero rectangle without a path).
     QRectF pathBoundsOfCommitted() const;
+    // Makes the committed path the shape's own before it is changed in place, when a copy of the shape
+    // may share it.
+    void ownCommittedPath();
 
     KLBezierPathRef bezierPath_;
+    // A copy made outside a transaction shares the committed path with its source: the path is then
+    // only read, copied or replaced, never changed in place, by either of them (which may live on
+    // different threads), until ownCommittedPath gives the writer a copy of its own. Set on both.
+    mutable std::atomic<bool> committedPathShared_{false};
     KLBezierPathRef directBezierPath_;
     KLBezierSegment nextSegment_{};
     std::vector<int64_t> selectedAnchors_;

@@ -389,6 +389,11 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
     // graphic, band after band as the pool draws them (the same pixels): on a thread of its own each
     // band waits for one more thread to be woken, and needs copies of its own.
     const bool oneThread = clipped.width() * clipped.height() <= oneThreadArea;
+    // A region of a few bands (the step of a drag, a changed graphic) is drawn in one piece: each
+    // graphic meeting it is filled and stroked once instead of once for every band it meets.
+    if (!clipped.isEmpty() &&
+        std::floor(clipped.bottom() / bandHeight) - std::floor(clipped.top() / bandHeight) < 3)
+        return drawRegionInOnePiece(clipped, region, drawn);
     const size_t bandCount = size_t(std::ceil(extent.height() / bandHeight));
     std::vector<std::vector<GVGraphicPtr>> bands(bandCount);
     QRectF drawnBounds;
@@ -456,6 +461,40 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
             anyFailed = true;
         }
     if (anyFailed) beep();
+    return drawnBounds;
+}
+
+QRectF GVShapeLayer::drawRegionInOnePiece(const QRectF &clipped, const QRectF &region,
+                                          const std::vector<GVGraphicPtr> &drawn) {
+    std::vector<GVGraphicPtr> copies;
+    QRectF drawnBounds;
+    bool first = true;
+    for (const auto &graphic : drawn) {
+        if (!graphic) continue;
+        const QRectF bounds = graphic->drawingBounds();
+        drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
+        first = false;
+        if (graphic->hidden() || atLeastHundredth(bounds).intersected(clipped).isEmpty()) continue;
+        GVGraphicPtr copy = graphic->copy();
+        if (!copy) continue;
+        copy->setDocument(graphic->document());
+        copy->setHidden(false);
+        copies.push_back(std::move(copy));
+    }
+    std::vector<QRectF> failed;
+    if (!copies.empty())
+        drawRectQueue_->sync([&] {
+            drawContext_->drawCGBandWithBlock(
+                [&](const cg::BitmapContextRef &context, const QRectF &) {
+                    context->setBlendMode(cg::BlendMode::Normal);
+                    context->clipToRect(clipped);
+                    drawCopies(copies, *context, failed);
+                },
+                clipped);
+        });
+    for (const QRectF &area : failed)
+        appendToClearCacheRect(area.intersected(region));
+    if (!failed.empty()) beep();
     return drawnBounds;
 }
 

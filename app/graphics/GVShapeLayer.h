@@ -806,9 +806,13 @@ public:
 private:
     struct DrawPass;
     void dropDrawContext();
-    // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own.
-    // Answers the union of the drawn graphics' drawing bounds (each measured once for both).
+    // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own (a
+    // region of fewer than three bands in one piece). Answers the union of the drawn graphics' drawing
+    // bounds (each measured once for both).
     QRectF drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
+    // The region (`clipped` is it within the buffer) drawn in one piece from one set of copies.
+    QRectF drawRegionInOnePiece(const QRectF &clipped, const QRectF &region,
+                                const std::vector<GVGraphicPtr> &drawn);
     // A click while the selected bezier shape shows the add-anchor preview adds the anchor there (one
     // step) and answers yes.
     bool insertAnchorAtAddAnchorPreview(GVLayerCanvasServices &canvas);

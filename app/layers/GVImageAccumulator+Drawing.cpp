@@ -360,6 +360,28 @@ bool GVImageAccumulator::drawCGParallelInContextWithBlock(const BandBlock &block
     return true;
 }
 
+bool GVImageAccumulator::drawCGBandWithBlock(const BandBlock &block, const QRectF &area) {
+    if (area.isEmpty()) return true;
+    if (!lock()) return false;
+    const QRectF e = extent();
+    const Buffer buffer = bufferForWriting(QRectF(0, 0, e.width(), e.height()));
+    const cg::BitmapFormat layout = buffer.context->format();
+    const double top = std::clamp(std::floor(area.top()), 0.0, double(layout.height));
+    const double bottom = std::clamp(std::ceil(area.bottom()), top, double(layout.height));
+    ns::dispatchApplyForPainting(1, [&](size_t) {
+        cg::BitmapContextRef band = cg::BitmapContext::create(layout, buffer.memory.get());
+        if (!band) return;
+        const QRectF rect(0, top, double(layout.width), bottom - top);
+        band->saveGState();
+        band->clipToRect(rect);
+        block(band, rect);
+        band->restoreGState();
+    });
+    unlock();
+    discardCaches();
+    return true;
+}
+
 bool GVImageAccumulator::readCGContextWithBlock(const ContextBlock &block) {
     waitForRenders();
     return readLock([&] { block(newestBuffer().context); });

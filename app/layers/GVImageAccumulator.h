@@ -204,6 +204,10 @@ public:
     // coordinates), only the bands meeting it, so that a small redraw wakes no more threads than it
     // needs.
     bool drawCGParallelInContextWithBlock(const BandBlock &block, const std::optional<QRectF> &area = {});
+    // The rows of the context meeting the area (context coordinates) as one band, drawn on a thread of
+    // the painting pool (ns::dispatchApplyForPainting), so that the toolkit fills its spans there
+    // instead of spreading them over other threads.
+    bool drawCGBandWithBlock(const BandBlock &block, const QRectF &area);
     // Reads the newest pixels under the read lock.
     bool readCGContextWithBlock(const ContextBlock &block);
     void setBlendMode(cg::BlendMode mode);

@@ -19,8 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <unordered_map>
 
 namespace cg {
 
@@ -537,75 +540,155 @@ bool strokeOverlapsShow(const QPainterPath &lines, double width, double deviceSc
     return false;
 }
 
-// The parts of a flattened path whose stroke can reach into `visible` (user units): `reach` is how far
-// the stroke's outline (half the width, caps, joins and mitres) goes from the line it follows. A
-// segment whose box grown by the reach misses the visible area is left out; where a subpath loses
-// segments, the rest becomes open runs whose cut ends (with their caps, and without the joins they
-// had) lie farther than the reach from the visible area, so what shows is the same. A closed
-// subpath's runs start after a segment left out, so that no join is lost inside the visible area.
-// A shape drawn into a band or a small redraw area then strokes only its lines near it.
-QPainterPath withinReach(const QPainterPath &lines, const QRectF &visible, double reach) {
-    const QRectF area = visible.adjusted(-reach, -reach, reach, reach);
-    if (!area.isValid() || area.contains(lines.controlPointRect())) return lines;
-    QPainterPath out;
-    out.setFillRule(lines.fillRule());
-    std::vector<QPointF> points;
-    const auto meets = [&](const QPointF &a, const QPointF &b) {
-        return std::max(a.x(), b.x()) >= area.left() && std::min(a.x(), b.x()) <= area.right() &&
-               std::max(a.y(), b.y()) >= area.top() && std::min(a.y(), b.y()) <= area.bottom();
-    };
-    const auto finish = [&] {
-        const size_t n = points.size();
-        if (n == 0) return;
-        if (n == 1) {
-            if (meets(points[0], points[0])) out.moveTo(points[0]);
-            points.clear();
-            return;
-        }
-        const size_t segments = n - 1;
-        std::vector<bool> kept(segments);
-        size_t keptCount = 0, dropped = 0;
-        for (size_t i = 0; i < segments; ++i) {
-            kept[i] = meets(points[i], points[i + 1]);
-            if (kept[i])
-                ++keptCount;
-            else
-                dropped = i;
-        }
-        if (keptCount == segments) {
-            out.moveTo(points[0]);
-            for (size_t i = 1; i < n; ++i)
-                out.lineTo(points[i]);
-        } else if (keptCount > 0) {
-            const bool closed = points.front() == points.back();
-            // Runs of kept segments, from the one after a left-out segment when the subpath is closed.
-            const size_t start = closed ? dropped + 1 : 0;
-            bool open = false;
-            for (size_t k = 0; k < segments; ++k) {
-                const size_t i = (start + k) % segments;
-                if (!kept[i]) {
-                    open = false;
-                    continue;
-                }
-                if (!open) out.moveTo(points[i]);
-                out.lineTo(points[i + 1]);
-                open = true;
-            }
-        }
-        points.clear();
-    };
-    for (int i = 0; i < lines.elementCount(); ++i) {
-        const QPainterPath::Element e = lines.elementAt(i);
-        if (e.isMoveTo()) finish();
-        points.push_back(QPointF(e.x, e.y));
-    }
-    finish();
-    return out;
-}
-
 double userTolerance(const QTransform &ctm) {
     const double scale = std::sqrt(std::fabs(ctm.determinant()));
     return scale > 0 ? 0.01 / scale : 0.01;
+}
+
+// ---- Stroke outlines kept for strokes drawn again ----------------------------------------------------
+// A stroke's outline (flattened, dashed, stroked, its overlaps merged) depends only on the path and the
+// stroke's state, and a layer redrawing a region draws the same unchanged graphics again (every step of
+// a drag redraws the graphics around the moved one, once for each band of rows they meet). Outlines
+// are kept in a process-wide cache of limited size under exactly those inputs, the path's elements
+// compared bit for bit, so that a hit is the outline the stroke would have made.
+struct StrokeKey {
+    QPainterPath path;
+    double scale = 0, width = 0, miterLimit = 0, dashPhase = 0;
+    int cap = 0, join = 0;
+    bool antialias = true;
+    std::vector<double> dashes;
+    size_t hash = 0;
+};
+
+// A path with elements of its own, shared with no other copy. A path in the cache is only read, by
+// every thread that finds it; the toolkit fills and measures a path through caches it makes in the
+// shared data on first use, so every user of a cached path draws its own.
+QPainterPath detached(QPainterPath path) {
+    if (path.elementCount() > 0) {
+        const QPainterPath::Element first = path.elementAt(0);
+        path.setElementPositionAt(0, first.x, first.y);
+    }
+    return path;
+}
+
+uint64_t bitsOf(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+size_t mixed(size_t hash, uint64_t value) {
+    hash ^= size_t(value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2));
+    return hash;
+}
+
+size_t hashOf(const StrokeKey &key) {
+    size_t hash = size_t(key.path.elementCount());
+    for (int i = 0; i < key.path.elementCount(); ++i) {
+        const QPainterPath::Element e = key.path.elementAt(i);
+        hash = mixed(mixed(mixed(hash, uint64_t(e.type)), bitsOf(e.x)), bitsOf(e.y));
+    }
+    for (double value : {key.scale, key.width, key.miterLimit, key.dashPhase})
+        hash = mixed(hash, bitsOf(value));
+    hash = mixed(hash, uint64_t(key.cap) << 8 | uint64_t(key.join) << 1 | uint64_t(key.antialias));
+    for (double dash : key.dashes)
+        hash = mixed(hash, bitsOf(dash));
+    return hash;
+}
+
+bool sameKey(const StrokeKey &a, const StrokeKey &b) {
+    if (a.hash != b.hash || a.path.elementCount() != b.path.elementCount() || a.cap != b.cap ||
+        a.join != b.join || a.antialias != b.antialias || a.dashes.size() != b.dashes.size())
+        return false;
+    for (const auto &[x, y] : {std::pair{a.scale, b.scale}, std::pair{a.width, b.width},
+                               std::pair{a.miterLimit, b.miterLimit}, std::pair{a.dashPhase, b.dashPhase}})
+        if (bitsOf(x) != bitsOf(y)) return false;
+    for (size_t i = 0; i < a.dashes.size(); ++i)
+        if (bitsOf(a.dashes[i]) != bitsOf(b.dashes[i])) return false;
+    for (int i = 0; i < a.path.elementCount(); ++i) {
+        const QPainterPath::Element e = a.path.elementAt(i), f = b.path.elementAt(i);
+        if (e.type != f.type || bitsOf(e.x) != bitsOf(f.x) || bitsOf(e.y) != bitsOf(f.y)) return false;
+    }
+    return true;
+}
+
+class StrokeOutlineCache {
+public:
+    static StrokeOutlineCache &shared() {
+        static StrokeOutlineCache cache;
+        return cache;
+    }
+
+    std::optional<QPainterPath> find(const StrokeKey &key) {
+        std::lock_guard guard(lock_);
+        const auto [begin, end] = index_.equal_range(key.hash);
+        for (auto it = begin; it != end; ++it)
+            if (sameKey(it->second->key, key)) {
+                entries_.splice(entries_.begin(), entries_, it->second);
+                return it->second->outline;
+            }
+        return std::nullopt;
+    }
+
+    void insert(StrokeKey key, const QPainterPath &outline) {
+        const size_t bytes = (size_t(key.path.elementCount()) + size_t(outline.elementCount())) *
+                                 sizeof(QPainterPath::Element) +
+                             256;
+        if (bytes > budget / 16) return;
+        std::lock_guard guard(lock_);
+        const auto [begin, end] = index_.equal_range(key.hash);
+        for (auto it = begin; it != end; ++it)
+            if (sameKey(it->second->key, key)) return;
+        const size_t hash = key.hash;
+        entries_.push_front(Entry{std::move(key), outline, bytes});
+        index_.emplace(hash, entries_.begin());
+        bytes_ += bytes;
+        while (bytes_ > budget && !entries_.empty()) {
+            const auto last = std::prev(entries_.end());
+            const auto [from, to] = index_.equal_range(last->key.hash);
+            for (auto it = from; it != to; ++it)
+                if (it->second == last) {
+                    index_.erase(it);
+                    break;
+                }
+            bytes_ -= last->bytes;
+            entries_.erase(last);
+        }
+    }
+
+private:
+    struct Entry {
+        StrokeKey key;
+        QPainterPath outline;
+        size_t bytes;
+    };
+    static constexpr size_t budget = size_t(32) << 20;
+    std::mutex lock_;
+    std::list<Entry> entries_; // the most recently used first
+    std::unordered_multimap<size_t, std::list<Entry>::iterator> index_;
+    size_t bytes_ = 0;
+};
+
+// The filled outline of a stroke of the path in the state: flattened to the tolerance, dashed along the
+// flattened lines, stroked, its overlaps merged where they show.
+QPainterPath strokeOutline(const QPainterPath &path, const GState &s, double tolerance, double deviceScale) {
+    QPainterPath lines = flattened(path, tolerance);
+    if (!s.dashes.empty()) lines = dashed(lines, s.dashes, s.dashPhase);
+    QPainterPathStroker stroker;
+    stroker.setWidth(s.lineWidth);
+    stroker.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
+                        : s.cap == LineCap::Square ? Qt::SquareCap
+                                                   : Qt::FlatCap);
+    stroker.setJoinStyle(s.join == LineJoin::Round   ? Qt::RoundJoin
+                         : s.join == LineJoin::Bevel ? Qt::BevelJoin
+                                                     : Qt::SvgMiterJoin);
+    stroker.setMiterLimit(s.miterLimit);
+    stroker.setCurveThreshold(tolerance);
+    QPainterPath outline = flattened(stroker.createStroke(lines), tolerance);
+    outline.setFillRule(Qt::WindingFill);
+    if (s.antialias && strokeOverlapsShow(lines, s.lineWidth, deviceScale))
+        outline = withoutOverlaps(outline, tolerance);
+    return outline;
 }
 
 PixelStorage allocateZeroed(size_t bytes) {
@@ -1287,38 +1370,19 @@ void BitmapContext::strokePath(const QPainterPath &path) {
     // platform's miter rule (mitre while the miter length over the width stays within the limit,
     // else bevel).
     const double tolerance = userTolerance(s.ctm);
-    QPainterPath lines = flattened(path, tolerance);
-    if (!s.dashes.empty()) lines = dashed(lines, s.dashes, s.dashPhase);
-    // Whether overlaps are merged is decided on the whole path, so that a part drawn through a clip
-    // gives the pixels the whole gives there.
-    const bool merges =
-        s.antialias && strokeOverlapsShow(lines, s.lineWidth, std::sqrt(std::fabs(s.ctm.determinant())));
-    {
-        // Only what can show: the pixels the bitmap, the clip and the mask leave, two device pixels
-        // more for the antialiasing.
-        const QTransform toDevice = s.ctm * d_->flip();
-        const QRect region = d_->affectedRegion(std::nullopt);
-        if (region.isEmpty()) return;
-        if (toDevice.isInvertible()) {
-            const double reach =
-                s.lineWidth / 2 * std::max(M_SQRT2, s.join == LineJoin::Miter ? s.miterLimit : 1.0) +
-                200 * tolerance;
-            lines = withinReach(lines, toDevice.inverted().mapRect(QRectF(region)), reach);
-        }
+    const double deviceScale = std::sqrt(std::fabs(s.ctm.determinant()));
+    StrokeKey key{path,       deviceScale, s.lineWidth, s.miterLimit, s.dashPhase,
+                  int(s.cap), int(s.join), s.antialias, s.dashes};
+    key.hash = hashOf(key);
+    QPainterPath outline;
+    if (std::optional<QPainterPath> cached = StrokeOutlineCache::shared().find(key)) {
+        outline = detached(*std::move(cached));
+    } else {
+        outline = strokeOutline(path, s, tolerance, deviceScale);
+        key.path = detached(std::move(key.path));
+        StrokeOutlineCache::shared().insert(std::move(key), outline);
+        outline = detached(std::move(outline));
     }
-    QPainterPathStroker stroker;
-    stroker.setWidth(s.lineWidth);
-    stroker.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
-                        : s.cap == LineCap::Square ? Qt::SquareCap
-                                                   : Qt::FlatCap);
-    stroker.setJoinStyle(s.join == LineJoin::Round   ? Qt::RoundJoin
-                         : s.join == LineJoin::Bevel ? Qt::BevelJoin
-                                                     : Qt::SvgMiterJoin);
-    stroker.setMiterLimit(s.miterLimit);
-    stroker.setCurveThreshold(tolerance);
-    QPainterPath outline = flattened(stroker.createStroke(lines), tolerance);
-    outline.setFillRule(Qt::WindingFill);
-    if (merges) outline = withoutOverlaps(outline, tolerance);
     std::vector<QBrush> outlineBrushes = brushes;
     const bool asARGB32 = d_->fillsAsARGB32();
     if (asARGB32) Private::exchangeRedAndBlue(outlineBrushes);

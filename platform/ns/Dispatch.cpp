@@ -175,7 +175,9 @@ void dispatchApply(size_t count, const std::function<void(size_t)> &body) {
 
 void dispatchApplyForPainting(size_t count, const std::function<void(size_t)> &body) {
     if (count == 0) return;
-    if (count == 1) {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const bool inPool = pool->contains(QThread::currentThread());
+    if (count == 1 && inPool) {
         body(0);
         return;
     }
@@ -183,8 +185,6 @@ void dispatchApplyForPainting(size_t count, const std::function<void(size_t)> &b
     // is one of its own; painting already spread over the pool then fills on the thread that paints.
     // A caller from outside the pool waits rather than paint (its fills would queue behind the bodies
     // and hold the last body up), unless the pool has no thread free, when it does all the work.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const bool inPool = pool->contains(QThread::currentThread());
     const size_t helpers =
         std::min<size_t>(inPool ? count - 1 : count, size_t(std::max(1, pool->maxThreadCount())));
     applyOnPool(pool, count, body, helpers, inPool, true);

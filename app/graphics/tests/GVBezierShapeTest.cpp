@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -146,8 +148,90 @@ TEST(GVBezierShapeArchive, RoundTripsItsPropertyListAndThroughACopy) {
     EXPECT_EQ(loaded->propertyListRepresentation(), stored);
     const auto copy = std::dynamic_pointer_cast<GVBezierShape>(a.graphic->copy());
     EXPECT_TRUE(copy->committedPath()->isEqualToPath(*a.graphic->committedPath()));
-    EXPECT_NE(copy->committedPath(), a.graphic->committedPath());
+    // The two share the path until one of them writes (see the copy-on-write test below).
+    EXPECT_EQ(copy->committedPath(), a.graphic->committedPath());
     EXPECT_EQ(copy->propertyListRepresentation(), stored);
+}
+
+// A copy shares its source's committed path; whichever of the two is changed gets a path of its own
+// first, so the other keeps every point, its width and its bounds.
+TEST(GVBezierShape, ACopySharesThePathUntilEitherOfTheTwoChangesIt) {
+    const std::vector<std::pair<const char *, std::function<void(GVBezierShape &)>>> changes = {
+        {"move in a transaction",
+         [](GVBezierShape &g) {
+             g.beginChangeTransaction();
+             g.moveBy(QPointF(7, 3), true);
+             g.commitChangeTransaction();
+         }},
+        {"stroke width", [](GVBezierShape &g) { g.setStrokeWidth(9); }},
+        {"selected anchors moved",
+         [](GVBezierShape &g) {
+             g.selectAnchorAtIndex(1);
+             g.moveSelectedElementsByDelta(QPointF(4, 4));
+         }},
+        {"flip", [](GVBezierShape &g) { g.flipHorizontally(); }},
+        {"scale", [](GVBezierShape &g) { g.scaleFromCenter(2); }},
+    };
+    for (const auto &[name, change] : changes) {
+        for (const bool changeTheCopy : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (changeTheCopy ? ", the copy changed" : ", the source changed"));
+            AttachedGraphic<GVBezierShape> a;
+            a.graphic->setKLPath(polyline({{0, 0}, {10, 0}, {10, 20}}));
+            a.graphic->setStrokeWidth(2);
+            const auto copy = std::static_pointer_cast<GVBezierShape>(a.graphic->copy());
+            ASSERT_EQ(copy->committedPath(), a.graphic->committedPath());
+            GVBezierShape &changed = changeTheCopy ? *copy : *a.graphic;
+            const GVBezierShape &kept = changeTheCopy ? *a.graphic : *copy;
+            change(changed);
+            EXPECT_NE(changed.committedPath(), kept.committedPath());
+            EXPECT_EQ(anchorsOf(kept.committedPath()), (std::vector<QPointF>{{0, 0}, {10, 0}, {10, 20}}));
+            EXPECT_EQ(kept.committedPath()->lineWidth(), 2);
+            EXPECT_EQ(kept.bounds(), QRectF(0, 0, 10, 20));
+            EXPECT_TRUE(anchorsOf(changed.committedPath()) != anchorsOf(kept.committedPath()) ||
+                        changed.committedPath()->lineWidth() != 2);
+        }
+    }
+}
+
+// The source is read, hit-tested and changed on this thread while copies made from it are measured,
+// copied and drawn on another (as the drawing queue does with the processed shapes); run under
+// ThreadSanitizer too.
+TEST(GVBezierShapeThreads, ASharedPathIsReadOnTwoThreadsWhileTheSourceChanges) {
+    GVBezierShape source;
+    KLBezierPathRef path = polyline({{0, 0}, {40, 0}, {40, 40}});
+    path->curveToPoint(QPointF(0, 0), QPointF(20, 60), QPointF(-10, 30));
+    source.setKLPath(path);
+    source.setStrokeWidth(3);
+    source.setDrawsStroke(true);
+    const double left = source.bounds().left();
+    for (int round = 0; round < 20; ++round) {
+        std::vector<GVGraphicPtr> copies;
+        for (int i = 0; i < 4; ++i)
+            copies.push_back(source.copy());
+        std::thread reader([&copies] {
+            for (const GVGraphicPtr &g : copies) {
+                auto shape = std::static_pointer_cast<GVBezierShape>(g);
+                EXPECT_FALSE(shape->bounds().isEmpty());
+                EXPECT_TRUE(shape->bezierPath().has_value());
+                EXPECT_GT(shape->klPath()->elementCount(), 0u);
+                (void)shape->committedPath()->boundsWithStroke();
+                (void)shape->pointInGraphic(QPointF(20, 10));
+                (void)shape->intersectsWithRect(QRectF(35, 35, 3, 3));
+                shape->beginChangeTransaction();
+                shape->moveBy(QPointF(1, 1), true);
+                shape->commitChangeTransaction();
+            }
+        });
+        (void)source.pointInGraphic(QPointF(20, 10));
+        (void)source.intersectsWithRect(QRectF(35, 35, 3, 3));
+        (void)source.committedPath()->nspath();
+        source.setStrokeWidth(round % 2 ? 3 : 4);
+        source.beginChangeTransaction();
+        source.moveBy(QPointF(0.5, 0), true);
+        source.commitChangeTransaction();
+        reader.join();
+    }
+    EXPECT_NEAR(source.bounds().left(), left + 10, 1e-9);
 }
 
 TEST(GVBezierShapeArchive, TheVersionOneUpgradeTurnsEveryHeightUpsideDownInTheCanvas) {

@@ -2,10 +2,13 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 using namespace cg;
@@ -523,4 +526,91 @@ TEST(Drawing, AStrokeThroughASmallClipGivesThePixelsOfTheWholeStroke) {
         EXPECT_LE(worst, 2);
         EXPECT_GT(painted, 8);
     }
+}
+
+namespace {
+
+// A bent, open path with a sharp turn (its stroke's pieces overlap at the join) and a curve.
+QPainterPath bentPath() {
+    QPainterPath path(QPointF(10, 10));
+    path.lineTo(50, 40);
+    path.lineTo(14, 44);
+    path.cubicTo(QPointF(20, 70), QPointF(45, 70), QPointF(52, 56));
+    return path;
+}
+
+std::vector<uint8_t> strokedPixels(const std::function<void(Context &)> &state, const QPainterPath &path) {
+    const auto ctx = rgba(64, 80);
+    ctx->setStrokeColor(Color::rgb(0, 0, 0));
+    ctx->setLineWidth(4);
+    state(*ctx);
+    ctx->strokePath(path);
+    return std::vector<uint8_t>(ctx->constData(), ctx->constData() + ctx->bytesPerRow() * ctx->height());
+}
+
+} // namespace
+
+// Strokes drawn again reuse the outline made the first time, kept under everything it depends on: a
+// stroke that differs from an earlier one in any of those gives its own pixels, and the same stroke
+// again gives the first one's pixels exactly.
+TEST(Drawing, AStrokeDrawnAgainWithAnyStateChangedGivesItsOwnPixels) {
+    const QPainterPath path = bentPath();
+    const auto plain = [](Context &) {};
+    const std::vector<uint8_t> first = strokedPixels(plain, path);
+    EXPECT_EQ(strokedPixels(plain, path), first);
+    const std::vector<std::pair<const char *, std::function<void(Context &)>>> changes = {
+        {"width", [](Context &c) { c.setLineWidth(7); }},
+        {"cap", [](Context &c) { c.setLineCap(LineCap::Round); }},
+        {"join", [](Context &c) { c.setLineJoin(LineJoin::Round); }},
+        {"miter limit", [](Context &c) { c.setMiterLimit(1.5); }},
+        {"dash",
+         [](Context &c) {
+             c.setLineDash(0, {6, 4});
+         }},
+        {"dash phase",
+         [](Context &c) {
+             c.setLineDash(3, {6, 4});
+         }},
+        {"antialiasing", [](Context &c) { c.setShouldAntialias(false); }},
+        {"scale",
+         [](Context &c) {
+             c.scaleCTM(1.25, 1.25);
+             c.setLineWidth(3.2);
+         }},
+    };
+    std::vector<std::vector<uint8_t>> seen = {first};
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> pixels = strokedPixels(change, path);
+        for (const auto &earlier : seen)
+            EXPECT_NE(pixels, earlier);
+        EXPECT_EQ(strokedPixels(change, path), pixels);
+        seen.push_back(pixels);
+    }
+    // A path one point apart is a stroke of its own too.
+    QPainterPath moved = path;
+    moved.setElementPositionAt(1, 50, 40.5);
+    EXPECT_NE(strokedPixels(plain, moved), first);
+}
+
+// The same strokes drawn on several threads at once (as the bands of a layer are) give the pixels
+// one thread gives; run under ThreadSanitizer too.
+TEST(Drawing, TheSameStrokesDrawnOnSeveralThreadsAtOnceGiveTheSamePixels) {
+    std::vector<QPainterPath> paths;
+    for (int i = 0; i < 6; ++i)
+        paths.push_back(bentPath().translated(0.25 * i, 0));
+    std::vector<std::vector<uint8_t>> expected;
+    for (const QPainterPath &path : paths)
+        expected.push_back(strokedPixels([](Context &) {}, path));
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 5; ++round)
+                for (size_t i = 0; i < paths.size(); ++i)
+                    if (strokedPixels([](Context &) {}, paths[i]) != expected[i]) ++mismatches;
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }

@@ -212,3 +212,47 @@ TEST(Dispatch, SerialQueueRunsASyncBlockOnTheCallingThreadInItsTurn) {
     q.sync([&] { ++ran; });
     EXPECT_EQ(ran, 2);
 }
+
+// On an idle queue sync runs the block on the calling thread as the queue; blocks queued from
+// another thread while it runs wait for it and then run in order, and the queue is idle again afterwards.
+TEST(Dispatch, SyncOnAnIdleQueueHoldsBackBlocksQueuedFromAnotherThread) {
+    ns::SerialQueue q("idle");
+    std::thread::id ranOn;
+    std::atomic<bool> inside{false}, queuedWhileRunning{false};
+    std::vector<int> order;
+    std::thread other;
+    q.sync([&] {
+        ranOn = std::this_thread::get_id();
+        inside = q.isCurrent();
+        order.push_back(0);
+        other = std::thread([&] {
+            for (int i = 1; i <= 3; ++i)
+                q.async([&, i] { order.push_back(i); });
+            queuedWhileRunning = true;
+        });
+        // Bounded wait for the other thread to have queued its blocks while this one still runs.
+        for (int i = 0; i < 5000 && !queuedWhileRunning; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        order.push_back(-1);
+    });
+    other.join();
+    q.waitUntilEmpty();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(inside.load());
+    EXPECT_FALSE(q.isCurrent());
+    EXPECT_EQ(order, (std::vector<int>{0, -1, 1, 2, 3}));
+    // A sync block while another thread's blocks keep the queue busy still runs after them.
+    std::atomic<bool> release{false};
+    q.async([&] {
+        while (!release)
+            std::this_thread::yield();
+    });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    bool ranAfter = false;
+    q.sync([&] { ranAfter = release.load(); });
+    releaser.join();
+    EXPECT_TRUE(ranAfter);
+}
