@@ -239,6 +239,8 @@ TEST(GVDocumentWindow, ZoomKeysOfAUSKeyboardZoom) {
         QTest::keyClick(target, press.key, press.modifiers);
         w.settle();
         EXPECT_NEAR(canvas->scale(), press.expected, 1e-6) << "key " << press.key;
+        // The field takes the last step's value once the animation's last frame has been shown.
+        spinUntil([&] { return w.controller->scaleLabel()->stringValue() == canvas->scaleFactor(); }, 2000);
         EXPECT_EQ(w.controller->scaleLabel()->stringValue(), canvas->scaleFactor());
     }
     // Command-0 is no opacity key.
