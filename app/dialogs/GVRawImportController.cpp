@@ -839,6 +839,21 @@ void GVRawImportController::openRAWHelp(QObject *) {
         delegate->openHelpFor(QStringLiteral("raw_image_support"));
 }
 
+ci::CIImagePtr GVRawImportController::scaleImage(const ci::CIImagePtr &image, double scale, KLCICanvas *) {
+    if (!image || !(scale < 0.5)) return nullptr;
+    if (image != reducedFor_) {
+        reducedFor_ = image;
+        reducedCopies_ = image->imageKeepingReducedCopies();
+    }
+    const QRectF e = image->extent();
+    const QRectF crop(std::floor(e.x() * scale), std::floor(e.y() * scale), std::floor(e.width() * scale),
+                      std::floor(e.height() * scale));
+    // A merging transform samples the reduced copy as fine as the screen rather than the picture.
+    return reducedCopies_->imageByClampingToExtent()
+        ->imageByApplyingMergingTransform(QTransform::fromScale(scale, scale))
+        ->imageByCroppingToRect(crop);
+}
+
 std::optional<QRectF> GVRawImportController::pixelBoundsForCICanvas(KLCICanvas *) {
     return QRectF(0, 0, targetSize_.width(), targetSize_.height());
 }

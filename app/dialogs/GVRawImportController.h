@@ -115,6 +115,9 @@ public:
     // The canvas's questions: the image is the target size; the depth mode of the selected depth (0
     // for 8 bits, 2 for 32, 1 otherwise).
     std::optional<QRectF> pixelBoundsForCICanvas(KLCICanvas *canvas) override;
+    // Zoomed out to under half, the preview is sampled from reduced copies of the shown picture, so
+    // that fine detail blurs instead of aliasing.
+    ci::CIImagePtr scaleImage(const ci::CIImagePtr &image, double scale, KLCICanvas *canvas) override;
     int bitDepthForCICanvas(KLCICanvas *canvas) const;
     QLabel *cameraLabel() const { return cameraLabel_; }
     ns::Slider *exposureSlider() const { return sliderForProperty(QStringLiteral("exposure")); }
@@ -175,6 +178,8 @@ private:
 
     QVariantMap defaultOpeningSettings_;
     ci::CIImagePtr pendingHistogram_;
+    // The picture last drawn zoomed out, and the same picture keeping its reduced copies.
+    ci::CIImagePtr reducedFor_, reducedCopies_;
     bool histogramQueued_ = false;
     std::vector<Row> rows_;
     QPointer<KLScrollView> previewScrollView_;
