@@ -125,7 +125,8 @@ TEST_F(ExportWindowJourney, APhotoExportedAsPNGWithAPresetOpensAgainWithItsColou
     session().type(QStringLiteral("S")); // the only item starting with S
     const X11Display::Window sheet = session().waitForActiveWindow(QStringLiteral("^Save As Preset"), 8000);
     ASSERT_NE(sheet.id, 0u) << "no preset name sheet";
-    session().type(QStringLiteral("Beach PNG"));
+    ASSERT_TRUE(typeIntoFocusedField(QStringLiteral("Beach PNG")))
+        << "the preset name field did not take the name";
     session().screenshot(QStringLiteral("preset-name"));
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Save As Preset"), 8000))
@@ -152,8 +153,7 @@ TEST_F(ExportWindowJourney, APhotoExportedAsPNGWithAPresetOpensAgainWithItsColou
         panel = session().waitForActiveWindow(QStringLiteral("^Save Exported Image"));
     }
     ASSERT_NE(panel.id, 0u) << "Ctrl+S showed no save panel";
-    session().key(QStringLiteral("ctrl+a"));
-    session().type(path);
+    ASSERT_TRUE(typeIntoFocusedField(path)) << "the save panel's name field did not take the path";
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(E2ESession::waitUntil([&] { return startsWith(path, QByteArray("\x89PNG")); }, 20000))
         << "no PNG was written";

@@ -210,9 +210,11 @@ bool Journey::saveAs(const QString &path) {
         ADD_FAILURE() << "Ctrl+Shift+S showed no Save As panel";
         return false;
     }
-    // The proposed name is selected: the typed path replaces it.
-    session_->key(QStringLiteral("ctrl+a"));
-    session_->type(path);
+    // The typed path replaces the proposed name.
+    if (!typeIntoFocusedField(path)) {
+        ADD_FAILURE() << "the Save As panel's name field did not take the path";
+        return false;
+    }
     session_->key(QStringLiteral("Return"));
     if (!session_->waitForNoWindow(QStringLiteral("^Save As"))) {
         ADD_FAILURE() << "the Save As panel stayed open";
@@ -236,6 +238,17 @@ X11Display::Window Journey::openFillWindow() {
     session_->key(QStringLiteral("Up"));
     session_->key(QStringLiteral("Return"));
     return session_->waitForActiveWindow(QStringLiteral("^Fill$"));
+}
+
+bool Journey::typeIntoFocusedField(const QString &text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        session_->key(QStringLiteral("ctrl+a"));
+        session_->type(text);
+        session_->key(QStringLiteral("ctrl+a"));
+        session_->key(QStringLiteral("ctrl+c"));
+        if (E2ESession::waitUntil([&] { return session_->clipboardText() == text; }, 3000)) return true;
+    }
+    return false;
 }
 
 bool Journey::pressReturnIn(const X11Display::Window &dialog, int timeoutMs) {

@@ -86,6 +86,12 @@ protected:
     // Up goes round to its last item, Fill…, and Return chooses it. Waits for the Fill window.
     X11Display::Window openFillWindow();
 
+    // Types a text into the text field that has the keyboard, in place of what it holds, and checks it
+    // took the whole text, as a person reads the field back: the field's text is selected and copied
+    // (Ctrl+A, Ctrl+C) and the clipboard compared. A window that has just shown can drop the first
+    // keys while it takes the keyboard; the text is then typed again. False when it never took it.
+    bool typeIntoFocusedField(const QString &text);
+
     // Presses Return in a dialog and waits until it closes; false when it stays open.
     bool pressReturnIn(const X11Display::Window &dialog, int timeoutMs = 5000);
 
