@@ -479,10 +479,24 @@ bool KLMetalBrushDabber::uploadMask(const cg::ImageRef &image, bool clip, KLBrus
         return fail(error, MaskUnavailable,
                     QStringLiteral("Unable to allocate temporary %1mask buffer.").arg(what));
     }
-    cg::BitmapContextRef context = cg::BitmapContext::create(
-        result->bytes.data(), result->width, result->height, 8, result->width,
-        cg::ColorSpace::createWithName(QStringLiteral("kCGColorSpaceGenericGrayGamma2_2")),
-        cg::BitmapInfo(cg::AlphaInfo::None));
+    const cg::ColorSpaceRef grey =
+        cg::ColorSpace::createWithName(QStringLiteral("kCGColorSpaceGenericGrayGamma2_2"));
+    if (!clip && !image->isMask() &&
+        (image->alphaInfo() == cg::AlphaInfo::None || image->alphaInfo() == cg::AlphaInfo::NoneSkipLast ||
+         image->alphaInfo() == cg::AlphaInfo::NoneSkipFirst)) {
+        // An opaque selection image is converted straight into the grey bytes, as drawing it into a
+        // grey context at its own size gives, without the drawing's per-plane copies of the whole
+        // layer (the main thread's largest cost of a stroke inside a selection).
+        const cg::BitmapFormat format = cg::BitmapFormat::make(
+            result->width, result->height, 8, cg::BitmapInfo(cg::AlphaInfo::None), grey, result->width);
+        if (image->copyPixels(format, result->bytes.data())) {
+            *texture = result;
+            return true;
+        }
+    }
+    cg::BitmapContextRef context =
+        cg::BitmapContext::create(result->bytes.data(), result->width, result->height, 8, result->width, grey,
+                                  cg::BitmapInfo(cg::AlphaInfo::None));
     if (!context)
         return fail(error, MaskUnavailable,
                     QStringLiteral("Unable to create temporary %1mask bitmap context.").arg(what));

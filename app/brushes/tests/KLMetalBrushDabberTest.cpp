@@ -3,6 +3,7 @@
 
 #include "brushes/KLMetalBrushDabber.h"
 #include "brushes/GVBrushState.h"
+#include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
 #include "layers/GVIOSurfaceHelpers.h"
 #include "ns/Dispatch.h"
@@ -381,4 +382,47 @@ TEST(KLMetalBrushDabber, QueuedPassesPaintAsFlushingEachInTurn) {
                 EXPECT_TRUE(slow == fast)
                     << batch.name << " format " << format << " dabs a flush " << perFlush;
             }
+}
+
+// A selection image is uploaded as the grey bytes that drawing it into a grey context gives, whether
+// it is converted straight (opaque images) or drawn (images with alpha): device grey, grey of another
+// gamma, opaque colour and translucent colour.
+TEST(KLMetalBrushDabber, SelectionImagesUploadAsDrawingThemGives) {
+    constexpr int w = 67, h = 41;
+    QImage grey(w, h, QImage::Format_Grayscale8), colour(w, h, QImage::Format_RGB32),
+        translucent(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            grey.scanLine(y)[x] = uchar((x * 7 + y * 13) % 256);
+            colour.setPixel(x, y, qRgb((x * 11) % 256, (y * 17) % 256, (x * y) % 256));
+            translucent.setPixel(x, y,
+                                 qRgba((x * 11) % 256, (y * 17) % 256, (x * y) % 256, (x * 5 + y) % 256));
+        }
+    const cg::ColorSpaceRef gamma22 = cg::ColorSpace::createWithName("kCGColorSpaceGenericGrayGamma2_2");
+    const cg::ColorSpaceRef linear = cg::ColorSpace::createWithName("kCGColorSpaceLinearGray");
+    const std::pair<const char *, cg::ImageRef> images[] = {
+        {"device grey", cg::Image::createFromQImage(grey)},
+        {"gamma 2.2 grey", cg::Image::createFromQImage(grey, gamma22)},
+        {"linear grey", cg::Image::createFromQImage(grey, linear)},
+        {"opaque colour", cg::Image::createFromQImage(colour)},
+        {"translucent colour", cg::Image::createFromQImage(translucent)},
+    };
+    auto s = surface(w, h);
+    auto dabber = dabberOn(s);
+    for (const auto &[name, image] : images) {
+        ASSERT_TRUE(image) << name;
+        std::vector<uint8_t> drawn(size_t(w) * h, 0);
+        auto context =
+            cg::BitmapContext::create(drawn.data(), w, h, 8, w, gamma22, cg::BitmapInfo(cg::AlphaInfo::None));
+        context->drawImage(QRectF(0, 0, w, h), image);
+        context.reset();
+        dabber->setSelectionMask(image);
+        const KLBrushTexturePtr texture = dabber->selectionMaskTexture();
+        ASSERT_TRUE(texture) << name;
+        ASSERT_EQ(texture->bytes.size(), drawn.size());
+        int worst = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            worst = std::max(worst, std::abs(int(texture->bytes[i]) - int(drawn[i])));
+        EXPECT_EQ(worst, 0) << name;
+    }
 }
