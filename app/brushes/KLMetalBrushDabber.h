@@ -173,8 +173,9 @@ public:
     }
 
     // ---- drawing ----
-    // Draws the queued dabs; the rectangle they may have changed (texture pixels), or the zero
-    // rectangle. A pass that cannot get its memory keeps its dabs queued for the next flush.
+    // Draws the queued dabs, after the passes flushWithoutWaiting left on the queue; the rectangle
+    // they may have changed (texture pixels), or the zero rectangle. A pass that cannot get its
+    // memory keeps its dabs queued for the next flush.
     virtual QRectF flush();
     // The same, and a pass that still cannot run drops its dabs with a log line.
     virtual QRectF flushAndWait();
