@@ -22,7 +22,8 @@ TSAN_SHELL_TESTS ?= CommandBar.RegistrationsSearchesAndResetsFromSeveralThreadsA
 # The plotter brush engine: samples appended on the main thread while the plotter's queue plots them,
 # and a widget's pending curve points taken while another thread adds them; the brush designer's
 # scratch area, whose last stroke is drawn again on a thread of its own.
-TSAN_BRUSHES_TESTS ?= KLBrushPlotter*:KLBrushingWidget.APlottedStroke*:KLBrushingWidget.PendingCurvePoints*:ScratchAreaTest.*
+# Dab passes left running on the queue while the stroke handles the next event.
+TSAN_BRUSHES_TESTS ?= KLBrushPlotter*:KLBrushingWidget.APlottedStroke*:KLBrushingWidget.PendingCurvePoints*:ScratchAreaTest.*:KLMetalBrushDabber.QueuedPasses*:KLVelocityBrushWorkerTest.AStrokeSentAsFast*:GVBrushesEndToEnd.MovesFaster*
 # The data merge's export: the loop on a background queue enters the main thread for each row's
 # preview and flattening, and encodes and writes on its own thread (rows written as previewed, names
 # made unique, a cancel between rows, the undo steps kept, a write that fails).

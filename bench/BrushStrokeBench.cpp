@@ -4,6 +4,8 @@
 //       4000 input events in rows 30 px apart, one every 15 px, pressure 1, with a 300 px brush of
 //       softness 100 and spacing 10 % (about 2000 dabs), on an 8-bit, half-float or float layer, and
 //       the same 8-bit stroke inside an elliptical selection;
+//   BM_CanvasStroke — the same 8-bit stroke on the canvas's own road: Qt mouse events posted to the
+//       canvas widget at once, taken from the window's event queue by the tracking loop;
 //   BM_PlotterStroke — the same 8-bit stroke through the plotter brush tool that scripts drive, from
 //       the press to the committed undo step (its events queued in the canvas as a script queues
 //       them);
@@ -39,6 +41,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -77,6 +80,9 @@ public:
         if (canvasPoint) *canvasPoint = next.locationInWindow();
         return next;
     }
+    // The events come back to back, as a window system's queue holds them when the hand is faster
+    // than the handling.
+    bool inputIsWaiting(quint64) override { return !events_.empty(); }
     quint64 modifierFlagsNow(const ns::Event &event) const override { return event.modifierFlags(); }
     cg::ImageRef selectionMaskForBrushing() override { return selection_; }
 
@@ -168,6 +174,58 @@ void BM_Stroke(benchmark::State &state) {
     }
     state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());
     state.SetLabel(depth == 0 ? "RGBA8" : depth == 1 ? "RGBAh" : "RGBAf");
+}
+
+// The same stroke on the canvas's own road: the press, moves and release are Qt mouse events posted
+// to the canvas widget at once (as a window system queues input that comes faster than it is handled),
+// taken by the tracking loop from the window's event queue and mapped to the layer by the canvas, as
+// a person's are; the canvas shows the whole layer (at 30 %, so every point lies in the view).
+void BM_CanvasStroke(benchmark::State &state) {
+    Scene scene(0);
+    GVCanvas *canvas = scene.screen->canvas;
+    canvas->setScale(0.3, true);
+    canvas->scrollCanvasPointToCenterOfView(QPointF(Width / 2, Height / 2));
+    QCoreApplication::processEvents();
+    double mainThread = 0;
+    QRectF painted;
+    for (auto _ : state) {
+        const std::deque<ns::Event> events = strokeEvents();
+        auto widgetPoint = [canvas](const ns::Event &event) {
+            return canvas->widgetPointFromViewPoint(
+                canvas->translateCanvasPointToViewf(event.locationInWindow()));
+        };
+        auto mouse = [&](QEvent::Type type, const ns::Event &event) {
+            const QPointF local = widgetPoint(event);
+            return new QMouseEvent(type, local, canvas->mapToGlobal(local),
+                                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                   Qt::NoModifier);
+        };
+        std::unique_ptr<QMouseEvent> pressEvent(mouse(QEvent::MouseButtonPress, events.front()));
+        const ns::Event press = ns::Event::fromQt(pressEvent.get(), canvas);
+        for (size_t i = 1; i < events.size(); ++i)
+            QCoreApplication::postEvent(canvas, mouse(events[i].type() == ns::Event::LeftMouseUp
+                                                          ? QEvent::MouseButtonRelease
+                                                          : QEvent::MouseMove,
+                                                      events[i]));
+        GVBitmapLayerBrushTarget target(*scene.layer, *canvas);
+        KLVelocityBrushWorker worker;
+        worker.willCommitVelocityBrushing = [&painted](KLVelocityBrushWorker &, const QRectF &dirty) {
+            painted = dirty;
+        };
+        const double start = threadSeconds();
+        worker.beginVelocityBrushingWithEvent(press, target);
+        mainThread += threadSeconds() - start;
+        state.PauseTiming();
+        if (ns::UndoManager *undo = scene.document->undoManager()) undo->removeAllActions();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());
+    // The committed rectangle (layer pixels, y up): the stroke reaches from y 0 to 780, its last row
+    // and half the brush above it.
+    state.counters["painted_bottom"] = painted.y();
+    state.counters["painted_top"] = painted.y() + painted.height();
 }
 
 void BM_PlotterStroke(benchmark::State &state) {
@@ -368,6 +426,7 @@ BENCHMARK(BM_Stroke)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_CanvasStroke)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlotterStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GimpStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KritaStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

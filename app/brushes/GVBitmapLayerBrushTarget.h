@@ -3,11 +3,13 @@
 #include "brushes/KLMetalBrushDabber.h"
 #include "brushes/KLVelocityBrushTarget.h"
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasInteraction.h"
 #include "ci/CIContext.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
+#include "ns/EventTracker.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -82,6 +84,15 @@ public:
         // A synthetic press (a script's) is one click: there is no drag to track.
         if (services_.handlingSyntheticMouseDown()) return std::nullopt;
         return services_.nextTrackingEventMatchingMask(mask, canvasPoint, 0);
+    }
+    bool inputIsWaiting(quint64 mask) override {
+        // The canvas answers a script's queued events first, then the window's queued input; a look
+        // with a deadline already passed turns no event loop.
+        if (!canvas_ || services_.handlingSyntheticMouseDown()) return false;
+        if (!canvas_->interaction().eventQueue.empty()) return true;
+        return ns::EventTracker::shared()
+            .nextEventMatchingMask(canvas_->window(), mask, QDeadlineTimer(0), false)
+            .has_value();
     }
     bool shouldEraseWithBrush() const override { return GVCanvas::shouldEraseWithBrush(); }
     quint64 modifierFlagsNow(const ns::Event &event) const override {

@@ -33,6 +33,7 @@ public:
     void addBurnDabAtPoint(QPointF, QSizeF, double, double) override {}
     QRectF flush() override { return flushReturningDirtyRect(); }
     QRectF flushAndWait() override { return flushReturningDirtyRect(); }
+    QRectF flushWithoutWaiting() override { return flushReturningDirtyRect(); }
     void resetBatch() override;
     quint64 pendingDabCount() const override { return dabCount_; }
     QRectF pendingDirtyRect() const override { return dirty_; }

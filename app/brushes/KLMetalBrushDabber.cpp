@@ -21,6 +21,7 @@
 #include <QRect>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -49,6 +50,12 @@ const QString kBurnKernel = QStringLiteral("KLMetalBrushBurnKernel");
 bool fail(ns::Error *error, int code, const QString &description) {
     if (error) *error = ns::Error(KLMetalBrushDabber::ErrorDomain, code, description);
     return false;
+}
+
+// A pass that could not run at the last flush of a stroke drops its dabs with this line.
+void logDroppedPass() {
+    ns::log(QStringLiteral("KLMetalBrushDabber: %1")
+                .arg(QStringLiteral("Unable to create Metal source copy texture.")));
 }
 
 QString fourCCString(uint32_t code) {
@@ -353,7 +360,10 @@ QString KLMetalBrushDabber::currentKernelName() const {
 
 // ---- creation and destination ----
 
-KLMetalBrushDabber::~KLMetalBrushDabber() = default;
+KLMetalBrushDabber::~KLMetalBrushDabber() {
+    // The queue's blocks use the dabber: none may run after it.
+    waitForQueuedPasses();
+}
 
 bool KLMetalBrushDabber::init(const KLBrushComputeDevicePtr &device,
                               const std::shared_ptr<ns::SerialQueue> &queue, ns::Error *error) {
@@ -395,6 +405,7 @@ std::unique_ptr<KLMetalBrushDabber> KLMetalBrushDabber::create(const KLBrushComp
 bool KLMetalBrushDabber::bindDestination(const GVImageAccumulator::Ptr &accumulator,
                                          const GVIOSurfaceRef &surface, uint32_t format, size_t width,
                                          size_t height, ns::Error *error) {
+    waitForQueuedPasses();
     const size_t bpp = bytesPerPixelOf(format);
     if (!bpp)
         return fail(error, NoSurfaceOrUnsupportedFormat,
@@ -468,10 +479,24 @@ bool KLMetalBrushDabber::uploadMask(const cg::ImageRef &image, bool clip, KLBrus
         return fail(error, MaskUnavailable,
                     QStringLiteral("Unable to allocate temporary %1mask buffer.").arg(what));
     }
-    cg::BitmapContextRef context = cg::BitmapContext::create(
-        result->bytes.data(), result->width, result->height, 8, result->width,
-        cg::ColorSpace::createWithName(QStringLiteral("kCGColorSpaceGenericGrayGamma2_2")),
-        cg::BitmapInfo(cg::AlphaInfo::None));
+    const cg::ColorSpaceRef grey =
+        cg::ColorSpace::createWithName(QStringLiteral("kCGColorSpaceGenericGrayGamma2_2"));
+    if (!clip && !image->isMask() &&
+        (image->alphaInfo() == cg::AlphaInfo::None || image->alphaInfo() == cg::AlphaInfo::NoneSkipLast ||
+         image->alphaInfo() == cg::AlphaInfo::NoneSkipFirst)) {
+        // An opaque selection image is converted straight into the grey bytes, as drawing it into a
+        // grey context at its own size gives, without the drawing's per-plane copies of the whole
+        // layer (the main thread's largest cost of a stroke inside a selection).
+        const cg::BitmapFormat format = cg::BitmapFormat::make(
+            result->width, result->height, 8, cg::BitmapInfo(cg::AlphaInfo::None), grey, result->width);
+        if (image->copyPixels(format, result->bytes.data())) {
+            *texture = result;
+            return true;
+        }
+    }
+    cg::BitmapContextRef context =
+        cg::BitmapContext::create(result->bytes.data(), result->width, result->height, 8, result->width, grey,
+                                  cg::BitmapInfo(cg::AlphaInfo::None));
     if (!context)
         return fail(error, MaskUnavailable,
                     QStringLiteral("Unable to create temporary %1mask bitmap context.").arg(what));
@@ -629,6 +654,31 @@ void KLMetalBrushDabber::resetBatch() {
 
 // ---- flushing ----
 
+// One colour pass: the records of one flush, their clipped bounds and what the batch paints with,
+// copied so that the batch may go on while the pass waits on the queue.
+struct KLMetalBrushDabber::Pass {
+    std::shared_ptr<const Pipeline> pipeline;
+    KLBrushTexturePtr mask;
+    KLBrushTexturePtr selection;
+    std::vector<KLMetalBrushDabRecord> dabs;
+    std::vector<QRect> bounds;
+    QRect region;
+    float color[4] = {0, 0, 0, 1};
+    float exposure = 0;
+    unsigned range = 0;
+    // The dab pixels inside the region, which decide how many bands the pass is cut into.
+    double work = 0;
+};
+
+// The passes flushWithoutWaiting queued and the queue has not run yet, in order. `scheduled` is set
+// while a block that runs them waits on the queue.
+struct KLMetalBrushDabber::PassQueue {
+    std::mutex mutex;
+    std::vector<Pass> waiting;
+    bool scheduled = false;
+    std::atomic<quint64> ranBehind{0};
+};
+
 QRectF KLMetalBrushDabber::flush() {
     return flushWithWait(false);
 }
@@ -637,14 +687,105 @@ QRectF KLMetalBrushDabber::flushAndWait() {
     return flushWithWait(true);
 }
 
-QRectF KLMetalBrushDabber::flushWithWait(bool wait) {
-    if (!pendingDabCount_ || pendingDirtyRect_.isEmpty()) {
-        resetBatch();
-        return QRectF();
+QRectF KLMetalBrushDabber::flushWithoutWaiting() {
+    return flushWithWait(false, true);
+}
+
+quint64 KLMetalBrushDabber::passesRunBehindCaller() const {
+    return passQueue_ ? passQueue_->ranBehind.load() : 0;
+}
+
+void KLMetalBrushDabber::waitForQueuedPasses() {
+    if (passQueue_) runQueuedPasses(nullptr, false);
+}
+
+bool KLMetalBrushDabber::makePass(const std::shared_ptr<const Pipeline> &pipeline, const QRect &region,
+                                  Pass &pass) {
+    if (failAllocations_ > 0) {
+        --failAllocations_;
+        return false;
     }
-    const QRect region = integralClipped(pendingDirtyRect_, width_, height_);
+    try {
+        pass.dabs = pendingDabs_;
+        pass.bounds.reserve(pass.dabs.size());
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    pass.pipeline = pipeline;
+    pass.mask = maskTexture_;
+    if (selectionMaskTexture_ && selectionMaskTexture_->width >= width_ &&
+        selectionMaskTexture_->height >= height_)
+        pass.selection = selectionMaskTexture_;
+    pass.region = region;
+    std::copy(color_, color_ + 4, pass.color);
+    pass.exposure = float(dodging_ ? dodgeExposure_ : burnExposure_);
+    pass.range = dodging_ ? dodgeRange_ : burnRange_;
+    for (const KLMetalBrushDabRecord &r : pass.dabs) {
+        pass.bounds.push_back(integralClipped(recordBounds(r), width_, height_));
+        const QRect inside = pass.bounds.back().intersected(region);
+        pass.work += double(inside.width()) * double(inside.height());
+    }
+    return true;
+}
+
+bool KLMetalBrushDabber::runQueuedPasses(Pass *current, bool last) {
+    bool drawn = false;
+    auto block = [&] {
+        std::vector<Pass> passes;
+        if (passQueue_) {
+            std::lock_guard lock(passQueue_->mutex);
+            passes.swap(passQueue_->waiting);
+        }
+        if (current) passes.push_back(std::move(*current));
+        drawn = passes.empty() || runColorPasses(passes);
+        if (drawn) return;
+        if (last) {
+            logDroppedPass();
+            return;
+        }
+        // The destination could not be had: the passes wait for the next flush, in their order.
+        if (!passQueue_) passQueue_ = std::make_shared<PassQueue>();
+        std::lock_guard lock(passQueue_->mutex);
+        passes.insert(passes.end(), std::make_move_iterator(passQueue_->waiting.begin()),
+                      std::make_move_iterator(passQueue_->waiting.end()));
+        passQueue_->waiting = std::move(passes);
+    };
+    // The passes run on the caller's thread as the queue's next block: the caller waits for them
+    // anyway, and handing them to a queue thread would cost two wake-ups an event.
+    if (queue_)
+        queue_->syncOnCallingThread(block);
+    else
+        block();
+    return drawn;
+}
+
+void KLMetalBrushDabber::runWaitingPasses() {
+    for (;;) {
+        std::vector<Pass> passes;
+        {
+            std::lock_guard lock(passQueue_->mutex);
+            passes.swap(passQueue_->waiting);
+        }
+        if (passes.empty()) return;
+        if (!runColorPasses(passes)) {
+            std::lock_guard lock(passQueue_->mutex);
+            passes.insert(passes.end(), std::make_move_iterator(passQueue_->waiting.begin()),
+                          std::make_move_iterator(passQueue_->waiting.end()));
+            passQueue_->waiting = std::move(passes);
+            return;
+        }
+        passQueue_->ranBehind += passes.size();
+    }
+}
+
+QRectF KLMetalBrushDabber::flushWithWait(bool wait, bool defer) {
+    const QRect region = pendingDabCount_ && !pendingDirtyRect_.isEmpty()
+                             ? integralClipped(pendingDirtyRect_, width_, height_)
+                             : QRect();
     if (region.isEmpty()) {
         resetBatch();
+        // Nothing new, but the passes queued before are written when a waiting flush returns.
+        if (!defer) runQueuedPasses(nullptr, wait);
         return QRectF();
     }
     ns::Error error;
@@ -652,71 +793,86 @@ QRectF KLMetalBrushDabber::flushWithWait(bool wait) {
     if (!pipeline) {
         ns::log(QStringLiteral("KLMetalBrushDabber: %1").arg(error.localizedDescription()));
         resetBatch();
+        if (!defer) runQueuedPasses(nullptr, wait);
         return QRectF();
     }
-    bool drawn = false;
-    auto pass = [&] {
-        drawn = pipeline->kind == Pipeline::Kind::Smudge ? runSmudgePass(region)
-                                                         : runColorPass(*pipeline, region);
-    };
-    // The pass runs on the caller's thread as the queue's next block: the caller waits for it anyway,
-    // and handing it to a queue thread would cost two wake-ups an event.
-    if (queue_)
-        queue_->syncOnCallingThread(pass);
-    else
-        pass();
-    if (!drawn) {
+    if (pipeline->kind == Pipeline::Kind::Smudge) {
+        // Each smudge dab reads what the dabs before it left, rows away from its own: it runs now,
+        // after every pass queued before it.
+        if (!runQueuedPasses(nullptr, wait) && !wait) return QRectF();
+        bool drawn = false;
+        auto pass = [&] { drawn = runSmudgePass(region); };
+        if (queue_)
+            queue_->syncOnCallingThread(pass);
+        else
+            pass();
+        if (!drawn) {
+            if (wait) {
+                logDroppedPass();
+                resetBatch();
+            }
+            return QRectF();
+        }
+        resetBatch();
+        return QRectF(region);
+    }
+    Pass pass;
+    if (!makePass(pipeline, region, pass)) {
         // No memory for the pass: the dabs stay queued for the next flush; the last flush of the
         // stroke tries once more and only then drops them, with a log line.
+        if (!defer) runQueuedPasses(nullptr, wait);
         if (wait) {
-            ns::log(QStringLiteral("KLMetalBrushDabber: %1")
-                        .arg(QStringLiteral("Unable to create Metal source copy texture.")));
+            logDroppedPass();
             resetBatch();
         }
         return QRectF();
     }
     resetBatch();
-    return QRectF(region);
+    if (defer && queue_) {
+        if (!passQueue_) passQueue_ = std::make_shared<PassQueue>();
+        bool schedule = false;
+        {
+            std::lock_guard lock(passQueue_->mutex);
+            passQueue_->waiting.push_back(std::move(pass));
+            schedule = !passQueue_->scheduled;
+            passQueue_->scheduled = true;
+        }
+        // The block may find the passes already run by a waiting caller; it never outlives the
+        // dabber, whose destruction waits for the queue.
+        if (schedule)
+            queue_->async([this, state = passQueue_] {
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->scheduled = false;
+                }
+                runWaitingPasses();
+            });
+        return QRectF(region);
+    }
+    return runQueuedPasses(&pass, wait) ? QRectF(region) : QRectF();
 }
 
-bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &region) {
-    if (failAllocations_ > 0) {
-        --failAllocations_;
-        return false;
-    }
-    const KLBrushTexture &mask = *maskTexture_;
-    const KLBrushTexture *selection = selectionMaskTexture_ && selectionMaskTexture_->width >= width_ &&
-                                              selectionMaskTexture_->height >= height_
-                                          ? selectionMaskTexture_.get()
-                                          : nullptr;
-    // The pass's parameter block: the records and their clipped bounds.
-    std::vector<KLMetalBrushDabRecord> dabs;
-    std::vector<QRect> bounds;
-    try {
-        dabs = pendingDabs_;
-        bounds.reserve(dabs.size());
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
+bool KLMetalBrushDabber::runColorPasses(const std::vector<Pass> &passes) {
+    QRect region;
     double work = 0;
-    for (const KLMetalBrushDabRecord &r : dabs) {
-        bounds.push_back(integralClipped(recordBounds(r), width_, height_));
-        const QRect inside = bounds.back().intersected(region);
-        work += double(inside.width()) * double(inside.height());
+    size_t most = 0;
+    bool anyFourValues = false;
+    for (const Pass &pass : passes) {
+        region = region.isEmpty() ? pass.region : region.united(pass.region);
+        work += pass.work;
+        most = std::max(most, pass.dabs.size());
+        anyFourValues = anyFourValues || (pass.pipeline->kind != Pipeline::Kind::Normal &&
+                                          pass.pipeline->kind != Pipeline::Kind::Erase);
     }
-    const float color[4] = {color_[0], color_[1], color_[2], color_[3]};
-    const float exposure = float(dodging_ ? dodgeExposure_ : burnExposure_);
-    const unsigned range = dodging_ ? dodgeRange_ : burnRange_;
+    if (region.isEmpty()) return true;
     const uint32_t format = pixelFormat_;
     const size_t bpp = bytesPerPixel_;
-    const bool fourValues = pipeline.kind != Pipeline::Kind::Normal && pipeline.kind != Pipeline::Kind::Erase;
     // 8-bit pixels take the colour in their own channel order.
     const bool bytePixels = format == kRGBA || format == kBGRA;
-    const float byteColor[4] = {format == kBGRA ? color[2] : color[0], color[1],
-                                format == kBGRA ? color[0] : color[2], color[3]};
-    // Each row is read from the buffer, painted and written back by one band alone, so the rows
-    // themselves serve as the pass's source. Bands are cut by the pixels the dabs cover, so a pass of
-    // one dab wakes no thread, and a large batch spreads over at most two bands a core.
+    // Each row is read from the buffer, painted by every pass in turn (each pass's dabs in order, the
+    // row written back after each pass as that pass alone would) by one band alone, so the rows
+    // themselves serve as the passes' source. Bands are cut by the pixels the dabs cover, so one
+    // event's pass of one dab wakes no thread, and a large batch spreads over at most two bands a core.
     const size_t cores = size_t(std::max(1, QThread::idealThreadCount()));
     const size_t wanted = std::clamp(size_t(work / kPixelsPerBand) + 1, size_t(1), 2 * cores);
     const int rowsPerBand = std::max(1, int((size_t(region.height()) + wanted - 1) / wanted));
@@ -726,82 +882,98 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
         ns::dispatchApply(bands, [&](size_t band) {
             const int width = region.width();
             std::vector<float> row(4 * size_t(width)), k(size_t(width) + kCoveragePadding), maskRow;
-            std::vector<float> k4(fourValues ? 4 * size_t(width) : 0), t(fourValues ? 4 * size_t(width) : 0);
+            std::vector<float> k4(anyFourValues ? 4 * size_t(width) : 0),
+                t(anyFourValues ? 4 * size_t(width) : 0);
+            std::vector<std::pair<int, int>> spans(most);
             const int first = int(band) * rowsPerBand;
             const int last = std::min(first + rowsPerBand, region.height());
-            std::vector<std::pair<int, int>> spans(dabs.size());
             for (int j = first; j < last; ++j) {
                 const int y = region.top() + j;
                 uint8_t *pixels = data + size_t(y) * destinationRowBytes;
-                // The dabs that reach this row, each over the pixels it can cover.
-                int touching = 0, only = -1, left = region.right() + 1, right = region.left();
-                for (size_t i = 0; i < dabs.size(); ++i) {
-                    const QRect &b = bounds[i];
-                    spans[i] = {0, 0};
-                    if (b.isEmpty() || y < b.top() || y > b.bottom()) continue;
-                    int x0 = std::max(b.left(), region.left()),
-                        x1 = std::min(b.right() + 1, region.right() + 1);
-                    if (x1 <= x0 || !narrowDabSpan(dabs[i], mask, y, x0, x1)) continue;
-                    spans[i] = {x0, x1};
-                    ++touching;
-                    only = int(i);
-                    left = std::min(left, x0);
-                    right = std::max(right, x1);
-                }
-                if (!touching) continue;
-                if (touching == 1 && bytePixels && !fourValues) {
-                    // One dab: painted straight on the row's bytes, rounded as the float row would be.
-                    const auto [x0, x1] = spans[size_t(only)];
-                    if (!dabCoverage(dabs[size_t(only)], mask, selection, x0, x1, y, maskRow, k.data()))
+                for (const Pass &pass : passes) {
+                    const QRect &area = pass.region;
+                    if (y < area.top() || y > area.bottom()) continue;
+                    const Pipeline &pipeline = *pass.pipeline;
+                    const KLBrushTexture &mask = *pass.mask;
+                    const KLBrushTexture *selection = pass.selection.get();
+                    const std::vector<KLMetalBrushDabRecord> &dabs = pass.dabs;
+                    const float *color = pass.color;
+                    const bool fourValues =
+                        pipeline.kind != Pipeline::Kind::Normal && pipeline.kind != Pipeline::Kind::Erase;
+                    // The dabs that reach this row, each over the pixels it can cover.
+                    int touching = 0, only = -1, left = area.right() + 1, right = area.left();
+                    for (size_t i = 0; i < dabs.size(); ++i) {
+                        const QRect &b = pass.bounds[i];
+                        spans[i] = {0, 0};
+                        if (b.isEmpty() || y < b.top() || y > b.bottom()) continue;
+                        int x0 = std::max(b.left(), area.left()),
+                            x1 = std::min(b.right() + 1, area.right() + 1);
+                        if (x1 <= x0 || !narrowDabSpan(dabs[i], mask, y, x0, x1)) continue;
+                        spans[i] = {x0, x1};
+                        ++touching;
+                        only = int(i);
+                        left = std::min(left, x0);
+                        right = std::max(right, x1);
+                    }
+                    if (!touching) continue;
+                    if (touching == 1 && bytePixels && !fourValues) {
+                        // One dab: painted straight on the row's bytes, rounded as the float row would be.
+                        const auto [x0, x1] = spans[size_t(only)];
+                        if (!dabCoverage(dabs[size_t(only)], mask, selection, x0, x1, y, maskRow, k.data()))
+                            continue;
+                        uint8_t *at = pixels + size_t(x0) * bpp;
+                        if (pipeline.kind == Pipeline::Kind::Normal) {
+                            const float byteColor[4] = {format == kBGRA ? color[2] : color[0], color[1],
+                                                        format == kBGRA ? color[0] : color[2], color[3]};
+                            KLBrushNormalCoverageBytes(at, k.data(), byteColor, size_t(x1 - x0));
+                        } else {
+                            KLBrushEraseCoverageBytes(at, k.data(), color[3], size_t(x1 - x0));
+                        }
                         continue;
-                    uint8_t *at = pixels + size_t(x0) * bpp;
-                    if (pipeline.kind == Pipeline::Kind::Normal)
-                        KLBrushNormalCoverageBytes(at, k.data(), byteColor, size_t(x1 - x0));
-                    else
-                        KLBrushEraseCoverageBytes(at, k.data(), color[3], size_t(x1 - x0));
-                    continue;
+                    }
+                    bool loaded = false;
+                    for (size_t i = 0; i < dabs.size(); ++i) {
+                        const auto [x0, x1] = spans[i];
+                        if (x1 <= x0) continue;
+                        const size_t n = size_t(x1 - x0);
+                        if (!dabCoverage(dabs[i], mask, selection, x0, x1, y, maskRow, k.data())) continue;
+                        if (!loaded) {
+                            KLBrushLoadPixels(format, pixels + size_t(left) * bpp, row.data(),
+                                              size_t(right - left));
+                            loaded = true;
+                        }
+                        float *d = row.data() + 4 * size_t(x0 - left);
+                        if (fourValues) KLBrushExpandCoverage(k.data(), k4.data(), n);
+                        switch (pipeline.kind) {
+                        case Pipeline::Kind::Normal:
+                            KLBrushNormalCoverageRow(d, k.data(), color, n);
+                            break;
+                        case Pipeline::Kind::Erase:
+                            KLBrushEraseCoverageRow(d, k.data(), color[3], n);
+                            break;
+                        case Pipeline::Kind::Blend: {
+                            for (size_t p = 0; p < n; ++p)
+                                std::copy(color, color + 4, t.data() + 4 * p);
+                            pipeline.blend(t.data(), d, t.data(), int(n));
+                            KLBrushLerpRow(d, t.data(), k4.data(), 4 * n);
+                            break;
+                        }
+                        case Pipeline::Kind::Tone: {
+                            std::copy(d, d + 4 * n, t.data());
+                            const float *inputs[1] = {d};
+                            pipeline.tone[pass.range]->pixelFunction()(inputs, t.data(), int(n), x0, y,
+                                                                       {double(pass.exposure)});
+                            KLBrushLerpRow(d, t.data(), k4.data(), 4 * n);
+                            break;
+                        }
+                        case Pipeline::Kind::Smudge:
+                            break;
+                        }
+                    }
+                    if (loaded)
+                        KLBrushStorePixels(format, row.data(), pixels + size_t(left) * bpp,
+                                           size_t(right - left));
                 }
-                bool loaded = false;
-                for (size_t i = 0; i < dabs.size(); ++i) {
-                    const auto [x0, x1] = spans[i];
-                    if (x1 <= x0) continue;
-                    const size_t n = size_t(x1 - x0);
-                    if (!dabCoverage(dabs[i], mask, selection, x0, x1, y, maskRow, k.data())) continue;
-                    if (!loaded) {
-                        KLBrushLoadPixels(format, pixels + size_t(left) * bpp, row.data(),
-                                          size_t(right - left));
-                        loaded = true;
-                    }
-                    float *d = row.data() + 4 * size_t(x0 - left);
-                    if (fourValues) KLBrushExpandCoverage(k.data(), k4.data(), n);
-                    switch (pipeline.kind) {
-                    case Pipeline::Kind::Normal:
-                        KLBrushNormalCoverageRow(d, k.data(), color, n);
-                        break;
-                    case Pipeline::Kind::Erase:
-                        KLBrushEraseCoverageRow(d, k.data(), color[3], n);
-                        break;
-                    case Pipeline::Kind::Blend: {
-                        for (size_t p = 0; p < n; ++p)
-                            std::copy(color, color + 4, t.data() + 4 * p);
-                        pipeline.blend(t.data(), d, t.data(), int(n));
-                        KLBrushLerpRow(d, t.data(), k4.data(), 4 * n);
-                        break;
-                    }
-                    case Pipeline::Kind::Tone: {
-                        std::copy(d, d + 4 * n, t.data());
-                        const float *inputs[1] = {d};
-                        pipeline.tone[range]->pixelFunction()(inputs, t.data(), int(n), x0, y,
-                                                              {double(exposure)});
-                        KLBrushLerpRow(d, t.data(), k4.data(), 4 * n);
-                        break;
-                    }
-                    case Pipeline::Kind::Smudge:
-                        break;
-                    }
-                }
-                if (loaded)
-                    KLBrushStorePixels(format, row.data(), pixels + size_t(left) * bpp, size_t(right - left));
             }
         });
     });

@@ -106,7 +106,8 @@ std::shared_ptr<ns::SerialQueue> KLBrushCommandQueueForDocument(const std::share
 //
 // Accepted destinations: 'BGRA', 'RGBA' (8-bit), 'RGhA' (half float) and 'RGfA' (float), premultiplied,
 // rows top-down. Errors are in "KLMetalBrushDabberErrorDomain". A dabber is used from one thread at a
-// time; each flush returns once its pass has written the destination.
+// time; each flush returns once its pass has written the destination, except flushWithoutWaiting,
+// whose pass runs on the queue while the caller goes on.
 class KLMetalBrushDabber {
 public:
     static const QString ErrorDomain; // "KLMetalBrushDabberErrorDomain"
@@ -172,11 +173,25 @@ public:
     }
 
     // ---- drawing ----
-    // Draws the queued dabs; the rectangle they may have changed (texture pixels), or the zero
-    // rectangle. A pass that cannot get its memory keeps its dabs queued for the next flush.
+    // Draws the queued dabs, after the passes flushWithoutWaiting left on the queue; the rectangle
+    // they may have changed (texture pixels), or the zero rectangle. A pass that cannot get its
+    // memory keeps its dabs queued for the next flush.
     virtual QRectF flush();
     // The same, and a pass that still cannot run drops its dabs with a log line.
     virtual QRectF flushAndWait();
+    // Queues the dabs' pass behind the passes queued before it and returns at once with the rectangle
+    // it may change: the pass runs on the dabber's queue while the caller goes on (to its next input
+    // event). Queued passes run in order, each as flush() runs it, so the pixels are those of flushing
+    // each in turn; passes that pile up run together, their rows shared out over the cores. Until
+    // waitForQueuedPasses(), flush() or flushAndWait() returns, nothing else may read or write the
+    // destination. A smudge pass, whose dabs read pixels of other rows, and a dabber without a queue
+    // run the pass at once, as flush().
+    virtual QRectF flushWithoutWaiting();
+    // Returns once every queued pass has written the destination (on the calling thread for the
+    // passes the queue has not begun).
+    virtual void waitForQueuedPasses();
+    // How many passes ran on the queue behind their caller so far.
+    quint64 passesRunBehindCaller() const;
     virtual void resetBatch();
     virtual quint64 pendingDabCount() const { return pendingDabCount_; }
     virtual QRectF pendingDirtyRect() const { return pendingDirtyRect_; }
@@ -205,6 +220,8 @@ public:
     void failNextPassAllocations(int count) { failAllocations_ = count; }
 
     struct Pipeline;
+    struct Pass;
+    struct PassQueue;
 
 protected:
     KLMetalBrushDabber() = default;
@@ -217,14 +234,24 @@ private:
     bool prepareBatch(const cg::ImageRef &mask, ns::Error *error);
     bool uploadMask(const cg::ImageRef &image, bool clip, KLBrushTexturePtr *texture, ns::Error *error);
     std::shared_ptr<const Pipeline> pipelineStateForKernelName(const QString &name, ns::Error *error);
-    QRectF flushWithWait(bool wait);
+    QRectF flushWithWait(bool wait, bool defer = false);
+    // The pass of the queued dabs (copies of the records, their bounds and what the batch paints
+    // with); false, the dabs kept, when there is no memory for it.
+    bool makePass(const std::shared_ptr<const Pipeline> &pipeline, const QRect &region, Pass &pass);
+    // On the queue's turn on the calling thread: the queued passes and then `current` (when given);
+    // false when they could not be drawn (kept for the next flush, or dropped with a log line when
+    // `last`).
+    bool runQueuedPasses(Pass *current, bool last);
+    // On the queue: the queued passes until none is left.
+    void runWaitingPasses();
     // Runs the block with the destination's rows under its write lock; false when it cannot.
     bool withDestination(const std::function<void(uint8_t *data, size_t rowBytes)> &block);
-    bool runColorPass(const Pipeline &pipeline, const QRect &region);
+    bool runColorPasses(const std::vector<Pass> &passes);
     bool runSmudgePass(const QRect &region);
 
     KLBrushComputeDevicePtr device_;
     std::shared_ptr<ns::SerialQueue> queue_;
+    std::shared_ptr<PassQueue> passQueue_;
     GVImageAccumulator::Ptr accumulator_;
     GVIOSurfaceRef surface_;
     uint32_t pixelFormat_ = 0;

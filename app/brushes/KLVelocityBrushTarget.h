@@ -57,6 +57,10 @@ public:
     virtual QPointF canvasLocationFromEvent(const ns::Event &event) const { return event.locationInWindow(); }
     // The next drag or mouse-up of the stroke's tracking loop with its canvas point; none ends it.
     virtual std::optional<ns::Event> nextEventMatchingMask(quint64 mask, QPointF *canvasPoint) = 0;
+    // An event of the mask is already waiting, so that the next nextEventMatchingMask answers it
+    // without turning the event loop (no painting, timers or other work of the program meanwhile):
+    // the stroke may then leave its dabs' pass running on the queue while it handles that event.
+    virtual bool inputIsWaiting(quint64 /*mask*/) { return false; }
     virtual bool shouldEraseWithBrush() const { return false; }
     // Shift (or another modifier) held now, or held with the event.
     virtual quint64 modifierFlagsNow(const ns::Event &event) const { return event.modifierFlags(); }

@@ -171,7 +171,8 @@ void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushSta
             sampler.endStrokeAtPoint(recorded.location, pressure, recorded.timestamp);
         else
             sampler.continueStrokeAtPoint(recorded.location, pressure, recorded.timestamp);
-        dabber->flush();
+        // Nothing reads the buffer before the last flush: each pass runs while the next is sampled.
+        dabber->flushWithoutWaiting();
     }
     const QRectF last = dabber->flushAndWait();
     if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));

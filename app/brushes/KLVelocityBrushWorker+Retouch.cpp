@@ -69,12 +69,8 @@ void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &even
         state.lastDabPoint = p;
         state.hasDrawn = true;
     };
-    trackStroke(event, layer, sampler, start, state, false, false, [&] {
-        dabber->flush();
-        // The graphics-layer dabber wrote the buffer's memory itself: its pictures are stale.
-        if (!dabber->rectanglesAreTopDown()) target->discardCaches();
-        layer.commitNeedsDisplayInCanvas();
-    });
+    trackStroke(event, layer, sampler, start, state, false, false,
+                [&] { flushAfterEvent(*dabber, layer, target); });
     const QRectF last = dabber->flushAndWait();
     if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     layer.commitNeedsDisplayInCanvas();
@@ -141,12 +137,8 @@ void KLVelocityBrushWorker::beginVelocityDodgeOrBurnWithEvent(const ns::Event &e
         state.lastDabPoint = p;
         state.hasDrawn = true;
     };
-    trackStroke(event, layer, sampler, start, state, false, false, [&] {
-        dabber->flush();
-        // The graphics-layer dabber wrote the buffer's memory itself: its pictures are stale.
-        if (!dabber->rectanglesAreTopDown()) target->discardCaches();
-        layer.commitNeedsDisplayInCanvas();
-    });
+    trackStroke(event, layer, sampler, start, state, false, false,
+                [&] { flushAfterEvent(*dabber, layer, target); });
     const QRectF last = dabber->flushAndWait();
     if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     layer.commitNeedsDisplayInCanvas();

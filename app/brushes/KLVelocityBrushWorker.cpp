@@ -119,6 +119,17 @@ cg::Color KLVelocityBrushWorker::paintColor(KLVelocityBrushTarget &layer) const 
     return space && color.isValid() ? color.convertedTo(space) : color;
 }
 
+void KLVelocityBrushWorker::flushAfterEvent(KLMetalBrushDabber &dabber, KLVelocityBrushTarget &layer,
+                                            const GVImageAccumulator::Ptr &target) {
+    if (layer.inputIsWaiting(trackingMask()))
+        dabber.flushWithoutWaiting();
+    else
+        dabber.flush();
+    // The graphics-layer dabber wrote the buffer's memory itself: its pictures are stale.
+    if (!dabber.rectanglesAreTopDown()) target->discardCaches();
+    layer.commitNeedsDisplayInCanvas();
+}
+
 double KLVelocityBrushWorker::dabAngle(const GVBrushState &brush, StrokeState &state, QPointF point) const {
     double angle = brush.brushRotateDeg() > 0 ? brush.brushRotateDeg() : 0;
     if (brush.rotateBrush() && state.hasDrawn)
@@ -279,12 +290,8 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
     };
     (void)rotateDeg;
 
-    trackStroke(event, layer, sampler, start, state, recordBrushingStrokes, rotate, [&] {
-        dabber->flush();
-        // The graphics-layer dabber wrote the buffer's memory itself: its pictures are stale.
-        if (!dabber->rectanglesAreTopDown()) target->discardCaches();
-        layer.commitNeedsDisplayInCanvas();
-    });
+    trackStroke(event, layer, sampler, start, state, recordBrushingStrokes, rotate,
+                [&] { flushAfterEvent(*dabber, layer, target); });
 
     const QRectF last = dabber->flushAndWait();
     if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));

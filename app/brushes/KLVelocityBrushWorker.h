@@ -97,6 +97,11 @@ private:
                      QPointF start, StrokeState &state, bool record, bool requestEarlyDab,
                      const std::function<void()> &perEvent);
     cg::Color paintColor(KLVelocityBrushTarget &layer) const;
+    // After each event of the tracking loop: the dabs' pass runs on the queue while the next event,
+    // already waiting, is handled; with none waiting it is written before the event loop turns
+    // (which may paint the layer). Then the canvas is told what to redraw.
+    static void flushAfterEvent(KLMetalBrushDabber &dabber, KLVelocityBrushTarget &layer,
+                                const GVImageAccumulator::Ptr &target);
     // A flush's rectangle in layer pixels (y up).
     static QRectF layerRectOfFlush(const KLMetalBrushDabber &dabber, const QRectF &rect);
 

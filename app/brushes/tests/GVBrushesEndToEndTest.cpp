@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "BrushesWindowTestSupport.h"
@@ -47,6 +48,32 @@ void sendTablet(GVCanvas *canvas, QEvent::Type type, QPointF canvasPoint, double
                        Qt::NoModifier, type == QEvent::TabletRelease ? Qt::LeftButton : Qt::LeftButton,
                        type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
     QCoreApplication::sendEvent(canvas, &event);
+}
+
+// The same drag with each move sent only once the stroke has handled the one before (one move a turn
+// of the event loop), as a slow hand gives them.
+void dragSlowly(GVCanvas *canvas, const std::vector<QPointF> &points) {
+    auto next = std::make_shared<std::function<void(size_t)>>();
+    *next = [canvas, points, weak = std::weak_ptr<std::function<void(size_t)>>(next)](size_t i) {
+        if (i == points.size()) {
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, widgetPoint(canvas, points.back()));
+            return;
+        }
+        QTest::mouseMove(canvas, widgetPoint(canvas, points[i]), 0);
+        if (auto self = weak.lock()) QTimer::singleShot(2, canvas, [self, i] { (*self)(i + 1); });
+    };
+    QTimer::singleShot(20, canvas, [next] { (*next)(1); });
+    QTest::mousePress(canvas, Qt::LeftButton, {}, widgetPoint(canvas, points.front()));
+    QCoreApplication::processEvents();
+}
+
+quint64 layerChecksum(GVBitmapLayer &layer) {
+    GVImageAccumulator::ScopedBuffer b = layer.drawableAccumulator()->getvImageBuffer();
+    quint64 sum = 1469598103934665603ull;
+    for (size_t row = 0; row < b.height; ++row)
+        for (size_t i = 0; i < 4 * b.width; ++i)
+            sum = (sum ^ b.data[row * b.rowBytes + i]) * 1099511628211ull;
+    return sum;
 }
 
 } // namespace
@@ -168,4 +195,42 @@ TEST(GVBrushesEndToEnd, AColourPickedFromThePictureWithTheLoupePaintsTheNextStro
     EXPECT_NEAR(painted[1], 140, 4);
     EXPECT_NEAR(painted[2], 150, 4);
     EXPECT_EQ(pixelAt(*f.layer, QPointF(300, 180)), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+// Moves that pile up while the stroke is busy with the one before (all sent in one go, so each dab
+// pass runs on the queue while the next move is handled) paint exactly what the same moves handled
+// one at a time paint, on the real canvas; the stroke is one step that undoes and redoes.
+TEST(GVBrushesEndToEnd, MovesFasterThanTheStrokePaintAsMovesOneAtATime) {
+    Fixture f;
+    ASSERT_TRUE(f.canvas);
+    f.palette->setSelectedToolTag(26);
+    ASSERT_EQ(f.palette->selectedToolTag(), 26);
+    auto brush = GVBrushDesignerController::sharedBrushDesigner()->paintBrush();
+    brush->setBrushSize(40);
+    brush->setSoftness(100);
+    brush->setOpacity(30);
+    brush->setSpacing(5);
+    brush->setVelocityCausesWidth(false);
+    std::vector<QPointF> points;
+    for (int i = 0; i <= 60; ++i)
+        points.emplace_back(60 + 4.5 * i, 150 + 60 * std::sin(i * 0.15));
+    const quint64 white = layerChecksum(*f.layer);
+
+    drag(f.canvas, points);
+    const quint64 fast = layerChecksum(*f.layer);
+    EXPECT_NE(fast, white);
+    ns::UndoManager *undo = f.document->undoManager();
+    ASSERT_TRUE(undo);
+    EXPECT_EQ(undo->undoActionName(), "Brushing");
+    undo->undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layerChecksum(*f.layer), white) << "undone";
+    undo->redo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layerChecksum(*f.layer), fast) << "redone";
+    undo->undo();
+    QCoreApplication::processEvents();
+
+    dragSlowly(f.canvas, points);
+    EXPECT_EQ(layerChecksum(*f.layer), fast) << "the slow stroke differs from the fast one";
 }

@@ -3,8 +3,10 @@
 
 #include "brushes/KLMetalBrushDabber.h"
 #include "brushes/GVBrushState.h"
+#include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
 #include "layers/GVIOSurfaceHelpers.h"
+#include "ns/Dispatch.h"
 #include "ns/Log.h"
 
 #include <QFloat16>
@@ -321,4 +323,106 @@ TEST(KLMetalBrushDabber, UnturnedDabsPaintAsTheGeneralSamplerDoes) {
                                 << " at " << x << "," << y << " channel " << c;
                     }
             }
+}
+
+// Passes left to run on the queue while the caller goes on paint exactly what flushing each in turn
+// paints: in every format, for the byte road of one dab, the float road of several, a blend mode and
+// dodge, whether the queue runs them one by one or many together; and a pass without memory keeps its
+// dabs for the next flush behind the passes already queued.
+TEST(KLMetalBrushDabber, QueuedPassesPaintAsFlushingEachInTurn) {
+    struct Batch {
+        int mode; // 0 normal, 23 erase, 3 multiply, -1 dodge
+        const char *name;
+    };
+    const Batch batches[] = {{0, "normal"}, {23, "erase"}, {3, "multiply"}, {-1, "dodge"}};
+    for (uint32_t format : {kRGBA, kRGhA, kRGfA})
+        for (const Batch &batch : batches)
+            for (int perFlush : {1, 3}) {
+                auto paint = [&](bool queued, quint64 *behind) {
+                    auto s = surface(90, 70, format);
+                    fill(s, {0.6f, 0.5f, 0.4f, 0.9f});
+                    auto queue = std::make_shared<ns::SerialQueue>();
+                    auto dabber =
+                        KLMetalBrushDabber::create(KLBrushComputeDevice::systemDefaultDevice(), queue, s);
+                    const cg::Color colour = cg::Color::rgb(0.1, 0.3, 0.8, 1);
+                    if (batch.mode >= 0) {
+                        dabber->setBlendMode(batch.mode);
+                        EXPECT_TRUE(dabber->beginBatchWithMask(defaultMask(), &colour));
+                    } else {
+                        EXPECT_TRUE(dabber->beginDodgeBatchWithMask(defaultMask(), 0.4, 1));
+                    }
+                    int flushes = 0;
+                    for (int i = 0; i < 60; ++i) {
+                        const QPointF at(10 + 1.15 * i, 20 + 25 * std::sin(i * 0.2));
+                        dabber->addDabAtPoint(at, QSizeF(24 + i % 7, 24 + i % 7), i % 3 ? 0 : 20, 0.35);
+                        if (i % perFlush != perFlush - 1) continue;
+                        if (++flushes == 8) {
+                            // No memory for this pass: its dabs go with the next one.
+                            dabber->failNextPassAllocations(1);
+                            EXPECT_TRUE((queued ? dabber->flushWithoutWaiting() : dabber->flush()).isEmpty());
+                            EXPECT_GT(dabber->pendingDabCount(), 0u);
+                            continue;
+                        }
+                        const QRectF changed = queued ? dabber->flushWithoutWaiting() : dabber->flush();
+                        EXPECT_FALSE(changed.isEmpty());
+                    }
+                    dabber->flushAndWait();
+                    *behind = dabber->passesRunBehindCaller();
+                    QByteArray bytes;
+                    for (size_t row = 0; row < s->height(); ++row)
+                        bytes.append(
+                            reinterpret_cast<const char *>(s->baseAddress() + row * s->bytesPerRow()),
+                            qsizetype(s->width() * s->bytesPerElement()));
+                    return bytes;
+                };
+                quint64 slowBehind = 0, fastBehind = 0;
+                const QByteArray slow = paint(false, &slowBehind), fast = paint(true, &fastBehind);
+                EXPECT_EQ(slowBehind, 0u);
+                EXPECT_GT(fastBehind, 0u) << "no pass ran behind its caller";
+                EXPECT_TRUE(slow == fast)
+                    << batch.name << " format " << format << " dabs a flush " << perFlush;
+            }
+}
+
+// A selection image is uploaded as the grey bytes that drawing it into a grey context gives, whether
+// it is converted straight (opaque images) or drawn (images with alpha): device grey, grey of another
+// gamma, opaque colour and translucent colour.
+TEST(KLMetalBrushDabber, SelectionImagesUploadAsDrawingThemGives) {
+    constexpr int w = 67, h = 41;
+    QImage grey(w, h, QImage::Format_Grayscale8), colour(w, h, QImage::Format_RGB32),
+        translucent(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            grey.scanLine(y)[x] = uchar((x * 7 + y * 13) % 256);
+            colour.setPixel(x, y, qRgb((x * 11) % 256, (y * 17) % 256, (x * y) % 256));
+            translucent.setPixel(x, y,
+                                 qRgba((x * 11) % 256, (y * 17) % 256, (x * y) % 256, (x * 5 + y) % 256));
+        }
+    const cg::ColorSpaceRef gamma22 = cg::ColorSpace::createWithName("kCGColorSpaceGenericGrayGamma2_2");
+    const cg::ColorSpaceRef linear = cg::ColorSpace::createWithName("kCGColorSpaceLinearGray");
+    const std::pair<const char *, cg::ImageRef> images[] = {
+        {"device grey", cg::Image::createFromQImage(grey)},
+        {"gamma 2.2 grey", cg::Image::createFromQImage(grey, gamma22)},
+        {"linear grey", cg::Image::createFromQImage(grey, linear)},
+        {"opaque colour", cg::Image::createFromQImage(colour)},
+        {"translucent colour", cg::Image::createFromQImage(translucent)},
+    };
+    auto s = surface(w, h);
+    auto dabber = dabberOn(s);
+    for (const auto &[name, image] : images) {
+        ASSERT_TRUE(image) << name;
+        std::vector<uint8_t> drawn(size_t(w) * h, 0);
+        auto context =
+            cg::BitmapContext::create(drawn.data(), w, h, 8, w, gamma22, cg::BitmapInfo(cg::AlphaInfo::None));
+        context->drawImage(QRectF(0, 0, w, h), image);
+        context.reset();
+        dabber->setSelectionMask(image);
+        const KLBrushTexturePtr texture = dabber->selectionMaskTexture();
+        ASSERT_TRUE(texture) << name;
+        ASSERT_EQ(texture->bytes.size(), drawn.size());
+        int worst = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            worst = std::max(worst, std::abs(int(texture->bytes[i]) - int(drawn[i])));
+        EXPECT_EQ(worst, 0) << name;
+    }
 }

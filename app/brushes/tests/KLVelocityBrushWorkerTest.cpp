@@ -5,6 +5,7 @@
 #include "brushes/KLVelocityBrushWorker.h"
 #include "brushes/GVBrushDesignerController.h"
 #include "foundation/GVCIImageAdditions.h"
+#include "ns/Dispatch.h"
 #include "ns/UserDefaults.h"
 
 #include <QImage>
@@ -89,6 +90,17 @@ public:
     }
     QPointF lastDrawDownPoint() const override { return lastDown; }
     void setLastDrawDownPoint(QPointF p) override { lastDown = p; }
+    // With `fast`, every scripted event waits before the previous one is handled, as a window
+    // system queues input that comes faster than the stroke takes it.
+    bool fast = false;
+    int waitingAnswers = 0;
+    std::shared_ptr<ns::SerialQueue> queue = std::make_shared<ns::SerialQueue>();
+    bool inputIsWaiting(quint64) override {
+        const bool waiting = fast && !events.empty();
+        waitingAnswers += waiting;
+        return waiting;
+    }
+    std::shared_ptr<ns::SerialQueue> metalCommandQueue() override { return queue; }
 
     // A drag from `from` to `to` in steps, then the release.
     void script(QPointF from, QPointF to, int steps, quint64 flags = 0) {
@@ -431,4 +443,76 @@ TEST_F(KLVelocityBrushWorkerTest, TheEndOfATranslucentStrokeIsNoDarkerThanItsMid
         darkestEnd = std::min(darkestEnd, at(layer.drawable, x, 40)[0]);
     EXPECT_LT(lightestMiddle, 230) << "the stroke is visible";
     EXPECT_GE(darkestEnd, lightestMiddle - 3) << "no doubled dabs before the release";
+}
+
+// Input that arrives faster than it is handled (each pass left running on the queue while the next
+// event is sampled) paints the same pixels, commits the same rectangle and undoes as cleanly as input
+// handled event by event: for a brush painting straight into the layer, one through the scratch pad,
+// the eraser and dodge.
+TEST_F(KLVelocityBrushWorkerTest, AStrokeSentAsFastEventsPaintsAsOneSentSlowly) {
+    enum Road { Direct, Pad, Erase, Dodge };
+    ns::UserDefaults::standardUserDefaults().setDouble(30, QStringLiteral("dodgeBurnExposure"));
+    for (Road road : {Direct, Pad, Erase, Dodge}) {
+        struct Result {
+            quint64 sum = 0;
+            QRectF committed;
+            int waiting = 0;
+        };
+        auto stroke = [&](bool fast) {
+            FakeLayer layer;
+            layer.drawable->setImage(ci::CIImage::imageWithColor(ci::CIColor(0.3, 0.55, 0.7, 1))
+                                         ->imageByCroppingToRect(QRectF(0, 0, W, H)));
+            layer.snapshot();
+            const quint64 before = checksum(layer.drawable);
+            layer.fast = fast;
+            // A wave across the layer and back, 90 events.
+            for (int i = 1; i <= 90; ++i) {
+                const double t = i / 90.0;
+                layer.events.push_back(
+                    mouse(ns::Event::LeftMouseDragged,
+                          QPointF(10 + 100 * std::sin(t * M_PI), 40 + 25 * std::sin(t * 9)), 0.004 * i));
+            }
+            layer.events.push_back(mouse(ns::Event::LeftMouseUp, QPointF(10, 40), 0.004 * 91));
+            const ns::Event press = mouse(ns::Event::LeftMouseDown, QPointF(10, 40), 0);
+            KLVelocityBrushWorker worker;
+            worker.strokeColor = cg::Color::rgb(0.8, 0.1, 0.2);
+            auto brush = GVBrushState::brush();
+            brush->setBrushSize(18);
+            brush->setSoftness(100);
+            brush->setSpacing(5);
+            brush->setOpacity(40);
+            brush->setVelocityCausesWidth(false);
+            switch (road) {
+            case Direct:
+                worker.beginVelocityDrawingWithEvent(press, brush, layer);
+                break;
+            case Pad:
+                brush->setLayerBlendOpacity(50);
+                worker.beginVelocityDrawingWithEvent(press, brush, layer);
+                break;
+            case Erase:
+                brush->setCompositeMode(23);
+                worker.beginVelocityDrawingWithEvent(press, brush, layer);
+                break;
+            case Dodge:
+                worker.beginVelocityDodgingWithEvent(press, layer);
+                break;
+            }
+            Result result;
+            result.sum = checksum(layer.drawable);
+            EXPECT_NE(result.sum, before) << "road " << road;
+            EXPECT_EQ(layer.commits.size(), 1u) << "road " << road;
+            if (!layer.commits.empty()) result.committed = layer.commits[0].first;
+            result.waiting = layer.waitingAnswers;
+            // The undo step restores every pixel the stroke changed.
+            layer.drawable->setImage(layer.undoImage, result.committed);
+            EXPECT_EQ(checksum(layer.drawable), before) << "road " << road << (fast ? " fast" : " slow");
+            return result;
+        };
+        const Result slow = stroke(false), fast = stroke(true);
+        EXPECT_EQ(slow.waiting, 0);
+        EXPECT_GT(fast.waiting, 80) << "road " << road;
+        EXPECT_EQ(fast.sum, slow.sum) << "road " << road;
+        EXPECT_EQ(fast.committed, slow.committed) << "road " << road;
+    }
 }
