@@ -471,3 +471,96 @@ TEST(KLImageEncoderOutsideDepth, HEICAndAVIFWriteTenBitsWhenAsked) {
         }
     }
 }
+
+namespace {
+
+// A photo-like picture: gradients under a little noise, whose lossless JPEG XL costs cjxl several
+// lossy encodings' time.
+cg::ImageRef photoLikeImage(size_t width, size_t height) {
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        width, height, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        cg::ColorSpace::sRGB(), width * 4);
+    std::vector<uint8_t> pixels(format.byteCount());
+    uint32_t seed = 7;
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const unsigned noise = (seed >> 24) & 7;
+            uint8_t *p = pixels.data() + y * format.bytesPerRow + x * 4;
+            p[0] = uint8_t((x * 255 / width + noise) & 255);
+            p[1] = uint8_t((y * 255 / height + noise) & 255);
+            p[2] = uint8_t(((x + y) * 255 / (width + height)) & 255);
+            p[3] = 255;
+        }
+    return cg::Image::create(format, pixels.data());
+}
+
+// Records the attempts; with `wholeOnly`, an encoding of a part of the picture (the probe of the
+// lossless ceiling) fails, so the search pays for the whole lossless file as it would without a probe.
+class RecordingEncoder : public KLImageEncoder {
+public:
+    explicit RecordingEncoder(bool wholeOnly) : wholeOnly_(wholeOnly) {
+        setValueForEncodingOption(kUTTypeKLJPEGXL, KLImageEncodeUTI);
+    }
+    QByteArray encodePreparedImageOnce(const cg::ImageRef &image, const QVariantMap &properties) override {
+        const int quality =
+            int(std::lround(properties.value(io::kDestinationLossyCompressionQuality).toDouble() * 100));
+        attempts.push_back({quality, image->width()});
+        if (wholeOnly_ && image->width() < wholeWidth) return {};
+        return KLImageEncoder::encodePreparedImageOnce(image, properties);
+    }
+    size_t wholeWidth = 0;
+    std::vector<std::pair<int, size_t>> attempts; // quality, width of the picture encoded
+
+private:
+    bool wholeOnly_;
+};
+
+} // namespace
+
+// The search's probe of cjxl's lossless quality on a block of the picture's groups gives the quality
+// and the file of the search that encodes the whole lossless file, with the real tool: on a photo the
+// whole is then never encoded losslessly; on a smooth gradient, whose lossless file is tiny, the
+// probe fits and the whole is encoded and chosen.
+TEST(KLImageEncoderOutsideSearch, TheJPEGXLProbeOfTheLosslessCeilingGivesTheSameAnswers) {
+    if (KLImageEncoder::JPEGXLEncoderURL().isEmpty()) GTEST_SKIP() << "cjxl is not installed";
+    const cg::ImageRef photo = photoLikeImage(768, 512);
+    const cg::ImageRef gradient = gradientContext(600, 520, 8, false)->createImage();
+    const auto sizeAt = [](const cg::ImageRef &image, double quality) {
+        RecordingEncoder encoder(false);
+        return quint64(
+            encoder.encodePreparedImageOnce(image, {{io::kDestinationLossyCompressionQuality, quality}})
+                .size());
+    };
+    const quint64 photo90 = sizeAt(photo, 0.9);
+    ASSERT_GT(photo90, 0u);
+    struct Case {
+        const char *name;
+        cg::ImageRef image;
+        quint64 target;
+        bool wholeLossless; // the probing search encodes the whole lossless file
+    } const cases[] = {
+        {"photo at half the quality-90 size", photo, photo90 / 2, false},
+        {"photo at 8 %", photo, photo90 * 8 / 100, false},
+        {"gradient: the lossless file fits", gradient, sizeAt(gradient, 1.0), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingEncoder whole(true), probing(false);
+        whole.wholeWidth = probing.wholeWidth = c.image->width();
+        const QByteArray expected = whole.encodePreparedImage(c.image, {}, c.target);
+        const QByteArray data = probing.encodePreparedImage(c.image, {}, c.target);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(probing.lastSearchQuality(), whole.lastSearchQuality());
+        EXPECT_TRUE(data == expected) << "the same file";
+        EXPECT_LE(quint64(data.size()), c.target);
+        ASSERT_FALSE(probing.attempts.empty());
+        EXPECT_EQ(probing.attempts.front(), std::make_pair(100, size_t(256))) << "the probe: one group";
+        const bool wholeLossless = std::count(probing.attempts.begin(), probing.attempts.end(),
+                                              std::make_pair(100, c.image->width()));
+        EXPECT_EQ(wholeLossless, c.wholeLossless);
+        if (c.wholeLossless) {
+            EXPECT_EQ(probing.lastSearchQuality(), 100);
+        }
+    }
+}
