@@ -317,6 +317,8 @@ TEST(KLImageEncoderOutsideMetadata, DepthResolutionAndProfileAsTheOptionsAsk) {
         {"BMP", io::kTypeBMP, 0, true, false},
         {"flat PSD", kUTTypeKLPhotoshopImage, 0, true, true},
         {"WebP", io::kTypeWebP, 0, false, true},
+        // ImageMagick 6 reads no JP2 resolution box: exiftool reads it in the test below.
+        {"JPEG 2000", io::kTypeJPEG2000, 16, false, false},
     };
     const cg::ColorSpaceRef p3 = cg::ColorSpace::displayP3();
     QTemporaryDir dir;
@@ -354,6 +356,40 @@ TEST(KLImageEncoderOutsideMetadata, DepthResolutionAndProfileAsTheOptionsAsk) {
             ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
             EXPECT_EQ(profile.readAll(), p3->iccData()) << "the picture's own profile";
         }
+    }
+}
+
+// The resolution box that the JPEG 2000 writer adds to the codec library's file, as exiftool reads it
+// (a quotient and a power of ten of pixels per metre), with the file still read by ImageMagick.
+TEST(KLImageEncoderOutsideMetadata, JPEG2000HoldsTheResolutionTheOptionsAsk) {
+    const QString exiftool = "/usr/bin/exiftool";
+    if (!installed(exiftool) || !installed("/usr/bin/identify"))
+        GTEST_SKIP() << "exiftool or ImageMagick is not installed";
+    QTemporaryDir dir;
+    for (const double dpi : {72.0, 144.0, 300.0}) {
+        SCOPED_TRACE(dpi);
+        auto encoder = KLImageEncoder::encoderWithUTI(io::kTypeJPEG2000);
+        encoder->setValueForEncodingOption(true, KLImageEncodeShouldAssignDPI);
+        encoder->setValueForEncodingOption(dpi, KLImageEncodeDPI);
+        encoder->setValueForEncodingOption(0.9, KLImageEncodeCompressionQuality);
+        const QByteArray data = encoder->encodeContext(gradientContext(300, 200, 8, false));
+        ASSERT_FALSE(data.isEmpty());
+        const QString path = dir.filePath("resolution.jp2");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        const auto read = run(exiftool, {"-s3", "-n", "-DisplayXResolution", "-DisplayXResolutionUnit",
+                                         "-DisplayYResolution", "-DisplayYResolutionUnit", path});
+        ASSERT_TRUE(read);
+        const QStringList lines = QString::fromUtf8(*read).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 4) << read->constData();
+        for (const int axis : {0, 2}) {
+            // -n gives the box's numbers: the value per metre is the quotient times ten to the exponent.
+            const double perMetre = lines[axis].toDouble() * std::pow(10.0, lines[axis + 1].toDouble());
+            EXPECT_NEAR(perMetre * 0.0254, dpi, 0.01) << read->constData();
+        }
+        EXPECT_EQ(identify(path, "%wx%h"), QString("300x200"));
     }
 }
 
