@@ -222,7 +222,8 @@ void registerAll() {
                  {std::pair{Search, "search"}, {Downward, "downward"}, {Exhaustive, "exhaustive"}})
                 benchmark::RegisterBenchmark(
                     (std::string("TargetSize/") + f.name + "/" + kind + "/" + name).c_str(),
-                    [=](benchmark::State &state) {
+                    // A copy of the binding: clang 15 captures no structured binding.
+                    [=, strategy = strategy](benchmark::State &state) {
                         BM_TargetSize(state, f.type, kind, f.width, f.height, strategy);
                     })
                     ->Arg(50)
