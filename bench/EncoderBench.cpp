@@ -2,7 +2,8 @@
 // and an exhaustive sweep (all 101 qualities: the true best), on a photo-like and a drawn
 // screenshot-like picture, for targets at 50 %, 20 % and 8 % of the quality-90 size; side by side
 // ImageMagick's jpeg:extent and cwebp's -size on the same picture and target; and plain encodes (JPEG
-// at 90, PNG) next to vips. Counters: encodings, chosen quality, size, whether it fits.
+// at 90, PNG) next to vips. Counters: encodings of the picture, probes (encodings of a part of it),
+// chosen quality, size, whether it fits, and the processor time of every thread and tool.
 //
 // JPEG and WebP run at 4000 × 3000, JPEG XL and AVIF at 1000 × 750 (their tools take seconds per
 // encoding). ORVIA_ENCODER_BENCH_SCALE (e.g. 0.25) shrinks every picture for a quick run. The peers
@@ -75,15 +76,18 @@ const Picture &picture(const std::string &kind, int width, int height) {
     return cache.emplace(key, p).first->second;
 }
 
-// Counts the encodings the search makes.
+// Counts the encodings of the picture the search makes, and apart from them its probes: encodings of
+// a part of the picture (the block of groups that cjxl's lossless quality is first tried on).
 class CountingEncoder : public KLImageEncoder {
 public:
     explicit CountingEncoder(const QString &type) { setValueForEncodingOption(type, KLImageEncodeUTI); }
     QByteArray encodePreparedImageOnce(const cg::ImageRef &image, const QVariantMap &properties) override {
-        ++encodings;
+        ++(image->width() < width || image->height() < height ? probes : encodings);
         return KLImageEncoder::encodePreparedImageOnce(image, properties);
     }
+    size_t width = 0, height = 0; // the picture's
     int encodings = 0;
+    int probes = 0;
 };
 
 QByteArray encodeAt(KLImageEncoder &encoder, const cg::ImageRef &image, int quality) {
@@ -117,12 +121,14 @@ void BM_TargetSize(benchmark::State &state, QString type, std::string kind, int 
                    Strategy strategy) {
     const Picture &p = picture(kind, int(width * scale()), int(height * scale()));
     const qint64 goal = target(type, p.image, int(state.range(0)));
-    int encodings = 0, chosen = -1;
+    int encodings = 0, probes = 0, chosen = -1;
     qint64 size = 0;
     // The tools run as child processes: their time counts with ours.
     const double before = processorMilliseconds(RUSAGE_SELF) + processorMilliseconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         CountingEncoder encoder(type);
+        encoder.width = p.image->width();
+        encoder.height = p.image->height();
         encodings = 0;
         chosen = -1;
         size = 0;
@@ -131,6 +137,7 @@ void BM_TargetSize(benchmark::State &state, QString type, std::string kind, int 
             size = data.size();
             if (!data.isEmpty()) chosen = encoder.lastSearchQuality();
             encodings = encoder.encodings;
+            probes = encoder.probes;
         } else {
             for (int q = 100; q >= 0; --q) {
                 const QByteArray data = encodeAt(encoder, p.image, q);
@@ -147,6 +154,7 @@ void BM_TargetSize(benchmark::State &state, QString type, std::string kind, int 
                                                             processorMilliseconds(RUSAGE_CHILDREN) - before,
                                                         benchmark::Counter::kAvgIterations);
     state.counters["encodings"] = encodings;
+    state.counters["probes"] = probes;
     state.counters["quality"] = chosen;
     state.counters["bytes"] = double(size);
     state.counters["target"] = double(goal);
@@ -214,7 +222,8 @@ void registerAll() {
                  {std::pair{Search, "search"}, {Downward, "downward"}, {Exhaustive, "exhaustive"}})
                 benchmark::RegisterBenchmark(
                     (std::string("TargetSize/") + f.name + "/" + kind + "/" + name).c_str(),
-                    [=](benchmark::State &state) {
+                    // A copy of the binding: clang 15 captures no structured binding.
+                    [=, strategy = strategy](benchmark::State &state) {
                         BM_TargetSize(state, f.type, kind, f.width, f.height, strategy);
                     })
                     ->Arg(50)

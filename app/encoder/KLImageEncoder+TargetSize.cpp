@@ -1,6 +1,7 @@
 // The search for a target file size: a binary search over the whole-percent qualities from the
-// ceiling down, keeping the highest quality whose file fits. At most ten encodings; each attempt's
-// data is dropped as soon as a better one or the end makes it unneeded.
+// ceiling down, keeping the highest quality whose file fits. At most ten encodings of the picture (the probe
+// below encodes a part of it); each attempt's data is dropped as soon as a better one or the end makes it
+// unneeded.
 //
 // Two things make it cheaper and sturdier than the plain halving:
 // - qualities the tool is given as the same setting (avifenc's 64 quantizers for 101 qualities) make
@@ -8,13 +9,23 @@
 // - codecs whose sizes do not fall steadily with the quality (cjxl's files at its lowest qualities grow
 //   again) can hide a fitting quality between two attempts where a lower quality gave the larger file.
 //   Such a short bracket is tried quality by quality after the halving, from the top down.
+//
+// cjxl's quality 100 is lossless: on a photo it costs as much as several lossy encodings and its file
+// is many times any lossy one. Before paying for it at the ceiling, a probe encodes only a block of the
+// picture's 256 × 256 groups losslessly: cjxl codes the groups of a lossless picture each by itself,
+// so the whole file holds the codes of the probe's groups (under tables fitted to the whole picture,
+// which fit them no better than the probe's own); a probe larger than the target shows that the
+// whole cannot fit, and the halving goes on below 100 as after a ceiling that did not fit.
 
 #include "encoder/KLImageEncoder.h"
 
+#include "cg/Image.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 
+#include <QRect>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -38,7 +49,58 @@ int lowestQuality(const QString &type) {
 constexpr int kLongestBracket = 3;
 constexpr int kMostEncodings = 10;
 
+// cjxl's group side for lossless pictures.
+constexpr int kJPEGXLGroup = 256;
+
 } // namespace
+
+QRect KLImageEncoderJPEGXLProbeRect(const cg::ImageRef &image) {
+    if (!image || image->isMask()) return {};
+    const int across = int(image->width() / kJPEGXLGroup), down = int(image->height() / kJPEGXLGroup);
+    const int groups = across * down;
+    if (groups < 2) return {}; // a picture of one group or less is cheap to encode whole
+    // About an eighth of the groups, at least one: the targets grow with the picture, a group's
+    // lossless code does not.
+    const int wanted = std::max(1, groups / 8);
+    const int wide = std::min(across, int(std::ceil(std::sqrt(double(wanted)))));
+    const int high = std::min(down, (wanted + wide - 1) / wide);
+
+    // How busy each group is: the differences between neighbouring pixels' bytes on every fourth row.
+    // Any block gives a sound bound; the busiest one is the likeliest to exceed the target.
+    const size_t pixelBytes = std::max<size_t>(1, image->bitsPerPixel() / 8);
+    std::vector<quint64> busy(size_t(groups), 0);
+    for (int y = 0; y < down * kJPEGXLGroup; y += 4) {
+        const uint8_t *row = image->constScanLine(size_t(y));
+        for (int gx = 0; gx < across; ++gx) {
+            quint64 sum = 0;
+            const size_t begin = size_t(gx) * kJPEGXLGroup * pixelBytes + pixelBytes;
+            const size_t end = size_t(gx + 1) * kJPEGXLGroup * pixelBytes;
+            for (size_t i = begin; i < end; ++i)
+                sum += quint64(std::abs(int(row[i]) - int(row[i - pixelBytes])));
+            busy[size_t(y / kJPEGXLGroup * across + gx)] += sum;
+        }
+    }
+    // The block of wide × high groups with the largest sum, through the sums of the rectangles from the
+    // top-left corner.
+    std::vector<quint64> corner(size_t((across + 1) * (down + 1)), 0);
+    const auto at = [&](int gx, int gy) -> quint64 & { return corner[size_t(gy * (across + 1) + gx)]; };
+    for (int gy = 0; gy < down; ++gy)
+        for (int gx = 0; gx < across; ++gx)
+            at(gx + 1, gy + 1) =
+                busy[size_t(gy * across + gx)] + at(gx, gy + 1) + at(gx + 1, gy) - at(gx, gy);
+    int bestX = 0, bestY = 0;
+    quint64 bestSum = 0;
+    for (int gy = 0; gy + high <= down; ++gy)
+        for (int gx = 0; gx + wide <= across; ++gx) {
+            const quint64 sum = at(gx + wide, gy + high) - at(gx, gy + high) - at(gx + wide, gy) + at(gx, gy);
+            if (sum > bestSum) {
+                bestSum = sum;
+                bestX = gx;
+                bestY = gy;
+            }
+        }
+    return QRect(bestX * kJPEGXLGroup, bestY * kJPEGXLGroup, wide * kJPEGXLGroup, high * kJPEGXLGroup);
+}
 
 QByteArray KLImageEncoder::encodePreparedImage(const cg::ImageRef &image, const QVariantMap &properties,
                                                quint64 targetFileSize) {
@@ -66,11 +128,33 @@ QByteArray KLImageEncoder::encodePreparedImage(const cg::ImageRef &image, const 
     int encodings = 0;
     std::map<int, qint64> sizeOfQuality; // every quality tried, with its file's size
     std::map<int, qint64> sizeOfSetting; // every setting encoded
-    // One attempt: false when it failed (its error set). `fits` tells whether the file fits.
+    // The probe of cjxl's lossless quality: true when a block of the picture's groups alone is already
+    // larger than the target. A probe that fails or fits decides nothing: the whole is encoded.
+    auto losslessCannotFit = [&](int quality) {
+        if (type != kUTTypeKLJPEGXL || quality != 100) return false;
+        const QRect block = KLImageEncoderJPEGXLProbeRect(image);
+        if (block.isEmpty()) return false;
+        QVariantMap properties_ = properties;
+        properties_.insert(io::kDestinationLossyCompressionQuality, 1.0);
+        const QByteArray part =
+            encodePreparedImageOnce(cg::Image::createWithImageInRect(image, block), properties_);
+        return !part.isEmpty() && quint64(part.size()) > targetFileSize;
+    };
+    // One attempt: false when it failed or was cancelled (its error set). `fits` tells whether the
+    // file fits.
     auto attempt = [&](int quality, bool &fits) {
         const int setting = settingOfQuality(type, quality);
         auto known = sizeOfSetting.find(setting);
         qint64 size = 0;
+        if (losslessCannotFit(quality) || cancelEncoding()) {
+            if (cancelEncoding()) {
+                failWith(KLImageEncoderErrorCode::Cancelled, cancelled);
+                return false;
+            }
+            // Nothing is recorded: the qualities tried next lie far below, with no short bracket between.
+            fits = false;
+            return true;
+        }
         if (known != sizeOfSetting.end()) {
             // Between this quality and the other one of its setting every quality has that setting, so a
             // fitting best lies among them and already holds this very file.
@@ -80,6 +164,11 @@ QByteArray KLImageEncoder::encodePreparedImage(const cg::ImageRef &image, const 
             properties_.insert(io::kDestinationLossyCompressionQuality, double(quality) / 100.0);
             QByteArray data = encodePreparedImageOnce(image, properties_);
             ++encodings;
+            if (data.isEmpty() && cancelEncoding()) {
+                // The tool was terminated by the cancel.
+                failWith(KLImageEncoderErrorCode::Cancelled, cancelled);
+                return false;
+            }
             if (data.isEmpty()) {
                 failWith(KLImageEncoderErrorCode::AttemptFailed,
                          QStringLiteral("An encoding attempt failed while targeting a file size."));

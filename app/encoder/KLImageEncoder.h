@@ -7,6 +7,7 @@
 #include "ns/Error.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -240,6 +241,10 @@ int KLImageEncoderAVIFQuantizer(int percent);
 // cjxl's lowest quality: lower ones exceed its largest distance and it writes nothing, so they are
 // given as this one.
 inline constexpr int KLImageEncoderLowestJPEGXLQuality = 5;
+// The block of the picture's whole 256 × 256 groups that the size search encodes losslessly before
+// cjxl's (slow) lossless quality 100: about an eighth of the groups, the busiest such block; empty
+// for a picture of fewer than two whole groups, which is encoded whole.
+QRect KLImageEncoderJPEGXLProbeRect(const cg::ImageRef &image);
 
 // Writes one image of the type with the properties into the file; false (logged) when the
 // destination cannot be made or finalised.

@@ -4,9 +4,11 @@
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <openjpeg.h>
+#include <vector>
 
 namespace io {
 
@@ -125,7 +127,194 @@ bool copyComponents(const opj_image_t *image, Raster &raster, ns::Error *error) 
     return true;
 }
 
+// ---- JP2 boxes ----
+
+quint32 be32(const QByteArray &d, qsizetype at) {
+    const auto *p = reinterpret_cast<const uint8_t *>(d.constData()) + at;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+quint16 be16(const QByteArray &d, qsizetype at) {
+    const auto *p = reinterpret_cast<const uint8_t *>(d.constData()) + at;
+    return quint16(p[0] << 8 | p[1]);
+}
+
+void putBE32(QByteArray &d, qsizetype at, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        d[at + i] = char(v >> (24 - 8 * i));
+}
+
+void putBE64(QByteArray &d, qsizetype at, quint64 v) {
+    for (int i = 0; i < 8; ++i)
+        d[at + i] = char(v >> (56 - 8 * i));
+}
+
+constexpr quint32 boxType(const char (&name)[5]) {
+    return quint32(uint8_t(name[0])) << 24 | quint32(uint8_t(name[1])) << 16 |
+           quint32(uint8_t(name[2])) << 8 | quint32(uint8_t(name[3]));
+}
+
+struct Box {
+    qsizetype start = 0;
+    qsizetype header = 8; // 8, or 16 for the extended length
+    qsizetype length = 0; // the whole box with its header
+    quint32 type = 0;
+    qsizetype content() const { return start + header; }
+    qsizetype end() const { return start + length; }
+};
+
+// The box at `at`, which must end by `end`. A length of 0 (the box runs to the end) only where
+// `toEnd` allows it.
+bool readBox(const QByteArray &d, qsizetype at, qsizetype end, bool toEnd, Box &box) {
+    if (end - at < 8) return false;
+    box.start = at;
+    box.type = be32(d, at + 4);
+    const quint32 length = be32(d, at);
+    if (length == 1) {
+        if (end - at < 16) return false;
+        const quint64 extended = quint64(be32(d, at + 8)) << 32 | be32(d, at + 12);
+        if (extended < 16 || extended > quint64(end - at)) return false;
+        box.header = 16;
+        box.length = qsizetype(extended);
+    } else if (length == 0) {
+        if (!toEnd) return false;
+        box.header = 8;
+        box.length = end - at;
+    } else {
+        if (length < 8 || length > quint64(end - at)) return false;
+        box.header = 8;
+        box.length = qsizetype(length);
+    }
+    return true;
+}
+
+// The boxes from `at` to `end`, which they must fill exactly; false when one is damaged.
+bool readBoxes(const QByteArray &d, qsizetype at, qsizetype end, bool lastToEnd, std::vector<Box> &boxes) {
+    while (at < end) {
+        Box box;
+        if (!readBox(d, at, end, lastToEnd, box)) return false;
+        boxes.push_back(box);
+        at = box.end();
+    }
+    return at == end;
+}
+
+const Box *findBox(const std::vector<Box> &boxes, quint32 type) {
+    for (const Box &box : boxes)
+        if (box.type == type) return &box;
+    return nullptr;
+}
+
+// The file's top-level boxes, when it starts with the JP2 signature box.
+bool readFileBoxes(const QByteArray &d, std::vector<Box> &boxes) {
+    static const QByteArray signature("\x00\x00\x00\x0cjP  \x0d\x0a\x87\x0a", 12);
+    return d.startsWith(signature) && readBoxes(d, 0, d.size(), true, boxes);
+}
+
+// A numerator over 127 and a power of ten of the pixels per metre of `dpi`: a pixel per inch is
+// 5000/127 pixels per metre, so dpi × 5000 is written with the exponent that keeps it in 16 bits at
+// the most precision.
+bool resolutionParts(double dpi, quint16 &numerator, qint8 &exponent) {
+    if (!std::isfinite(dpi) || dpi <= 0) return false;
+    const double value = dpi * 5000.0;
+    for (int e = -128; e <= 127; ++e) {
+        const double n = std::round(value / std::pow(10.0, e));
+        if (n <= 65535) {
+            if (n < 1) return false;
+            numerator = quint16(n);
+            exponent = qint8(e);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+namespace jp2 {
+
+bool insertDisplayResolution(QByteArray &file, double dpiX, double dpiY) {
+    quint16 horizontal = 0, vertical = 0;
+    qint8 horizontalExponent = 0, verticalExponent = 0;
+    if (!resolutionParts(dpiX, horizontal, horizontalExponent) ||
+        !resolutionParts(dpiY, vertical, verticalExponent))
+        return false;
+    std::vector<Box> boxes;
+    if (!readFileBoxes(file, boxes) || boxes.size() < 4 || boxes[1].type != boxType("ftyp")) return false;
+    // Boxes that hold no places in the file, which the insertion moves.
+    static const quint32 movable[] = {boxType("jP  "), boxType("ftyp"), boxType("jp2h"), boxType("jp2c"),
+                                      boxType("jp2i"), boxType("xml "), boxType("uuid"), boxType("uinf")};
+    const Box *header = nullptr;
+    bool codestreamAfter = false;
+    for (const Box &box : boxes) {
+        if (std::find(std::begin(movable), std::end(movable), box.type) == std::end(movable)) return false;
+        if (box.type == boxType("jp2h")) {
+            if (header) return false; // a second header box
+            header = &box;
+        }
+        if (box.type == boxType("jp2c")) {
+            if (!header) return false; // a code stream before the header
+            codestreamAfter = true;
+        }
+    }
+    if (!header || !codestreamAfter) return false;
+    std::vector<Box> children;
+    if (!readBoxes(file, header->content(), header->end(), false, children) || children.empty() ||
+        children.front().type != boxType("ihdr") || findBox(children, boxType("res ")))
+        return false;
+
+    constexpr int kResolutionBox = 8 + 8 + 10;
+    const quint64 newLength = quint64(header->length) + kResolutionBox;
+    if (header->header == 8 && newLength > 0xffffffffu) return false;
+    QByteArray box(kResolutionBox, '\0');
+    putBE32(box, 0, kResolutionBox);
+    putBE32(box, 4, boxType("res "));
+    putBE32(box, 8, kResolutionBox - 8);
+    putBE32(box, 12, boxType("resd"));
+    // Vertical first: numerator, denominator; then horizontal; then the two exponents.
+    const quint16 fields[] = {vertical, 127, horizontal, 127};
+    for (int i = 0; i < 4; ++i) {
+        box[16 + 2 * i] = char(fields[i] >> 8);
+        box[17 + 2 * i] = char(fields[i] & 0xff);
+    }
+    box[24] = char(verticalExponent);
+    box[25] = char(horizontalExponent);
+
+    QByteArray result = file;
+    result.insert(header->end(), box);
+    if (header->header == 8)
+        putBE32(result, header->start, quint32(newLength));
+    else
+        putBE64(result, header->start + 8, newLength);
+    file = result;
+    return true;
+}
+
+bool readResolution(const QByteArray &file, double *dpiX, double *dpiY) {
+    std::vector<Box> boxes, children, parts;
+    if (!readFileBoxes(file, boxes)) return false;
+    const Box *header = findBox(boxes, boxType("jp2h"));
+    if (!header || !readBoxes(file, header->content(), header->end(), false, children)) return false;
+    const Box *resolution = findBox(children, boxType("res "));
+    if (!resolution || !readBoxes(file, resolution->content(), resolution->end(), false, parts)) return false;
+    const Box *values = findBox(parts, boxType("resd"));
+    if (!values) values = findBox(parts, boxType("resc"));
+    if (!values || values->length - values->header != 10) return false;
+    const qsizetype at = values->content();
+    const auto perInch = [&](qsizetype numerator, qsizetype exponent) {
+        const double denominator = be16(file, numerator + 2);
+        return denominator == 0 ? 0.0
+                                : be16(file, numerator) / denominator *
+                                      std::pow(10.0, double(qint8(file.at(exponent)))) * 0.0254;
+    };
+    const double x = perInch(at + 4, at + 9), y = perInch(at, at + 8);
+    if (!(x > 0) || !(y > 0) || !std::isfinite(x) || !std::isfinite(y)) return false;
+    *dpiX = x;
+    *dpiY = y;
+    return true;
+}
+
+} // namespace jp2
 
 QString JP2Codec::type() const {
     return kTypeJPEG2000;
@@ -158,7 +347,11 @@ bool JP2Codec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     if (image) opj_image_destroy(image);
     opj_stream_destroy(stream);
     opj_destroy_codec(codec);
-    if (ok) frames.push_back(std::move(frame));
+    if (ok) {
+        if (double x = 0, y = 0; !codestream && jp2::readResolution(data, &x, &y))
+            codec::setDPI(frame.properties, x, y);
+        frames.push_back(std::move(frame));
+    }
     return ok;
 }
 
@@ -232,6 +425,10 @@ bool JP2Codec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     opj_destroy_codec(codec);
     opj_image_destroy(image);
     if (!ok) return fail(error, ErrorEncodingFailed, describe(s, "Could not encode JPEG 2000"));
+    // The library writes no resolution: the box is added to its file (which stays as written when its
+    // layout is not the expected one).
+    const double dpiX = codec::dpiWidth(frame.properties), dpiY = codec::dpiHeight(frame.properties);
+    if (dpiX > 0) jp2::insertDisplayResolution(buffer, dpiX, dpiY);
     out = buffer;
     return true;
 }

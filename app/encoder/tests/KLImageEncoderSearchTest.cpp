@@ -20,17 +20,22 @@ public:
     StubEncoder(const QString &type, std::function<int(int)> size) : sizeAt(std::move(size)) {
         setValueForEncodingOption(type, KLImageEncodeUTI);
     }
-    QByteArray encodePreparedImageOnce(const cg::ImageRef &, const QVariantMap &properties) override {
+    QByteArray encodePreparedImageOnce(const cg::ImageRef &image, const QVariantMap &properties) override {
         const int quality = int(
             std::lround(properties.value(io::kDestinationLossyCompressionQuality, -1.0).toDouble() * 100));
         tried.push_back(quality);
+        images.push_back(image);
         if (afterAttempt) afterAttempt(*this);
-        const int size = sizeAt(quality);
+        const int size = image->width() < pictureWidth && partSizeAt ? partSizeAt(quality) : sizeAt(quality);
         return size < 0 ? QByteArray() : QByteArray(size, char(quality));
     }
     std::function<int(int)> sizeAt;
+    // The size of an encoding of a part of the picture (a probe), when set.
+    std::function<int(int)> partSizeAt;
+    size_t pictureWidth = 0;
     std::function<void(StubEncoder &)> afterAttempt;
     std::vector<int> tried;
+    std::vector<cg::ImageRef> images;
 };
 
 // 100 bytes per percent of quality, plus one.
@@ -165,6 +170,110 @@ TEST(KLImageEncoderSearch, JPEGXLSizesThatGrowAgainAtTheLowestQualitiesStillGive
     EXPECT_EQ(only6.tried, (std::vector<int>{100, 52, 28, 16, 10, 7, 5, 6}));
 }
 
+// A picture of several whole 256 × 256 groups: cjxl's lossless ceiling is probed on a block of them
+// first. A probe larger than the target skips the ceiling; one that fits or fails decides nothing and
+// the whole is encoded; either way the answer is that of the search without a probe.
+TEST(KLImageEncoderSearch, TheJPEGXLLosslessCeilingIsFirstProbedOnABlockOfGroups) {
+    const cg::ImageRef large = solidContext(1100, 600, 0.2, 0.4, 0.6)->createImage(); // 4 × 2 whole groups
+    struct Case {
+        const char *name;
+        int target;
+        int probe;       // the probe's size, -1: it fails
+        bool wholeTried; // the lossless whole is encoded after the probe
+        int best;
+    } const cases[] = {
+        {"the probe exceeds the target", 5946, 5947, false, 6},
+        {"the probe fits, the whole fits", 14865, 3000, true, 100},
+        {"the probe fits, the whole does not", 5946, 2000, true, 6},
+        {"the probe fails", 5946, -1, true, 6},
+        {"the probe exceeds a target below everything", 2378, 9000, false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StubEncoder plain(kUTTypeKLJPEGXL, screenshotJPEGXLSize);
+        const QByteArray unprobed = plain.encodePreparedImage(picture(), {}, quint64(c.target));
+        ASSERT_EQ(plain.tried.front(), 100) << "a picture of one group is not probed";
+        ASSERT_EQ(plain.lastSearchQuality(), c.best);
+
+        StubEncoder encoder(kUTTypeKLJPEGXL, screenshotJPEGXLSize);
+        encoder.pictureWidth = large->width();
+        encoder.partSizeAt = [&](int) { return c.probe; };
+        const QByteArray data = encoder.encodePreparedImage(large, {}, quint64(c.target));
+        EXPECT_EQ(encoder.lastSearchQuality(), c.best);
+        EXPECT_EQ(data, unprobed) << "the same file";
+        EXPECT_EQ(encoder.lastEncodingError().code(), plain.lastEncodingError().code());
+        ASSERT_GE(encoder.images.size(), 2u);
+        EXPECT_EQ(encoder.tried.front(), 100);
+        EXPECT_EQ(encoder.images.front()->width(), 256u) << "the probe: one group of the eight";
+        EXPECT_EQ(encoder.images.front()->height(), 256u);
+        // After the probe: the whole at 100 when the probe decided nothing, then the same qualities as
+        // without a probe.
+        std::vector<int> expected = c.wholeTried ? std::vector<int>{100} : std::vector<int>{};
+        expected.insert(expected.end(), plain.tried.begin() + 1, plain.tried.end());
+        EXPECT_EQ(std::vector<int>(encoder.tried.begin() + 1, encoder.tried.end()), expected);
+        for (size_t i = 1; i < encoder.images.size(); ++i)
+            EXPECT_EQ(encoder.images[i], large) << "every other attempt encodes the whole picture";
+    }
+
+    // Below the lossless quality nothing is probed.
+    StubEncoder lossy(kUTTypeKLJPEGXL, screenshotJPEGXLSize);
+    lossy.pictureWidth = large->width();
+    lossy.partSizeAt = [](int) { return 1 << 20; };
+    lossy.encodePreparedImage(large, ceiling(0.9), 5946);
+    for (const auto &image : lossy.images)
+        EXPECT_EQ(image, large);
+    // Nor for another type.
+    StubEncoder webp(io::kTypeWebP, linear);
+    webp.pictureWidth = large->width();
+    webp.partSizeAt = [](int) { return 1 << 20; };
+    webp.encodePreparedImage(large, {}, quint64(linear(37)));
+    EXPECT_EQ(webp.tried, (std::vector<int>{100, 49, 24, 36, 42, 39, 37, 38}));
+    for (const auto &image : webp.images)
+        EXPECT_EQ(image, large);
+}
+
+// The probe is the busiest block of whole groups, about an eighth of them; it shares the picture's
+// pixels.
+TEST(KLImageEncoderSearch, TheJPEGXLProbeIsTheBusiestBlockOfWholeGroups) {
+    // Flat but for a striped square inside the given rectangle.
+    const auto picture = [](int width, int height, QRect stripes) {
+        auto c = solidContext(size_t(width), size_t(height), 0.3, 0.6, 0.9);
+        c->setBlendMode(cg::BlendMode::Copy);
+        for (int x = stripes.left(); x <= stripes.right(); x += 2) {
+            c->setFillColor(cg::Color::rgb(x % 7 / 7.0, 0.1, 0.8));
+            c->fillRect(QRectF(x, height - 1 - stripes.bottom(), 1, stripes.height()));
+        }
+        return c->createImage();
+    };
+    struct Case {
+        int width, height;
+        QRect stripes;
+        QRect expected;
+    } const cases[] = {
+        {1300, 600, {800, 300, 150, 150}, {768, 256, 256, 256}}, // 5 × 2 whole groups: one
+        {1300, 600, {0, 0, 100, 100}, {0, 0, 256, 256}},
+        {300, 2000, {10, 1500, 50, 50}, {0, 1280, 256, 256}}, // 1 × 7
+        // 10 × 8: ten wanted, a block of 4 × 3, holding the stripes at its far corner.
+        {2600, 2100, {2200, 1900, 100, 100}, {1280, 1280, 1024, 768}},
+        {500, 300, {0, 0, 100, 100}, {}},  // one whole group: no probe
+        {255, 5000, {0, 0, 100, 100}, {}}, // no whole group across
+    };
+    for (const Case &c : cases) {
+        const cg::ImageRef image = picture(c.width, c.height, c.stripes);
+        EXPECT_EQ(KLImageEncoderJPEGXLProbeRect(image), c.expected)
+            << c.width << " × " << c.height << " " << c.stripes.x() << "," << c.stripes.y();
+    }
+
+    const cg::ImageRef image = picture(1300, 600, {800, 300, 150, 150});
+    StubEncoder encoder(kUTTypeKLJPEGXL, screenshotJPEGXLSize);
+    encoder.pictureWidth = image->width();
+    encoder.partSizeAt = [](int) { return 1 << 20; };
+    encoder.encodePreparedImage(image, {}, 5946);
+    EXPECT_EQ(encoder.images.front()->constData(),
+              image->constScanLine(256) + 768 * image->bitsPerPixel() / 8)
+        << "the probe is the block of the picture itself";
+}
+
 // A lower quality giving a larger file only over a long stretch is left to the halving: the brackets
 // tried afterwards hold at most three untried qualities.
 TEST(KLImageEncoderSearch, OnlyShortBracketsWhereTheSizesRoseAreTriedAfterTheHalving) {
@@ -233,6 +342,19 @@ TEST(KLImageEncoderSearch, ACancelBetweenAttemptsFailsEvenAfterAFit) {
     EXPECT_EQ(encoder.tried, (std::vector<int>{100, 49, 24}));
     EXPECT_EQ(encoder.lastEncodingError().code(), 4);
     EXPECT_EQ(encoder.lastEncodingError().description(), "Image encoding was cancelled.");
+}
+
+// A cancel while the tool runs terminates it and empties the attempt: the search fails as cancelled,
+// not as a failed attempt.
+TEST(KLImageEncoderSearch, ACancelDuringAnAttemptFailsAsCancelled) {
+    StubEncoder encoder(io::kTypeJPEG, linear);
+    encoder.sizeAt = [&](int quality) { return encoder.tried.size() == 2 ? -1 : linear(quality); };
+    encoder.afterAttempt = [](StubEncoder &self) {
+        if (self.tried.size() == 2) self.setCancelEncoding(true);
+    };
+    EXPECT_TRUE(encoder.encodePreparedImage(picture(), {}, quint64(linear(37))).isEmpty());
+    EXPECT_EQ(encoder.tried, (std::vector<int>{100, 49}));
+    EXPECT_EQ(encoder.lastEncodingError().code(), 4);
 }
 
 TEST(KLImageEncoderSearch, AFailedAttemptEndsTheSearch) {

@@ -63,7 +63,8 @@ TEST(Properties, untaggedFilesHaveNoProfileName) {
 
 TEST(Properties, resolutionRoundTrips) {
     const QVariantMap dpi{{io::kPropertyDPIWidth, 300.0}, {io::kPropertyDPIHeight, 150.0}};
-    for (const QString &type : {io::kTypePNG, io::kTypeJPEG, io::kTypeTIFF, io::kTypeBMP}) {
+    for (const QString &type :
+         {io::kTypePNG, io::kTypeJPEG, io::kTypeTIFF, io::kTypeBMP, io::kTypeJPEG2000}) {
         auto source = io::ImageSource::createWithData(encode(image(gradient(9, 7, 3)), type, dpi));
         const QVariantMap p = source->copyPropertiesAtIndex(0);
         EXPECT_NEAR(p.value(io::kPropertyDPIWidth).toDouble(), 300, 0.1) << type.toStdString();

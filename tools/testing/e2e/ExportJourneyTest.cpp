@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
+#include <cmath>
 
 namespace {
 
@@ -82,6 +84,68 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         ASSERT_NE(session().windowTitled(title).id, 0u) << file.name.toStdString() << " did not open";
         EXPECT_TRUE(shown) << file.name.toStdString();
     }
+}
+
+// A photo of 300 pixels per inch saved as JPEG 2000 keeps its resolution (the writer adds the box the
+// codec library does not write) and opens again with its picture.
+TEST_F(ExportJourney, APhotoSavedAsJpeg2000KeepsItsResolutionAndOpensAgain) {
+    const QString exiftool = QStringLiteral("/usr/bin/exiftool"),
+                  convert = QStringLiteral("/usr/bin/convert");
+    if (!QFileInfo(exiftool).isExecutable() || !QFileInfo(convert).isExecutable())
+        GTEST_SKIP() << "exiftool or ImageMagick is not installed (tools/install-deps.sh installs them)";
+    const QString photo = session().filePath(QStringLiteral("print.jpg"));
+    QImage picture = e2e::makeCameraPhoto(QSize(1600, 1200), e2e::photoQuarters(3), 1237u);
+    picture.setDotsPerMeterX(11811); // 300 pixels per inch
+    picture.setDotsPerMeterY(11811);
+    QImageWriter writer(photo, "jpeg");
+    writer.setQuality(92);
+    ASSERT_TRUE(writer.write(picture));
+    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^print\\.jpg")).id, 0u);
+    ASSERT_TRUE(
+        waitForCentredPhoto(QStringLiteral("^print"), 3, photoRatio, 0.15, true, QStringLiteral("opened")));
+
+    const QString path = session().filePath(QStringLiteral("print.jp2"));
+    session().key(QStringLiteral("ctrl+shift+s"));
+    ASSERT_NE(session().waitForActiveWindow(QStringLiteral("^Save As")).id, 0u) << "no Save As panel";
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(path);
+    session().screenshot(QStringLiteral("save-as-jp2"));
+    session().key(QStringLiteral("Return"));
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Save As"))) << "the Save As panel stayed open";
+    ASSERT_TRUE(
+        E2ESession::waitUntil([&] { return startsWith(path, QByteArray("jP  \r\n\x87\n"), 4); }, 30000))
+        << "print.jp2 was not written as a JP2 file";
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] { return session().windowTitled(QStringLiteral("^print\\.jp2")).id != 0; }, 10000))
+        << "the window is not titled after print.jp2";
+
+    // The resolution as exiftool reads it: a quotient and a power of ten of pixels per metre.
+    QProcess reader;
+    reader.start(exiftool,
+                 {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-DisplayXResolution"),
+                  QStringLiteral("-DisplayXResolutionUnit"), QStringLiteral("-DisplayYResolution"),
+                  QStringLiteral("-DisplayYResolutionUnit"), path});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QStringList lines =
+        QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << "no resolution box: " << lines.join(' ').toStdString();
+    for (const int axis : {0, 2})
+        EXPECT_NEAR(lines[axis].toDouble() * std::pow(10.0, lines[axis + 1].toDouble()) * 0.0254, 300, 0.01);
+
+    // The file holds the photo, as ImageMagick reads it, and opens again in the program.
+    const QString png = path + QStringLiteral(".png");
+    QProcess::execute(convert, {path, png});
+    const QImage written(png);
+    ASSERT_FALSE(written.isNull()) << "ImageMagick could not read print.jp2";
+    EXPECT_EQ(written.size(), QSize(1600, 1200));
+    QString why;
+    EXPECT_TRUE(e2e::findPhoto(written, written.rect(), e2e::photoQuarters(3)).shows(photoRatio, 0.9, &why))
+        << why.toStdString();
+    const QString copy = session().filePath(QStringLiteral("again-print.jp2"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(openFromFileManager({copy}));
+    EXPECT_TRUE(waitForCentredPhoto(QStringLiteral("^again-print"), 3, photoRatio, 0.15, true,
+                                    QStringLiteral("reopened-jp2"), 20000));
 }
 
 } // namespace

@@ -317,6 +317,8 @@ TEST(KLImageEncoderOutsideMetadata, DepthResolutionAndProfileAsTheOptionsAsk) {
         {"BMP", io::kTypeBMP, 0, true, false},
         {"flat PSD", kUTTypeKLPhotoshopImage, 0, true, true},
         {"WebP", io::kTypeWebP, 0, false, true},
+        // ImageMagick 6 reads no JP2 resolution box: exiftool reads it in the test below.
+        {"JPEG 2000", io::kTypeJPEG2000, 16, false, false},
     };
     const cg::ColorSpaceRef p3 = cg::ColorSpace::displayP3();
     QTemporaryDir dir;
@@ -354,6 +356,40 @@ TEST(KLImageEncoderOutsideMetadata, DepthResolutionAndProfileAsTheOptionsAsk) {
             ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
             EXPECT_EQ(profile.readAll(), p3->iccData()) << "the picture's own profile";
         }
+    }
+}
+
+// The resolution box that the JPEG 2000 writer adds to the codec library's file, as exiftool reads it
+// (a quotient and a power of ten of pixels per metre), with the file still read by ImageMagick.
+TEST(KLImageEncoderOutsideMetadata, JPEG2000HoldsTheResolutionTheOptionsAsk) {
+    const QString exiftool = "/usr/bin/exiftool";
+    if (!installed(exiftool) || !installed("/usr/bin/identify"))
+        GTEST_SKIP() << "exiftool or ImageMagick is not installed";
+    QTemporaryDir dir;
+    for (const double dpi : {72.0, 144.0, 300.0}) {
+        SCOPED_TRACE(dpi);
+        auto encoder = KLImageEncoder::encoderWithUTI(io::kTypeJPEG2000);
+        encoder->setValueForEncodingOption(true, KLImageEncodeShouldAssignDPI);
+        encoder->setValueForEncodingOption(dpi, KLImageEncodeDPI);
+        encoder->setValueForEncodingOption(0.9, KLImageEncodeCompressionQuality);
+        const QByteArray data = encoder->encodeContext(gradientContext(300, 200, 8, false));
+        ASSERT_FALSE(data.isEmpty());
+        const QString path = dir.filePath("resolution.jp2");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        const auto read = run(exiftool, {"-s3", "-n", "-DisplayXResolution", "-DisplayXResolutionUnit",
+                                         "-DisplayYResolution", "-DisplayYResolutionUnit", path});
+        ASSERT_TRUE(read);
+        const QStringList lines = QString::fromUtf8(*read).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 4) << read->constData();
+        for (const int axis : {0, 2}) {
+            // -n gives the box's numbers: the value per metre is the quotient times ten to the exponent.
+            const double perMetre = lines[axis].toDouble() * std::pow(10.0, lines[axis + 1].toDouble());
+            EXPECT_NEAR(perMetre * 0.0254, dpi, 0.01) << read->constData();
+        }
+        EXPECT_EQ(identify(path, "%wx%h"), QString("300x200"));
     }
 }
 
@@ -468,6 +504,99 @@ TEST(KLImageEncoderOutsideDepth, HEICAndAVIFWriteTenBitsWhenAsked) {
             const auto depth = identify(path, "%z");
             ASSERT_TRUE(depth) << c.extension.toStdString();
             EXPECT_EQ(depth->toInt(), bits) << c.extension.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// A photo-like picture: gradients under a little noise, whose lossless JPEG XL costs cjxl several
+// lossy encodings' time.
+cg::ImageRef photoLikeImage(size_t width, size_t height) {
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        width, height, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        cg::ColorSpace::sRGB(), width * 4);
+    std::vector<uint8_t> pixels(format.byteCount());
+    uint32_t seed = 7;
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const unsigned noise = (seed >> 24) & 7;
+            uint8_t *p = pixels.data() + y * format.bytesPerRow + x * 4;
+            p[0] = uint8_t((x * 255 / width + noise) & 255);
+            p[1] = uint8_t((y * 255 / height + noise) & 255);
+            p[2] = uint8_t(((x + y) * 255 / (width + height)) & 255);
+            p[3] = 255;
+        }
+    return cg::Image::create(format, pixels.data());
+}
+
+// Records the attempts; with `wholeOnly`, an encoding of a part of the picture (the probe of the
+// lossless ceiling) fails, so the search pays for the whole lossless file as it would without a probe.
+class RecordingEncoder : public KLImageEncoder {
+public:
+    explicit RecordingEncoder(bool wholeOnly) : wholeOnly_(wholeOnly) {
+        setValueForEncodingOption(kUTTypeKLJPEGXL, KLImageEncodeUTI);
+    }
+    QByteArray encodePreparedImageOnce(const cg::ImageRef &image, const QVariantMap &properties) override {
+        const int quality =
+            int(std::lround(properties.value(io::kDestinationLossyCompressionQuality).toDouble() * 100));
+        attempts.push_back({quality, image->width()});
+        if (wholeOnly_ && image->width() < wholeWidth) return {};
+        return KLImageEncoder::encodePreparedImageOnce(image, properties);
+    }
+    size_t wholeWidth = 0;
+    std::vector<std::pair<int, size_t>> attempts; // quality, width of the picture encoded
+
+private:
+    bool wholeOnly_;
+};
+
+} // namespace
+
+// The search's probe of cjxl's lossless quality on a block of the picture's groups gives the quality
+// and the file of the search that encodes the whole lossless file, with the real tool: on a photo the
+// whole is then never encoded losslessly; on a smooth gradient, whose lossless file is tiny, the
+// probe fits and the whole is encoded and chosen.
+TEST(KLImageEncoderOutsideSearch, TheJPEGXLProbeOfTheLosslessCeilingGivesTheSameAnswers) {
+    if (KLImageEncoder::JPEGXLEncoderURL().isEmpty()) GTEST_SKIP() << "cjxl is not installed";
+    const cg::ImageRef photo = photoLikeImage(768, 512);
+    const cg::ImageRef gradient = gradientContext(600, 520, 8, false)->createImage();
+    const auto sizeAt = [](const cg::ImageRef &image, double quality) {
+        RecordingEncoder encoder(false);
+        return quint64(
+            encoder.encodePreparedImageOnce(image, {{io::kDestinationLossyCompressionQuality, quality}})
+                .size());
+    };
+    const quint64 photo90 = sizeAt(photo, 0.9);
+    ASSERT_GT(photo90, 0u);
+    struct Case {
+        const char *name;
+        cg::ImageRef image;
+        quint64 target;
+        bool wholeLossless; // the probing search encodes the whole lossless file
+    } const cases[] = {
+        {"photo at half the quality-90 size", photo, photo90 / 2, false},
+        {"photo at 8 %", photo, photo90 * 8 / 100, false},
+        {"gradient: the lossless file fits", gradient, sizeAt(gradient, 1.0), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingEncoder whole(true), probing(false);
+        whole.wholeWidth = probing.wholeWidth = c.image->width();
+        const QByteArray expected = whole.encodePreparedImage(c.image, {}, c.target);
+        const QByteArray data = probing.encodePreparedImage(c.image, {}, c.target);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(probing.lastSearchQuality(), whole.lastSearchQuality());
+        EXPECT_TRUE(data == expected) << "the same file";
+        EXPECT_LE(quint64(data.size()), c.target);
+        ASSERT_FALSE(probing.attempts.empty());
+        EXPECT_EQ(probing.attempts.front(), std::make_pair(100, size_t(256))) << "the probe: one group";
+        const bool wholeLossless = std::count(probing.attempts.begin(), probing.attempts.end(),
+                                              std::make_pair(100, c.image->width()));
+        EXPECT_EQ(wholeLossless, c.wholeLossless);
+        if (c.wholeLossless) {
+            EXPECT_EQ(probing.lastSearchQuality(), 100);
         }
     }
 }
