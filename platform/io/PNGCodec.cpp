@@ -539,6 +539,54 @@ size_t isalDeflate(const uint8_t *in, size_t length, uint8_t *out, size_t room, 
     return size_t(stream.total_out);
 }
 
+// Filters rows first … last - 1 (None for row 0, Up for the others) and deflates them with ISA-L's
+// fastest level into `out`, a few dozen rows at a time through a buffer that stays in cache: no filtered
+// copy of the band is made. Ends byte-aligned after a full flush, or ends the stream for the last band.
+// The length written (0 when it did not fit or failed), and the Adler-32 of the filtered bytes.
+size_t deflateRowsStreaming(const Raster &layout, StraightRows &rows, size_t first, size_t last, uint8_t *out,
+                            size_t room, Bytes &levelBuffer, bool lastBand, uint32_t *checksum) {
+    const size_t rowLength = size_t(layout.width) * size_t(layout.bytesPerPixel());
+    const size_t rowsPerChunk = std::clamp<size_t>((size_t(256) << 10) / (rowLength + 1), 1, last - first);
+    Bytes chunk;
+    auto stream = std::unique_ptr<isal_zstream>(new (std::nothrow) isal_zstream);
+    if (!stream || !chunk.allocate(rowsPerChunk * (rowLength + 1))) return 0;
+    isal_deflate_init(stream.get());
+    stream->level = 1;
+    stream->level_buf = levelBuffer.data.get();
+    stream->level_buf_size = uint32_t(levelBuffer.size);
+    stream->gzip_flag = IGZIP_DEFLATE;
+    stream->next_out = out;
+    stream->avail_out = uint32_t(room);
+    uint32_t adler = 1;
+    const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
+    for (size_t y = first; y < last;) {
+        const size_t end = std::min(last, y + rowsPerChunk);
+        uint8_t *at = chunk.data.get();
+        for (; y < end; ++y, at += rowLength + 1) {
+            const uint8_t *row = rows.row(y);
+            filterRow(layout, row, above, at);
+            above = row;
+        }
+        const size_t length = size_t(at - chunk.data.get());
+        adler = uint32_t(libdeflate_adler32(adler, chunk.data.get(), length));
+        const bool final = end == last;
+        stream->next_in = chunk.data.get();
+        stream->avail_in = uint32_t(length);
+        stream->end_of_stream = final && lastBand ? 1 : 0;
+        stream->flush = final && !lastBand ? FULL_FLUSH : NO_FLUSH;
+        // The room is enough for stored blocks: one call takes the whole chunk, or the output is full.
+        while (stream->avail_in > 0 || (final && stream->internal_state.state != ZSTATE_END &&
+                                        stream->internal_state.state != ZSTATE_NEW_HDR)) {
+            const uint32_t before = stream->avail_out, pending = stream->avail_in;
+            if (isal_deflate(stream.get()) != COMP_OK) return 0;
+            if (stream->avail_out == before && stream->avail_in == pending) return 0;
+        }
+    }
+    if (stream->internal_state.state != (lastBand ? ZSTATE_END : ZSTATE_NEW_HDR)) return 0;
+    *checksum = adler;
+    return size_t(stream->total_out);
+}
+
 // The same with zlib's level 6, whose longer search for matches finds far more in drawn pictures
 // (text, flat areas) and is quick there.
 size_t zlibDeflate(const uint8_t *in, size_t length, uint8_t *out, size_t room, bool last) {
@@ -683,19 +731,7 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster, const Raster &layout
                 return;
             }
             filtered = std::move(rest.ways[best]);
-        } else {
-            if (!filtered.allocate(length)) {
-                failed = true;
-                return;
-            }
-            const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
-            for (size_t y = first; y < last; ++y) {
-                const uint8_t *row = rows.row(y);
-                filterRow(layout, row, above, filtered.data.get() + (y - first) * (rowLength + 1));
-                above = row;
-            }
         }
-        checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data.get(), length));
         lengths[band] = uint32_t(length);
         const bool lastBand = band + 1 == bands;
         // Room for stored blocks at worst, the stream's header before the first band and its checksum
@@ -707,12 +743,18 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster, const Raster &layout
             return;
         }
         const size_t room = piece.size - before - after;
-        size_t written =
-            thorough ? zlibDeflate(filtered.data.get(), length, piece.data.get() + before, room, lastBand)
-                     : 0;
-        if (written == 0)
-            written = isalDeflate(filtered.data.get(), length, piece.data.get() + before, room, chosenLevel,
-                                  level, lastBand);
+        size_t written = 0;
+        if (!compact) {
+            written = deflateRowsStreaming(layout, rows, first, last, piece.data.get() + before, room, level,
+                                           lastBand, &checksums[band]);
+        } else {
+            checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data.get(), length));
+            if (thorough)
+                written = zlibDeflate(filtered.data.get(), length, piece.data.get() + before, room, lastBand);
+            if (written == 0)
+                written = isalDeflate(filtered.data.get(), length, piece.data.get() + before, room,
+                                      chosenLevel, level, lastBand);
+        }
         if (written == 0) {
             failed = true;
             return;
