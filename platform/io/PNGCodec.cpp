@@ -179,7 +179,10 @@ bool inflateBands(const uint8_t *compressed, const std::vector<std::pair<size_t,
 // palette or transparency chunk, every chunk's checksum right. The image data is inflated in one call
 // by libdeflate, several times faster than zlib's stream. Anything else, and any damage, is left to
 // the libpng reader (false), which reports it.
-bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double &dpiY, int &sourceDepth) {
+// `premultiply`: only a still 8-bit RGBA image is read, and each row has its alpha multiplied in once the
+// row below it no longer needs it as the row above.
+bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double &dpiY, int &sourceDepth,
+                   bool premultiply = false) {
     const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
     const size_t size = size_t(data.size());
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -228,7 +231,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
             compressedLength += length;
         } else if (is("IEND")) {
             end = true;
-        } else if (is("PLTE") || is("tRNS") || is("IHDR")) {
+        } else if (is("PLTE") || is("tRNS") || is("IHDR") || (premultiply && is("acTL"))) {
             return false;
         } else if (is("iCCP") && profile.isEmpty()) {
             const uint8_t *zero =
@@ -259,6 +262,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
         at += size_t(length) + 12;
     }
     if (!header || compressedLength == 0) return false;
+    if (premultiply && (channels != 4 || depth != 8)) return false;
     const size_t pixelBytes = size_t(channels) * size_t(depth / 8);
     if (!checkRasterSize(width, height, int64_t(pixelBytes), nullptr)) return false;
     const size_t rowLength = size_t(width) * pixelBytes;
@@ -284,7 +288,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
             return false;
     }
 
-    const uint8_t *previous = nullptr;
+    uint8_t *previous = nullptr;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t *in = memory + size_t(y) * (rowLength + 1);
         uint8_t *row = memory + size_t(y) * rowLength;
@@ -331,8 +335,11 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
         default:
             return false;
         }
+        // The row above has served its last filter: premultiplied while it is still in cache.
+        if (premultiply && previous) cg::ColorConverter::premultiplyRGBA8(previous, previous, width);
         previous = row;
     }
+    if (premultiply) cg::ColorConverter::premultiplyRGBA8(previous, previous, width);
     if (depth == 16) // samples to native little-endian order, after unfiltering the file's bytes
         for (uint32_t y = 0; y < height; ++y) {
             uint8_t *row = memory + size_t(y) * rowLength;
@@ -346,6 +353,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     out.format = depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8;
     out.rowBytes = qsizetype(rowLength);
     out.byteCount = qsizetype(rowLength * size_t(height));
+    out.premultiplied = premultiply;
     out.pixels = pixels;
     out.iccProfile = profile;
     raster = out;
@@ -1156,6 +1164,12 @@ bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     readTextChunks(data, frame.properties);
     frames.push_back(std::move(frame));
     return true;
+}
+
+bool PNGCodec::decodePremultipliedRGBA8(const QByteArray &data, Raster &raster) {
+    double dpiX = 0, dpiY = 0;
+    int sourceDepth = 8;
+    return decodePNGFast(data, raster, dpiX, dpiY, sourceDepth, true);
 }
 
 namespace {
