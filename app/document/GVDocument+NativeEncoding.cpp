@@ -133,7 +133,7 @@ private:
 
     void encode(Job &job) {
         if (job.layer) {
-            job.data = GVDocument::encodeImageDataForFile(job.image, job.type);
+            job.data = GVDocument::encodeImageDataForFile(job.image, job.type, true);
         } else {
             if (job.flatten) {
                 QElapsedTimer clock;

@@ -179,8 +179,9 @@ bool inflateBands(const uint8_t *compressed, const std::vector<std::pair<size_t,
 // palette or transparency chunk, every chunk's checksum right. The image data is inflated in one call
 // by libdeflate, several times faster than zlib's stream. Anything else, and any damage, is left to
 // the libpng reader (false), which reports it.
-// `premultiply`: only a still 8-bit RGBA image is read, and each row has its alpha multiplied in once the
-// row below it no longer needs it as the row above.
+// `premultiply`: only a still 8-bit RGBA or RGB image is read, as premultiplied 8-bit RGBA: each row has
+// its alpha multiplied in once the row below it no longer needs it as the row above; RGB rows are
+// unfiltered into opaque RGBA.
 bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double &dpiY, int &sourceDepth,
                    bool premultiply = false) {
     const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
@@ -262,34 +263,80 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
         at += size_t(length) + 12;
     }
     if (!header || compressedLength == 0) return false;
-    if (premultiply && (channels != 4 || depth != 8)) return false;
+    if (premultiply && ((channels != 4 && channels != 3) || depth != 8)) return false;
+    const bool expand = premultiply && channels == 3;
     const size_t pixelBytes = size_t(channels) * size_t(depth / 8);
-    if (!checkRasterSize(width, height, int64_t(pixelBytes), nullptr)) return false;
+    if (!checkRasterSize(width, height, int64_t(expand ? 4 : pixelBytes), nullptr)) return false;
     const size_t rowLength = size_t(width) * pixelBytes;
     // The rows are inflated into the raster's own memory, each behind its filter byte, and unfiltered
     // where they lie: row y moves y + 1 bytes towards the start as it is unfiltered, which never
     // reaches bytes not yet read, and its row above is already in place. No second buffer of the
     // picture's size is made, and none is zero-filled first.
+    // RGB rows becoming RGBA are inflated at the end of the RGBA memory instead: row y of RGBA ends at
+    // 4·w·(y + 1), never past where filtered row y + 1 begins, h·(w − 1) + (y + 1)·(3·w + 1), and
+    // within a row each pixel is read before its RGBA is written.
     // Aligned as the layers' own pixel buffers, so that a layer can take this memory as its buffer.
     const size_t filteredLength = (rowLength + 1) * size_t(height);
-    auto *memory = static_cast<uint8_t *>(std::aligned_alloc(64, (filteredLength + 63) / 64 * 64));
+    const size_t outRowLength = expand ? size_t(width) * 4 : rowLength;
+    const size_t totalLength = expand ? outRowLength * size_t(height) : filteredLength;
+    auto *memory = static_cast<uint8_t *>(std::aligned_alloc(64, (totalLength + 63) / 64 * 64));
     if (!memory) return false;
-    cg::adviseLargePixelMemory(memory, filteredLength);
+    cg::adviseLargePixelMemory(memory, totalLength);
     const std::shared_ptr<uint8_t> pixels(memory, std::free);
-    if (!inflateBands(bytes, pieces, memory, filteredLength)) {
+    uint8_t *filtered = memory + (totalLength - filteredLength);
+    if (!inflateBands(bytes, pieces, filtered, filteredLength)) {
         std::vector<uint8_t> compressed;
         compressed.reserve(compressedLength);
         for (const auto &[at, length] : pieces)
             compressed.insert(compressed.end(), bytes + at, bytes + at + length);
         size_t actual = 0;
-        if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), memory,
+        if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), filtered,
                                        filteredLength, &actual) != LIBDEFLATE_SUCCESS ||
             actual != filteredLength)
             return false;
     }
 
     uint8_t *previous = nullptr;
-    for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t y = 0; expand && y < height; ++y) {
+        const uint8_t *in = filtered + size_t(y) * (rowLength + 1);
+        uint8_t *row = memory + size_t(y) * outRowLength;
+        const uint8_t filter = *in++;
+        if (filter > 4) return false;
+        // Left (a), above (b) and above-left (c) are read from the RGBA rows.
+        auto unfilter = [&](auto predict) {
+            for (size_t x = 0; x < width; ++x) {
+                const uint8_t sample[3] = {in[3 * x], in[3 * x + 1], in[3 * x + 2]};
+                for (size_t c = 0; c < 3; ++c) {
+                    const int a = x ? row[4 * x - 4 + c] : 0, b = previous ? previous[4 * x + c] : 0,
+                              ac = x && previous ? previous[4 * x - 4 + c] : 0;
+                    row[4 * x + c] = uint8_t(sample[c] + predict(a, b, ac));
+                }
+                row[4 * x + 3] = 255;
+            }
+        };
+        switch (filter) {
+        case 0:
+            unfilter([](int, int, int) { return 0; });
+            break;
+        case 1:
+            unfilter([](int a, int, int) { return a; });
+            break;
+        case 2:
+            unfilter([](int, int b, int) { return b; });
+            break;
+        case 3:
+            unfilter([](int a, int b, int) { return (a + b) >> 1; });
+            break;
+        default:
+            unfilter([](int a, int b, int c) {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            });
+            break;
+        }
+        previous = row;
+    }
+    for (uint32_t y = 0; !expand && y < height; ++y) {
         const uint8_t *in = memory + size_t(y) * (rowLength + 1);
         uint8_t *row = memory + size_t(y) * rowLength;
         const uint8_t filter = *in++;
@@ -339,7 +386,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
         if (premultiply && previous) cg::ColorConverter::premultiplyRGBA8(previous, previous, width);
         previous = row;
     }
-    if (premultiply) cg::ColorConverter::premultiplyRGBA8(previous, previous, width);
+    if (premultiply && !expand) cg::ColorConverter::premultiplyRGBA8(previous, previous, width);
     if (depth == 16) // samples to native little-endian order, after unfiltering the file's bytes
         for (uint32_t y = 0; y < height; ++y) {
             uint8_t *row = memory + size_t(y) * rowLength;
@@ -349,10 +396,10 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     Raster out;
     out.width = int(width);
     out.height = int(height);
-    out.channels = channels;
+    out.channels = expand ? 4 : channels;
     out.format = depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8;
-    out.rowBytes = qsizetype(rowLength);
-    out.byteCount = qsizetype(rowLength * size_t(height));
+    out.rowBytes = qsizetype(outRowLength);
+    out.byteCount = qsizetype(outRowLength * size_t(height));
     out.premultiplied = premultiply;
     out.pixels = pixels;
     out.iccProfile = profile;
@@ -1174,17 +1221,46 @@ bool PNGCodec::decodePremultipliedRGBA8(const QByteArray &data, Raster &raster) 
 
 namespace {
 
-// One image as a complete PNG stream in the layout given (channels, depth 8 or 16).
+// Whether every pixel of 8-bit RGBA is opaque, read on all cores until one is not.
+bool everyPixelOpaque(const Raster &raster) {
+    const size_t height = size_t(raster.height), bands = std::min<size_t>(height, 64);
+    std::atomic<bool> translucent{false};
+    ns::dispatchApply(bands, [&](size_t band) {
+        for (size_t y = band * height / bands, last = (band + 1) * height / bands;
+             y < last && !translucent.load(std::memory_order_relaxed); ++y) {
+            const uint8_t *row = raster.row(int(y));
+            // The pixels ANDed together as words: the alpha byte stays 255 only if every pixel's is.
+            uint32_t all = 0xffffffffu;
+            for (int x = 0; x < raster.width; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, row + 4 * size_t(x), 4);
+                all &= pixel;
+            }
+            uint8_t bytes[4];
+            std::memcpy(bytes, &all, 4);
+            if (bytes[3] != 255) translucent = true;
+        }
+    });
+    return !translucent.load();
+}
+
+// One image as a complete PNG stream in the layout given (channels, depth 8 or 16). `dropOpaqueAlpha`:
+// with the fast setting, 8-bit RGBA whose every pixel is opaque is written as RGB, the same pixels in
+// a quarter fewer bytes to filter, deflate and inflate again (kDestinationOmitOpaqueAlpha).
 bool encodeSingle(const EncodeFrame &frame, int channels, int depth, QByteArray &out, ns::Error *error,
-                  bool fast = false) {
+                  bool fast = false, bool dropOpaqueAlpha = false) {
     fast = fast || frame.properties.value(kDestinationFastEncoding).toBool();
     // 8-bit RGBA (premultiplied or straight) goes to the writer as it is, as RGBA or RGB: it undoes the
     // premultiplication and drops the alpha row by row.
     const bool asItIs = frame.raster.channels == 4 && (channels == 4 || channels == 3) &&
                         frame.raster.format == SampleFormat::UInt8 && depth == 8;
-    const Raster raster =
+    Raster raster =
         asItIs ? frame.raster
                : frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
+    if (asItIs && fast && dropOpaqueAlpha && channels == 4 && everyPixelOpaque(raster)) {
+        channels = 3;
+        raster.premultiplied = false; // opaque pixels are their own straight colours
+    }
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
     return encodePNGInBands(raster, channels, codec::dpiWidth(frame.properties),
@@ -1238,7 +1314,9 @@ bool PNGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     int channels = in.channels;
     if (frame.properties.value(kPropertyHasAlpha, true).toBool() == false && in.hasAlpha()) channels -= 1;
     if (frames.size() == 1) {
-        if (!encodeSingle(frame, channels, depth, out, error)) return false;
+        if (!encodeSingle(frame, channels, depth, out, error, false,
+                          frame.properties.value(kDestinationOmitOpaqueAlpha).toBool()))
+            return false;
         writeTextChunks(out, frame.properties, containerProperties);
         return true;
     }

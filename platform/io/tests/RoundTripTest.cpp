@@ -18,14 +18,15 @@ using namespace iotest;
 
 namespace {
 
-// The pixels of a PNG decoded as usual and then converted to premultiplied alpha by the pixel converter,
-// as opening a document premultiplies a layer's row; empty when it cannot be read.
+// The pixels of a PNG decoded as usual and then converted to premultiplied 8-bit RGBA by the pixel
+// converter, as opening a document premultiplied a layer's row; empty when it cannot be read.
 QByteArray premultipliedByConverter(const QByteArray &png) {
     auto source = io::ImageSource::createWithData(png);
     const cg::ImageRef image = source ? source->createImageAtIndex(0) : nullptr;
     if (!image) return {};
-    cg::BitmapFormat format = image->format();
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        image->width(), image->height(), 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        image->colorSpace(), image->width() * 4);
     QByteArray out(qsizetype(format.byteCount()), Qt::Uninitialized);
     if (!image->copyPixels(format, out.data())) return {};
     return out;
@@ -227,7 +228,8 @@ TEST(PNGFilters, everyFilterTypeIsUndoneExactly) {
 // Opening a document premultiplies 8-bit RGBA rows while unfiltering them: the bytes are those of
 // decoding and then converting, for every alpha (runs of opaque pixels, of transparent ones, and
 // noise), for the document writer's Up rows in several bands and the plain writer's chosen filters.
-// Any other PNG is left to the usual reader.
+// 8-bit RGB (an opaque layer's row) becomes opaque RGBA in the same pass, unfiltered from where it was
+// inflated into the RGBA memory. Any other PNG is left to the usual reader.
 TEST(PNGPremultiplied, RowsPremultipliedWhileUnfilteredHoldTheConvertersBytes) {
     for (const bool fast : {true, false})
         for (const QSize size : {QSize(37, 23), QSize(1500, 1401), QSize(8, 1)}) {
@@ -252,11 +254,16 @@ TEST(PNGPremultiplied, RowsPremultipliedWhileUnfilteredHoldTheConvertersBytes) {
                        fast ? QVariantMap{{io::kDestinationFastEncoding, true}} : QVariantMap());
             ASSERT_FALSE(png.isEmpty());
             EXPECT_TRUE(premultipliesAsTheConverter(png));
+            const QByteArray rgb =
+                encode(image(original.converted(3, io::SampleFormat::UInt8)), io::kTypePNG,
+                       fast ? QVariantMap{{io::kDestinationFastEncoding, true}} : QVariantMap());
+            ASSERT_FALSE(rgb.isEmpty());
+            EXPECT_TRUE(premultipliesAsTheConverter(rgb)) << "RGB";
         }
 
     io::Raster raster;
     for (const auto &[channels, format] :
-         {std::pair{3, io::SampleFormat::UInt8}, std::pair{2, io::SampleFormat::UInt8},
+         {std::pair{1, io::SampleFormat::UInt8}, std::pair{2, io::SampleFormat::UInt8},
           std::pair{4, io::SampleFormat::UInt16}}) {
         const QByteArray png = encode(image(gradient(20, 10, channels, format)), io::kTypePNG);
         ASSERT_FALSE(png.isEmpty());
@@ -265,6 +272,38 @@ TEST(PNGPremultiplied, RowsPremultipliedWhileUnfilteredHoldTheConvertersBytes) {
     EXPECT_FALSE(
         io::PNGCodec::decodePremultipliedRGBA8(encode(image(gradient(20, 10, 4)), io::kTypeTIFF), raster));
     EXPECT_FALSE(io::PNGCodec::decodePremultipliedRGBA8(QByteArray("\x89PNG\r\n\x1a\n", 8), raster));
+}
+
+// A layer's row of opaque 8-bit RGBA is written as RGB when asked (the same pixels in a quarter fewer
+// bytes); one translucent pixel keeps the alpha channel, and so does every picture not asking.
+TEST(PNGOpaqueAlpha, OnlyAnOpaquePictureAskingLeavesItsAlphaOut) {
+    auto colourType = [](const QByteArray &png) { return png.size() > 25 ? int(uint8_t(png[25])) : -1; };
+    // Opaque but for the last pixel's alpha.
+    auto picture = [](uint8_t lastAlpha) {
+        io::Raster r = gradient(300, 40, 4);
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                r.row(y)[x * 4 + 3] = 255;
+        r.row(39)[299 * 4 + 3] = lastAlpha;
+        return r;
+    };
+    const io::Raster opaque = picture(255), translucent = picture(254);
+    const QVariantMap asking{{io::kDestinationFastEncoding, true}, {io::kDestinationOmitOpaqueAlpha, true}};
+    struct Case {
+        const io::Raster &raster;
+        QVariantMap options;
+        int colourType;
+    };
+    for (const Case &c : {Case{opaque, asking, 2}, Case{translucent, asking, 6},
+                          Case{opaque, {{io::kDestinationFastEncoding, true}}, 6}, Case{opaque, {}, 6}}) {
+        const QByteArray png = encode(image(c.raster), io::kTypePNG, c.options);
+        ASSERT_FALSE(png.isEmpty());
+        EXPECT_EQ(colourType(png), c.colourType);
+        auto source = io::ImageSource::createWithData(png);
+        ASSERT_TRUE(source);
+        EXPECT_TRUE(
+            identical(c.raster, pixels(source->createImageAtIndex(0)).converted(4, io::SampleFormat::UInt8)));
+    }
 }
 
 TEST(GIFRoundTrip, keepsAPictureOfFewColoursExactly) {
