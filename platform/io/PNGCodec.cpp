@@ -322,7 +322,23 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
             unfilter([](int a, int, int) { return a; });
             break;
         case 2:
-            unfilter([](int, int b, int) { return b; });
+            if (!previous) {
+                unfilter([](int, int, int) { return 0; });
+                break;
+            }
+            // The rows the document writer makes: the three sums of a pixel at once in a word, each
+            // byte wrapping on its own (the top bits added apart so that no carry crosses a byte).
+            for (size_t x = 0; x < width; ++x) {
+                const uint32_t sample =
+                    uint32_t(in[3 * x]) | uint32_t(in[3 * x + 1]) << 8 | uint32_t(in[3 * x + 2]) << 16;
+                uint32_t above;
+                std::memcpy(&above, previous + 4 * x, 4);
+                above = qFromLittleEndian(above);
+                const uint32_t sum =
+                    ((sample & 0x7f7f7f7fu) + (above & 0x7f7f7f7fu)) ^ ((sample ^ above) & 0x80808080u);
+                const uint32_t pixel = qToLittleEndian((sum & 0x00ffffffu) | 0xff000000u);
+                std::memcpy(row + 4 * x, &pixel, 4);
+            }
             break;
         case 3:
             unfilter([](int a, int b, int) { return (a + b) >> 1; });
