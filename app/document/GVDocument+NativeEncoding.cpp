@@ -14,6 +14,8 @@
 #include "foundation/GVLog.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
+#include "io/PNGCodec.h"
+#include "io/RasterConversion.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Dispatch.h"
@@ -131,7 +133,7 @@ private:
 
     void encode(Job &job) {
         if (job.layer) {
-            job.data = GVDocument::encodeImageDataForFile(job.image, job.type);
+            job.data = GVDocument::encodeImageDataForFile(job.image, job.type, true);
         } else {
             if (job.flatten) {
                 QElapsedTimer clock;
@@ -298,7 +300,12 @@ void GVDocument::decodeRowsAhead() {
             data = reader->dataForQuery(QStringLiteral("select data from layers where rowid = ?"), row.rowid);
             reader->close();
         }
-        cg::ImageRef image = GVBitmapLayer::decodeRowData(data, row.type);
+        // A PNG row of 8-bit RGBA is premultiplied as the reader unfilters each row, while it is in
+        // cache; anything else is decoded as usual and premultiplied below.
+        cg::ImageRef image;
+        if (io::Raster raster; premultiply && io::PNGCodec::decodePremultipliedRGBA8(data, raster))
+            image = io::imageFromRaster(raster);
+        if (!image) image = GVBitmapLayer::decodeRowData(data, row.type);
         data = QByteArray();
         if (image && decodedBytes.fetch_add(double(image->bytesPerRow()) * double(image->height())) +
                              double(image->bytesPerRow()) * double(image->height()) >

@@ -311,11 +311,14 @@ QString GVDocument::compositeDataType() const {
     return type;
 }
 
-QByteArray GVDocument::encodeImageDataForFile(const cg::ImageRef &image, const QString &type) {
+QByteArray GVDocument::encodeImageDataForFile(const cg::ImageRef &image, const QString &type, bool layerRow) {
     if (!image) return QByteArray();
+    // Rows are read back by the layers, which take opaque RGB as their own opaque pixels; the composite
+    // and thumbnail keep their alpha channel for every reader.
     const QVariantMap properties{
         {io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
-        {io::kDestinationFastEncoding, true}};
+        {io::kDestinationFastEncoding, true},
+        {io::kDestinationOmitOpaqueAlpha, layerRow}};
     if (const CompositeEncoder encoder = compositeEncoderForTesting())
         return encoder(image, type, properties);
     return GVImageDataFromImageRefWithType(image, type, properties);

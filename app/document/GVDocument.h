@@ -518,7 +518,9 @@ public:
     QString compositeDataType() const;
     // Image data of the file in a type: PNG at the fast setting, TIFF with LZW; through the encoder a
     // test installed. Safe on any thread.
-    static QByteArray encodeImageDataForFile(const cg::ImageRef &image, const QString &type);
+    // `layerRow`: a layer's row, which an opaque picture may store without its alpha channel.
+    static QByteArray encodeImageDataForFile(const cg::ImageRef &image, const QString &type,
+                                             bool layerRow = false);
 
     // ---- The native file's pixel data, encoded and decoded in parallel (GVDocument+NativeEncoding.cpp) ----
     // The composite and thumbnail of a save; invalid values store nothing (the rows are deleted).

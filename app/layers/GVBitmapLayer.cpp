@@ -366,7 +366,8 @@ QByteArray GVBitmapLayer::encodeRowData(const cg::ImageRef &image, const QString
     if (!destination) return QByteArray();
     destination->addImage(image,
                           {{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
-                           {io::kDestinationFastEncoding, true}});
+                           {io::kDestinationFastEncoding, true},
+                           {io::kDestinationOmitOpaqueAlpha, true}});
     return destination->finalize() ? bytes : QByteArray();
 }
 

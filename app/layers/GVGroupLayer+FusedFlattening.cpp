@@ -157,12 +157,15 @@ bool compile(GVGroupLayer &group, bool &below, std::vector<Step> *program) {
 }
 
 // One tile of the canvas: its pixels as premultiplied working-space floats, rows bottom first.
+// `clear` while nothing has been drawn into it since it was reset to transparent.
 struct TileBuffer {
     int width = 0, height = 0;
+    bool clear = true;
     std::vector<float> pixels;
     void reset(int w, int h) {
         width = w;
         height = h;
+        clear = true;
         pixels.assign(size_t(w) * size_t(h) * 4, 0.0f);
     }
     float *row(int y) { return pixels.data() + size_t(y) * size_t(width) * 4; }
@@ -204,11 +207,10 @@ cg::ImageRef renderFused(const std::vector<Step> &program, const ci::CIColorTran
         const QRect r = tile.intersected(canvas);
         // Buffers kept per thread from tile to tile: fresh ones of this size would each be new pages.
         thread_local std::vector<TileBuffer> stack;
-        thread_local std::vector<float> source, blended;
+        thread_local std::vector<float> source;
         if (stack.empty()) stack.emplace_back();
         stack[0].reset(r.width(), r.height());
         source.resize(size_t(r.width()) * 4);
-        blended.resize(size_t(r.width()) * 4);
         size_t depth = 0;
         for (const Step &step : program) {
             if (step.kind == Step::Kind::BeginGroup) {
@@ -220,6 +222,7 @@ cg::ImageRef renderFused(const std::vector<Step> &program, const ci::CIColorTran
                 TileBuffer &group = stack[depth--];
                 if (step.empty) continue;
                 TileBuffer &below = stack[depth];
+                below.clear = false;
                 const int n = r.width();
                 for (int y = 0; y < r.height(); ++y) {
                     float *g = group.row(y);
@@ -230,8 +233,7 @@ cg::ImageRef renderFused(const std::vector<Step> &program, const ci::CIColorTran
                         std::memcpy(below.row(y), g, size_t(n) * 4 * sizeof(float));
                         continue;
                     }
-                    step.blend->function()(g, below.row(y), blended.data(), n);
-                    std::memcpy(below.row(y), blended.data(), size_t(n) * 4 * sizeof(float));
+                    step.blend->function()(g, below.row(y), below.row(y), n);
                 }
                 continue;
             }
@@ -240,25 +242,34 @@ cg::ImageRef renderFused(const std::vector<Step> &program, const ci::CIColorTran
             TileBuffer &below = stack[depth];
             if (part.isEmpty()) continue;
             const int n = part.width();
+            // Source over a transparent tile gives the source's own values (s + 0 · (1 − as) is s for
+            // the finite, non-negative samples the tables hold): the first layer of a tile is loaded.
+            const bool load = !step.blend || (below.clear && step.blend == ci::CIBlendKernel::sourceOver());
+            below.clear = false;
             for (int y = part.y(); y <= part.bottom(); ++y) {
                 float *dst = below.row(y - r.y()) + size_t(part.x() - r.x()) * 4;
-                if (!step.blend) {
+                if (load) {
                     loadRow(step, y, part.x(), part.right() + 1, dst);
                     continue;
                 }
                 loadRow(step, y, part.x(), part.right() + 1, source.data());
-                step.blend->function()(source.data(), dst, blended.data(), n);
-                std::memcpy(dst, blended.data(), size_t(n) * 4 * sizeof(float));
+                step.blend->function()(source.data(), dst, dst, n);
             }
         }
-        // Out of the working space once, as a render of the recipe writes its pixels.
+        // Out of the working space once, as a render of the recipe writes its pixels; to sRGB in one
+        // pass that gives the same bytes (opaque pixels encoded by table).
+        const bool toSRGB8 = fromWorking.isLinearToSRGB();
         for (int y = 0; y < r.height(); ++y) {
             float *row = stack[0].row(y);
+            uint8_t *out = pixels.get() + size_t(canvas.bottom() - (r.y() + y)) * format.bytesPerRow +
+                           size_t(r.x() - canvas.x()) * 4;
+            if (toSRGB8) {
+                ci::CIStoreLinearAsSRGB8(row, out, r.width(), true);
+                continue;
+            }
             ci::CIUnpremultiply(row, r.width());
             fromWorking.apply(row, r.width());
             ci::CIPremultiply(row, r.width());
-            uint8_t *out = pixels.get() + size_t(canvas.bottom() - (r.y() + y)) * format.bytesPerRow +
-                           size_t(r.x() - canvas.x()) * 4;
             ci::CIStorePixels(row, ci::CIFormat::RGBA8, out, r.width());
         }
     });

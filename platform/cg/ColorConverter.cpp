@@ -404,6 +404,10 @@ void ColorConverter::unpremultiplyRGBA8(const uint8_t *in, uint8_t *out, size_t 
     changeAlphaOfRow(alphaTable(AlphaChange::Unpremultiply).data(), in, out, count);
 }
 
+void ColorConverter::premultiplyRGBA8(const uint8_t *in, uint8_t *out, size_t count) {
+    changeAlphaOfRow(alphaTable(AlphaChange::Premultiply).data(), in, out, count);
+}
+
 bool ColorConverter::convert(const BitmapFormat &from, const void *src, const BitmapFormat &to, void *dst,
                              RenderingIntent intent) {
     if (!src || !dst || !from.isValid() || !to.isValid()) return false;

@@ -25,6 +25,9 @@ public:
     // as convert() does between those two formats: for encoders that take premultiplied rows one at a
     // time instead of a straight copy of the whole picture.
     static void unpremultiplyRGBA8(const uint8_t *in, uint8_t *out, size_t count);
+    // Multiplies the alpha into `count` 8-bit RGBA pixels the same way (in may be out): for decoders
+    // that premultiply each row while it is at hand.
+    static void premultiplyRGBA8(const uint8_t *in, uint8_t *out, size_t count);
 };
 
 } // namespace cg

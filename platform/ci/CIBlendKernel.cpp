@@ -121,8 +121,23 @@ KernelPtr make(const char *name, CIBlendKernel::Function f,
 // 1 − ab vanish and cb is the backdrop's own value, and an opaque source likewise needs no division:
 // those pixels skip the divisions and the vanishing terms. The values are those of the whole formula
 // (for finite samples a vanishing term adds a zero, which changes at most the sign of a zero).
+// The reciprocal of an alpha, 0 for none: neighbouring pixels mostly share their alpha (a faded
+// layer, a soft edge's plateau), so the last one's is kept and the division is made only when the alpha
+// changes. The same value as dividing every time.
+struct Reciprocal {
+    float alpha = 1, inverse = 1;
+    float operator()(float a) {
+        if (a != alpha) {
+            alpha = a;
+            inverse = a > 0 ? 1.0f / a : 0.0f;
+        }
+        return inverse;
+    }
+};
+
 template <typename B> CIBlendKernel::Function separable(B blend) {
     return [blend](const float *s, const float *d, float *o, int n) {
+        Reciprocal source, backdrop;
         for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
             const float as = s[3], ab = d[3];
             if (ab == 1 && as == 1) {
@@ -133,20 +148,20 @@ template <typename B> CIBlendKernel::Function separable(B blend) {
                 continue;
             }
             if (ab == 1) {
-                const float is = as > 0 ? 1.0f / as : 0.0f, rest = 1 - as;
+                const float is = source(as), rest = 1 - as;
                 for (int c = 0; c < 3; ++c)
                     o[c] = d[c] * rest + as * blend(d[c], s[c] * is);
                 o[3] = as + ab - as * ab;
                 continue;
             }
             if (as == 1) {
-                const float ib = ab > 0 ? 1.0f / ab : 0.0f, rest = 1 - ab;
+                const float ib = backdrop(ab), rest = 1 - ab;
                 for (int c = 0; c < 3; ++c)
                     o[c] = s[c] * rest + ab * blend(d[c] * ib, s[c]);
                 o[3] = as + ab - as * ab;
                 continue;
             }
-            const float is = as > 0 ? 1.0f / as : 0.0f, ib = ab > 0 ? 1.0f / ab : 0.0f;
+            const float is = source(as), ib = backdrop(ab);
             const float both = as * ab;
             for (int c = 0; c < 3; ++c) {
                 const float cs = s[c] * is, cb = d[c] * ib;
@@ -168,6 +183,7 @@ inline Float4 splat(float v) {
 
 template <typename B> CIBlendKernel::Function separableArithmetic(B blend) {
     return [blend](const float *s, const float *d, float *o, int n) {
+        Reciprocal source, backdrop;
         for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
             Float4 S, D, O;
             std::memcpy(&S, s, sizeof S);
@@ -176,13 +192,13 @@ template <typename B> CIBlendKernel::Function separableArithmetic(B blend) {
             if (ab == 1 && as == 1) {
                 O = blend(D, S);
             } else if (ab == 1) {
-                const float is = as > 0 ? 1.0f / as : 0.0f;
+                const float is = source(as);
                 O = D * splat(1 - as) + splat(as) * blend(D, S * splat(is));
             } else if (as == 1) {
-                const float ib = ab > 0 ? 1.0f / ab : 0.0f;
+                const float ib = backdrop(ab);
                 O = S * splat(1 - ab) + splat(ab) * blend(D * splat(ib), S);
             } else {
-                const float is = as > 0 ? 1.0f / as : 0.0f, ib = ab > 0 ? 1.0f / ab : 0.0f;
+                const float is = source(as), ib = backdrop(ab);
                 O = S * splat(1 - ab) + D * splat(1 - as) +
                     splat(as * ab) * blend(D * splat(ib), S * splat(is));
             }
@@ -236,9 +252,10 @@ inline RGB setSat(RGB c, float s) {
 
 template <typename B> CIBlendKernel::Function nonSeparable(B blend) {
     return [blend](const float *s, const float *d, float *o, int n) {
+        Reciprocal source, backdrop;
         for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
             const float as = s[3], ab = d[3];
-            const float is = as > 0 ? 1.0f / as : 0.0f, ib = ab > 0 ? 1.0f / ab : 0.0f;
+            const float is = source(as), ib = backdrop(ab);
             const RGB cs{s[0] * is, s[1] * is, s[2] * is}, cb{d[0] * ib, d[1] * ib, d[2] * ib};
             const RGB m = blend(cb, cs);
             const float both = as * ab;

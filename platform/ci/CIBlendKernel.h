@@ -10,6 +10,8 @@ namespace ci {
 
 // A kernel combining a foreground (source) over a background (destination) pixel by pixel. The
 // function receives rows of premultiplied pixels. The extent rule says which area the result covers.
+// The kernels made here read each pixel of both rows before writing that pixel, so `out` may be the
+// destination row itself (a blend in place).
 class CIBlendKernel {
 public:
     using Function =

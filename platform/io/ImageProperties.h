@@ -89,6 +89,9 @@ inline const QString kDestinationBitsPerComponent = QStringLiteral("bitsPerCompo
 // Speed over size (a boolean). PNG: every row with the Up filter, deflated at the fastest level of
 // libdeflate, which encodes several times faster than the default for about a fifth more bytes.
 inline const QString kDestinationFastEncoding = QStringLiteral("fastEncoding");
+// With fast encoding, a still picture whose every pixel is opaque may leave out its alpha channel (a
+// boolean). PNG: 8-bit RGBA is then written as RGB, the same pixels in a quarter fewer bytes.
+inline const QString kDestinationOmitOpaqueAlpha = QStringLiteral("omitOpaqueAlpha");
 
 // Decoding and thumbnail options of an image source.
 inline const QString kSourceTypeIdentifierHint = QStringLiteral("kCGImageSourceTypeIdentifierHint");

@@ -179,7 +179,11 @@ bool inflateBands(const uint8_t *compressed, const std::vector<std::pair<size_t,
 // palette or transparency chunk, every chunk's checksum right. The image data is inflated in one call
 // by libdeflate, several times faster than zlib's stream. Anything else, and any damage, is left to
 // the libpng reader (false), which reports it.
-bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double &dpiY, int &sourceDepth) {
+// `premultiply`: only a still 8-bit RGBA or RGB image is read, as premultiplied 8-bit RGBA: each row has
+// its alpha multiplied in once the row below it no longer needs it as the row above; RGB rows are
+// unfiltered into opaque RGBA.
+bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double &dpiY, int &sourceDepth,
+                   bool premultiply = false) {
     const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
     const size_t size = size_t(data.size());
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -228,7 +232,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
             compressedLength += length;
         } else if (is("IEND")) {
             end = true;
-        } else if (is("PLTE") || is("tRNS") || is("IHDR")) {
+        } else if (is("PLTE") || is("tRNS") || is("IHDR") || (premultiply && is("acTL"))) {
             return false;
         } else if (is("iCCP") && profile.isEmpty()) {
             const uint8_t *zero =
@@ -259,33 +263,96 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
         at += size_t(length) + 12;
     }
     if (!header || compressedLength == 0) return false;
+    if (premultiply && ((channels != 4 && channels != 3) || depth != 8)) return false;
+    const bool expand = premultiply && channels == 3;
     const size_t pixelBytes = size_t(channels) * size_t(depth / 8);
-    if (!checkRasterSize(width, height, int64_t(pixelBytes), nullptr)) return false;
+    if (!checkRasterSize(width, height, int64_t(expand ? 4 : pixelBytes), nullptr)) return false;
     const size_t rowLength = size_t(width) * pixelBytes;
     // The rows are inflated into the raster's own memory, each behind its filter byte, and unfiltered
     // where they lie: row y moves y + 1 bytes towards the start as it is unfiltered, which never
     // reaches bytes not yet read, and its row above is already in place. No second buffer of the
     // picture's size is made, and none is zero-filled first.
+    // RGB rows becoming RGBA are inflated at the end of the RGBA memory instead: row y of RGBA ends at
+    // 4·w·(y + 1), never past where filtered row y + 1 begins, h·(w − 1) + (y + 1)·(3·w + 1), and
+    // within a row each pixel is read before its RGBA is written.
     // Aligned as the layers' own pixel buffers, so that a layer can take this memory as its buffer.
     const size_t filteredLength = (rowLength + 1) * size_t(height);
-    auto *memory = static_cast<uint8_t *>(std::aligned_alloc(64, (filteredLength + 63) / 64 * 64));
+    const size_t outRowLength = expand ? size_t(width) * 4 : rowLength;
+    const size_t totalLength = expand ? outRowLength * size_t(height) : filteredLength;
+    auto *memory = static_cast<uint8_t *>(std::aligned_alloc(64, (totalLength + 63) / 64 * 64));
     if (!memory) return false;
-    cg::adviseLargePixelMemory(memory, filteredLength);
+    cg::adviseLargePixelMemory(memory, totalLength);
     const std::shared_ptr<uint8_t> pixels(memory, std::free);
-    if (!inflateBands(bytes, pieces, memory, filteredLength)) {
+    uint8_t *filtered = memory + (totalLength - filteredLength);
+    if (!inflateBands(bytes, pieces, filtered, filteredLength)) {
         std::vector<uint8_t> compressed;
         compressed.reserve(compressedLength);
         for (const auto &[at, length] : pieces)
             compressed.insert(compressed.end(), bytes + at, bytes + at + length);
         size_t actual = 0;
-        if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), memory,
+        if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), filtered,
                                        filteredLength, &actual) != LIBDEFLATE_SUCCESS ||
             actual != filteredLength)
             return false;
     }
 
-    const uint8_t *previous = nullptr;
-    for (uint32_t y = 0; y < height; ++y) {
+    uint8_t *previous = nullptr;
+    for (uint32_t y = 0; expand && y < height; ++y) {
+        const uint8_t *in = filtered + size_t(y) * (rowLength + 1);
+        uint8_t *row = memory + size_t(y) * outRowLength;
+        const uint8_t filter = *in++;
+        if (filter > 4) return false;
+        // Left (a), above (b) and above-left (c) are read from the RGBA rows.
+        auto unfilter = [&](auto predict) {
+            for (size_t x = 0; x < width; ++x) {
+                const uint8_t sample[3] = {in[3 * x], in[3 * x + 1], in[3 * x + 2]};
+                for (size_t c = 0; c < 3; ++c) {
+                    const int a = x ? row[4 * x - 4 + c] : 0, b = previous ? previous[4 * x + c] : 0,
+                              ac = x && previous ? previous[4 * x - 4 + c] : 0;
+                    row[4 * x + c] = uint8_t(sample[c] + predict(a, b, ac));
+                }
+                row[4 * x + 3] = 255;
+            }
+        };
+        switch (filter) {
+        case 0:
+            unfilter([](int, int, int) { return 0; });
+            break;
+        case 1:
+            unfilter([](int a, int, int) { return a; });
+            break;
+        case 2:
+            if (!previous) {
+                unfilter([](int, int, int) { return 0; });
+                break;
+            }
+            // The rows the document writer makes: the three sums of a pixel at once in a word, each
+            // byte wrapping on its own (the top bits added apart so that no carry crosses a byte).
+            for (size_t x = 0; x < width; ++x) {
+                const uint32_t sample =
+                    uint32_t(in[3 * x]) | uint32_t(in[3 * x + 1]) << 8 | uint32_t(in[3 * x + 2]) << 16;
+                uint32_t above;
+                std::memcpy(&above, previous + 4 * x, 4);
+                above = qFromLittleEndian(above);
+                const uint32_t sum =
+                    ((sample & 0x7f7f7f7fu) + (above & 0x7f7f7f7fu)) ^ ((sample ^ above) & 0x80808080u);
+                const uint32_t pixel = qToLittleEndian((sum & 0x00ffffffu) | 0xff000000u);
+                std::memcpy(row + 4 * x, &pixel, 4);
+            }
+            break;
+        case 3:
+            unfilter([](int a, int b, int) { return (a + b) >> 1; });
+            break;
+        default:
+            unfilter([](int a, int b, int c) {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            });
+            break;
+        }
+        previous = row;
+    }
+    for (uint32_t y = 0; !expand && y < height; ++y) {
         const uint8_t *in = memory + size_t(y) * (rowLength + 1);
         uint8_t *row = memory + size_t(y) * rowLength;
         const uint8_t filter = *in++;
@@ -331,8 +398,11 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
         default:
             return false;
         }
+        // The row above has served its last filter: premultiplied while it is still in cache.
+        if (premultiply && previous) cg::ColorConverter::premultiplyRGBA8(previous, previous, width);
         previous = row;
     }
+    if (premultiply && !expand) cg::ColorConverter::premultiplyRGBA8(previous, previous, width);
     if (depth == 16) // samples to native little-endian order, after unfiltering the file's bytes
         for (uint32_t y = 0; y < height; ++y) {
             uint8_t *row = memory + size_t(y) * rowLength;
@@ -342,10 +412,11 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     Raster out;
     out.width = int(width);
     out.height = int(height);
-    out.channels = channels;
+    out.channels = expand ? 4 : channels;
     out.format = depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8;
-    out.rowBytes = qsizetype(rowLength);
-    out.byteCount = qsizetype(rowLength * size_t(height));
+    out.rowBytes = qsizetype(outRowLength);
+    out.byteCount = qsizetype(outRowLength * size_t(height));
+    out.premultiplied = premultiply;
     out.pixels = pixels;
     out.iccProfile = profile;
     raster = out;
@@ -539,6 +610,54 @@ size_t isalDeflate(const uint8_t *in, size_t length, uint8_t *out, size_t room, 
     return size_t(stream.total_out);
 }
 
+// Filters rows first … last - 1 (None for row 0, Up for the others) and deflates them with ISA-L's
+// fastest level into `out`, a few dozen rows at a time through a buffer that stays in cache: no filtered
+// copy of the band is made. Ends byte-aligned after a full flush, or ends the stream for the last band.
+// The length written (0 when it did not fit or failed), and the Adler-32 of the filtered bytes.
+size_t deflateRowsStreaming(const Raster &layout, StraightRows &rows, size_t first, size_t last, uint8_t *out,
+                            size_t room, Bytes &levelBuffer, bool lastBand, uint32_t *checksum) {
+    const size_t rowLength = size_t(layout.width) * size_t(layout.bytesPerPixel());
+    const size_t rowsPerChunk = std::clamp<size_t>((size_t(256) << 10) / (rowLength + 1), 1, last - first);
+    Bytes chunk;
+    auto stream = std::unique_ptr<isal_zstream>(new (std::nothrow) isal_zstream);
+    if (!stream || !chunk.allocate(rowsPerChunk * (rowLength + 1))) return 0;
+    isal_deflate_init(stream.get());
+    stream->level = 1;
+    stream->level_buf = levelBuffer.data.get();
+    stream->level_buf_size = uint32_t(levelBuffer.size);
+    stream->gzip_flag = IGZIP_DEFLATE;
+    stream->next_out = out;
+    stream->avail_out = uint32_t(room);
+    uint32_t adler = 1;
+    const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
+    for (size_t y = first; y < last;) {
+        const size_t end = std::min(last, y + rowsPerChunk);
+        uint8_t *at = chunk.data.get();
+        for (; y < end; ++y, at += rowLength + 1) {
+            const uint8_t *row = rows.row(y);
+            filterRow(layout, row, above, at);
+            above = row;
+        }
+        const size_t length = size_t(at - chunk.data.get());
+        adler = uint32_t(libdeflate_adler32(adler, chunk.data.get(), length));
+        const bool final = end == last;
+        stream->next_in = chunk.data.get();
+        stream->avail_in = uint32_t(length);
+        stream->end_of_stream = final && lastBand ? 1 : 0;
+        stream->flush = final && !lastBand ? FULL_FLUSH : NO_FLUSH;
+        // The room is enough for stored blocks: one call takes the whole chunk, or the output is full.
+        while (stream->avail_in > 0 || (final && stream->internal_state.state != ZSTATE_END &&
+                                        stream->internal_state.state != ZSTATE_NEW_HDR)) {
+            const uint32_t before = stream->avail_out, pending = stream->avail_in;
+            if (isal_deflate(stream.get()) != COMP_OK) return 0;
+            if (stream->avail_out == before && stream->avail_in == pending) return 0;
+        }
+    }
+    if (stream->internal_state.state != (lastBand ? ZSTATE_END : ZSTATE_NEW_HDR)) return 0;
+    *checksum = adler;
+    return size_t(stream->total_out);
+}
+
 // The same with zlib's level 6, whose longer search for matches finds far more in drawn pictures
 // (text, flat areas) and is quick there.
 size_t zlibDeflate(const uint8_t *in, size_t length, uint8_t *out, size_t room, bool last) {
@@ -683,19 +802,7 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster, const Raster &layout
                 return;
             }
             filtered = std::move(rest.ways[best]);
-        } else {
-            if (!filtered.allocate(length)) {
-                failed = true;
-                return;
-            }
-            const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
-            for (size_t y = first; y < last; ++y) {
-                const uint8_t *row = rows.row(y);
-                filterRow(layout, row, above, filtered.data.get() + (y - first) * (rowLength + 1));
-                above = row;
-            }
         }
-        checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data.get(), length));
         lengths[band] = uint32_t(length);
         const bool lastBand = band + 1 == bands;
         // Room for stored blocks at worst, the stream's header before the first band and its checksum
@@ -707,12 +814,18 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster, const Raster &layout
             return;
         }
         const size_t room = piece.size - before - after;
-        size_t written =
-            thorough ? zlibDeflate(filtered.data.get(), length, piece.data.get() + before, room, lastBand)
-                     : 0;
-        if (written == 0)
-            written = isalDeflate(filtered.data.get(), length, piece.data.get() + before, room, chosenLevel,
-                                  level, lastBand);
+        size_t written = 0;
+        if (!compact) {
+            written = deflateRowsStreaming(layout, rows, first, last, piece.data.get() + before, room, level,
+                                           lastBand, &checksums[band]);
+        } else {
+            checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data.get(), length));
+            if (thorough)
+                written = zlibDeflate(filtered.data.get(), length, piece.data.get() + before, room, lastBand);
+            if (written == 0)
+                written = isalDeflate(filtered.data.get(), length, piece.data.get() + before, room,
+                                      chosenLevel, level, lastBand);
+        }
         if (written == 0) {
             failed = true;
             return;
@@ -1116,19 +1229,54 @@ bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     return true;
 }
 
+bool PNGCodec::decodePremultipliedRGBA8(const QByteArray &data, Raster &raster) {
+    double dpiX = 0, dpiY = 0;
+    int sourceDepth = 8;
+    return decodePNGFast(data, raster, dpiX, dpiY, sourceDepth, true);
+}
+
 namespace {
 
-// One image as a complete PNG stream in the layout given (channels, depth 8 or 16).
+// Whether every pixel of 8-bit RGBA is opaque, read on all cores until one is not.
+bool everyPixelOpaque(const Raster &raster) {
+    const size_t height = size_t(raster.height), bands = std::min<size_t>(height, 64);
+    std::atomic<bool> translucent{false};
+    ns::dispatchApply(bands, [&](size_t band) {
+        for (size_t y = band * height / bands, last = (band + 1) * height / bands;
+             y < last && !translucent.load(std::memory_order_relaxed); ++y) {
+            const uint8_t *row = raster.row(int(y));
+            // The pixels ANDed together as words: the alpha byte stays 255 only if every pixel's is.
+            uint32_t all = 0xffffffffu;
+            for (int x = 0; x < raster.width; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, row + 4 * size_t(x), 4);
+                all &= pixel;
+            }
+            uint8_t bytes[4];
+            std::memcpy(bytes, &all, 4);
+            if (bytes[3] != 255) translucent = true;
+        }
+    });
+    return !translucent.load();
+}
+
+// One image as a complete PNG stream in the layout given (channels, depth 8 or 16). `dropOpaqueAlpha`:
+// with the fast setting, 8-bit RGBA whose every pixel is opaque is written as RGB, the same pixels in
+// a quarter fewer bytes to filter, deflate and inflate again (kDestinationOmitOpaqueAlpha).
 bool encodeSingle(const EncodeFrame &frame, int channels, int depth, QByteArray &out, ns::Error *error,
-                  bool fast = false) {
+                  bool fast = false, bool dropOpaqueAlpha = false) {
     fast = fast || frame.properties.value(kDestinationFastEncoding).toBool();
     // 8-bit RGBA (premultiplied or straight) goes to the writer as it is, as RGBA or RGB: it undoes the
     // premultiplication and drops the alpha row by row.
     const bool asItIs = frame.raster.channels == 4 && (channels == 4 || channels == 3) &&
                         frame.raster.format == SampleFormat::UInt8 && depth == 8;
-    const Raster raster =
+    Raster raster =
         asItIs ? frame.raster
                : frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
+    if (asItIs && fast && dropOpaqueAlpha && channels == 4 && everyPixelOpaque(raster)) {
+        channels = 3;
+        raster.premultiplied = false; // opaque pixels are their own straight colours
+    }
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
     return encodePNGInBands(raster, channels, codec::dpiWidth(frame.properties),
@@ -1182,7 +1330,9 @@ bool PNGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     int channels = in.channels;
     if (frame.properties.value(kPropertyHasAlpha, true).toBool() == false && in.hasAlpha()) channels -= 1;
     if (frames.size() == 1) {
-        if (!encodeSingle(frame, channels, depth, out, error)) return false;
+        if (!encodeSingle(frame, channels, depth, out, error, false,
+                          frame.properties.value(kDestinationOmitOpaqueAlpha).toBool()))
+            return false;
         writeTextChunks(out, frame.properties, containerProperties);
         return true;
     }

@@ -14,6 +14,12 @@ public:
                 QByteArray &out, ns::Error *error) const override;
     // Several images make an animated PNG (acTL, fcTL and fdAT chunks written here).
     bool supportsMultipleImages() const override { return true; }
+
+    // The image of a still 8-bit RGBA PNG with its alpha multiplied in as each row is unfiltered, the
+    // same bytes as decoding it and converting it to premultiplied alpha (`raster.premultiplied` set,
+    // the profile read as decode reads it). False for any other PNG and for data that is not a
+    // PNG the fast reader takes: the caller then decodes it the usual way.
+    static bool decodePremultipliedRGBA8(const QByteArray &data, Raster &raster);
 };
 
 } // namespace io

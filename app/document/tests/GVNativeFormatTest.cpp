@@ -528,8 +528,8 @@ TEST_F(NativeFormatTest, RowsEncodedWhileTheSaveWritesHoldWhatEncodingEachAloneG
                 auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(each);
                 if (!bitmap) continue;
                 EXPECT_FALSE(bitmap->hasEncodedRowData());
-                const QByteArray alone =
-                    GVDocument::encodeImageDataForFile(bitmap->newSavableImageRef(), bitmap->rowDataType());
+                const QByteArray alone = GVDocument::encodeImageDataForFile(bitmap->newSavableImageRef(),
+                                                                            bitmap->rowDataType(), true);
                 EXPECT_EQ(db->dataForQuery(QStringLiteral("select data from layers where id = ?"),
                                            bitmap->layerId()),
                           alone)
@@ -621,11 +621,17 @@ TEST_F(NativeFormatTest, NewFilesPassTheIntegrityCheckAndReadWithThePlainDecoder
                 io::ImageSource::createWithData(row, {{io::kSourceTypeIdentifierHint, io::kTypePNG}});
             ASSERT_TRUE(source) << bitmap->layerName().toStdString();
             const cg::ImageRef decoded = source->createImageAtIndex(0);
-            EXPECT_EQ(maximumDifference(
-                          GVCreateImageFromData(GVImageDataFromImageRefWithType(decoded, io::kTypePNG, {})),
-                          GVCreateImageFromData(GVImageDataFromImageRefWithType(bitmap->newSavableImageRef(),
-                                                                                io::kTypePNG, {}))),
-                      0)
+            // Compared as straight RGBA: the row of an opaque layer is stored without its alpha channel.
+            auto straightRGBA = [](const cg::ImageRef &image) -> cg::ImageRef {
+                if (!image) return nullptr;
+                const cg::BitmapFormat format = cg::BitmapFormat::make(
+                    image->width(), image->height(), 8, cg::AlphaInfo::Last | cg::kBitmapByteOrderDefault,
+                    image->colorSpace(), image->width() * 4);
+                std::vector<uint8_t> pixels(format.byteCount());
+                return image->copyPixels(format, pixels.data()) ? cg::Image::create(format, pixels.data())
+                                                                : nullptr;
+            };
+            EXPECT_EQ(maximumDifference(straightRGBA(decoded), straightRGBA(bitmap->newSavableImageRef())), 0)
                 << bitmap->layerName().toStdString();
             // A reader of another make (Qt's) takes the row as well.
             QImage other;

@@ -136,6 +136,55 @@ TEST_P(GVBitmapLayerPersistenceTest, RowsOnDiskReadBackIdentical) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, GVBitmapLayerPersistenceTest, ::testing::Values(0, 1, 2));
 
+// A layer whose every pixel is opaque stores its row as RGB (a quarter fewer bytes), and a layer reading
+// that row itself, not through the document's reading ahead, has every pixel back; one translucent
+// pixel keeps the row RGBA.
+TEST(GVBitmapLayerPersistence, AnOpaqueLayersRowIsStoredAsRGBAndReadsBackIdentical) {
+    for (const uint8_t lastAlpha : {uint8_t(255), uint8_t(128)}) {
+        SCOPED_TRACE(int(lastAlpha));
+        NativeFile file;
+        const cg::BitmapFormat format =
+            cg::BitmapFormat::make(64, 40, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+                                   cg::ColorSpace::sRGB(), 64 * 4);
+        std::vector<uint8_t> pixels(format.byteCount());
+        uint32_t state = 7;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            pixels[i] = i % 4 == 3 ? 255 : uint8_t(state >> 24);
+        }
+        // Premultiplied: the translucent pixel's colour within its alpha.
+        uint8_t *last = pixels.data() + pixels.size() - 4;
+        last[0] = last[1] = last[2] = 100;
+        last[3] = lastAlpha;
+        QString id;
+        std::vector<uint8_t> written;
+        {
+            auto document = BitmapTestDocument::make(QSizeF(64, 40), 0);
+            auto layer = GVBitmapLayer::layerWithImage(cg::Image::create(format, pixels.data()),
+                                                       QPointF(0, 0), document);
+            document->base->addLayer(layer);
+            layer->setDirty(true);
+            written.resize(format.byteCount());
+            ASSERT_TRUE(layer->newSavableImageRef()->copyPixels(format, written.data()));
+            layer->writeToDatabase(*file.database);
+            id = layer->layerId();
+            document->close();
+        }
+        file.reopen();
+        const QByteArray row = file.row(id).value(2).toByteArray();
+        ASSERT_GT(row.size(), 25);
+        EXPECT_EQ(int(uint8_t(row[25])), lastAlpha == 255 ? 2 : 6); // the PNG's colour type
+
+        auto document = BitmapTestDocument::make(QSizeF(64, 40), 0);
+        auto layer = readLayer(file, document, id);
+        EXPECT_FALSE(layer->isDamaged());
+        std::vector<uint8_t> read(format.byteCount());
+        ASSERT_TRUE(layer->newSavableImageRef()->copyPixels(format, read.data()));
+        EXPECT_TRUE(read == written);
+        document->close();
+    }
+}
+
 TEST(GVBitmapLayerPersistence, SixteenBitWritesTiffWhenThePreferenceAsks) {
     NativeFile file;
     PreferenceScope tiff(QStringLiteral("bitmapLayerSaveUTI"), io::kTypeTIFF);

@@ -9,12 +9,56 @@
 #include <thread>
 #include <zlib.h>
 
+#include "cg/Image.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
+#include "io/PNGCodec.h"
 
 using namespace iotest;
 
 namespace {
+
+// The pixels of a PNG decoded as usual and then converted to premultiplied 8-bit RGBA by the pixel
+// converter, as opening a document premultiplied a layer's row; empty when it cannot be read.
+QByteArray premultipliedByConverter(const QByteArray &png) {
+    auto source = io::ImageSource::createWithData(png);
+    const cg::ImageRef image = source ? source->createImageAtIndex(0) : nullptr;
+    if (!image) return {};
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        image->width(), image->height(), 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        image->colorSpace(), image->width() * 4);
+    QByteArray out(qsizetype(format.byteCount()), Qt::Uninitialized);
+    if (!image->copyPixels(format, out.data())) return {};
+    return out;
+}
+
+// A raster's rows joined, without padding.
+QByteArray rowsOf(const io::Raster &raster) {
+    QByteArray out;
+    const qsizetype length = qsizetype(raster.width) * raster.bytesPerPixel();
+    for (int y = 0; y < raster.height; ++y)
+        out.append(reinterpret_cast<const char *>(raster.row(y)), length);
+    return out;
+}
+
+// Decoded with the alpha multiplied in while unfiltering: the converter's bytes exactly, or nothing.
+::testing::AssertionResult premultipliesAsTheConverter(const QByteArray &png) {
+    io::Raster raster;
+    if (!io::PNGCodec::decodePremultipliedRGBA8(png, raster))
+        return ::testing::AssertionFailure() << "not read premultiplied";
+    if (!raster.premultiplied || raster.channels != 4 || raster.format != io::SampleFormat::UInt8)
+        return ::testing::AssertionFailure() << "not premultiplied 8-bit RGBA";
+    const QByteArray expected = premultipliedByConverter(png), actual = rowsOf(raster);
+    if (expected.isEmpty()) return ::testing::AssertionFailure() << "the usual reader failed";
+    if (actual != expected) {
+        qsizetype at = 0;
+        while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+            ++at;
+        return ::testing::AssertionFailure() << "bytes differ from offset " << at << " (pixel " << at / 4
+                                             << " of " << raster.width << " per row)";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 struct Case {
     const char *name;
@@ -175,6 +219,90 @@ TEST(PNGFilters, everyFilterTypeIsUndoneExactly) {
             << error.localizedDescription().toStdString();
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_TRUE(identical(original, frames.front().raster)) << channels << " channels";
+        // Premultiplying each row as soon as the row below is unfiltered leaves every filter's row
+        // above straight.
+        if (channels == 4) EXPECT_TRUE(premultipliesAsTheConverter(png));
+    }
+}
+
+// Opening a document premultiplies 8-bit RGBA rows while unfiltering them: the bytes are those of
+// decoding and then converting, for every alpha (runs of opaque pixels, of transparent ones, and
+// noise), for the document writer's Up rows in several bands and the plain writer's chosen filters.
+// 8-bit RGB (an opaque layer's row) becomes opaque RGBA in the same pass, unfiltered from where it was
+// inflated into the RGBA memory. Any other PNG is left to the usual reader.
+TEST(PNGPremultiplied, RowsPremultipliedWhileUnfilteredHoldTheConvertersBytes) {
+    for (const bool fast : {true, false})
+        for (const QSize size : {QSize(37, 23), QSize(1500, 1401), QSize(8, 1)}) {
+            SCOPED_TRACE(testing::Message()
+                         << (fast ? "fast " : "plain ") << size.width() << " x " << size.height());
+            io::Raster original = gradient(size.width(), size.height(), 4);
+            uint32_t state = 99;
+            for (int y = 0; y < original.height; ++y)
+                for (int x = 0; x < original.width; ++x) {
+                    uint8_t *p = original.row(y) + x * 4;
+                    state = state * 1664525u + 1013904223u;
+                    const int region = (x / 16 + y / 4) % 4;
+                    // Opaque and transparent runs, noise over every level, and a soft ramp.
+                    p[3] = region == 0   ? 255
+                           : region == 1 ? 0
+                           : region == 2 ? uint8_t(state >> 24)
+                                         : uint8_t(x * 255 / std::max(1, original.width - 1));
+                    p[0] = uint8_t(p[0] ^ (state >> 16));
+                }
+            const QByteArray png =
+                encode(image(original), io::kTypePNG,
+                       fast ? QVariantMap{{io::kDestinationFastEncoding, true}} : QVariantMap());
+            ASSERT_FALSE(png.isEmpty());
+            EXPECT_TRUE(premultipliesAsTheConverter(png));
+            const QByteArray rgb =
+                encode(image(original.converted(3, io::SampleFormat::UInt8)), io::kTypePNG,
+                       fast ? QVariantMap{{io::kDestinationFastEncoding, true}} : QVariantMap());
+            ASSERT_FALSE(rgb.isEmpty());
+            EXPECT_TRUE(premultipliesAsTheConverter(rgb)) << "RGB";
+        }
+
+    io::Raster raster;
+    for (const auto &[channels, format] :
+         {std::pair{1, io::SampleFormat::UInt8}, std::pair{2, io::SampleFormat::UInt8},
+          std::pair{4, io::SampleFormat::UInt16}}) {
+        const QByteArray png = encode(image(gradient(20, 10, channels, format)), io::kTypePNG);
+        ASSERT_FALSE(png.isEmpty());
+        EXPECT_FALSE(io::PNGCodec::decodePremultipliedRGBA8(png, raster)) << channels << " channels";
+    }
+    EXPECT_FALSE(
+        io::PNGCodec::decodePremultipliedRGBA8(encode(image(gradient(20, 10, 4)), io::kTypeTIFF), raster));
+    EXPECT_FALSE(io::PNGCodec::decodePremultipliedRGBA8(QByteArray("\x89PNG\r\n\x1a\n", 8), raster));
+}
+
+// A layer's row of opaque 8-bit RGBA is written as RGB when asked (the same pixels in a quarter fewer
+// bytes); one translucent pixel keeps the alpha channel, and so does every picture not asking.
+TEST(PNGOpaqueAlpha, OnlyAnOpaquePictureAskingLeavesItsAlphaOut) {
+    auto colourType = [](const QByteArray &png) { return png.size() > 25 ? int(uint8_t(png[25])) : -1; };
+    // Opaque but for the last pixel's alpha.
+    auto picture = [](uint8_t lastAlpha) {
+        io::Raster r = gradient(300, 40, 4);
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                r.row(y)[x * 4 + 3] = 255;
+        r.row(39)[299 * 4 + 3] = lastAlpha;
+        return r;
+    };
+    const io::Raster opaque = picture(255), translucent = picture(254);
+    const QVariantMap asking{{io::kDestinationFastEncoding, true}, {io::kDestinationOmitOpaqueAlpha, true}};
+    struct Case {
+        const io::Raster &raster;
+        QVariantMap options;
+        int colourType;
+    };
+    for (const Case &c : {Case{opaque, asking, 2}, Case{translucent, asking, 6},
+                          Case{opaque, {{io::kDestinationFastEncoding, true}}, 6}, Case{opaque, {}, 6}}) {
+        const QByteArray png = encode(image(c.raster), io::kTypePNG, c.options);
+        ASSERT_FALSE(png.isEmpty());
+        EXPECT_EQ(colourType(png), c.colourType);
+        auto source = io::ImageSource::createWithData(png);
+        ASSERT_TRUE(source);
+        EXPECT_TRUE(
+            identical(c.raster, pixels(source->createImageAtIndex(0)).converted(4, io::SampleFormat::UInt8)));
     }
 }
 
