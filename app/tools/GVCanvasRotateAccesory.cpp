@@ -311,7 +311,8 @@ bool GVCanvasRotateAccesory::keyDown(const GVEventPtr &event, GVCanvas *view) {
         if (view) view->performAction(view->actionWithEvent(event, 7));
         return true;
     }
-    const bool shift = KLEventAdditions::shiftKeyDown();
+    // The key's own Shift, or the keyboard's: a quick Shift+arrow may be over before the state is read.
+    const bool shift = (flags & ns::Event::ShiftKeyMask) || KLEventAdditions::shiftKeyDown();
     if (ch == 0xF702 || code == 123) {
         moveLeft(shift);
         return true;

@@ -80,6 +80,17 @@ TEST(GVCanvasRotateAccesory, ArrowsAndAltFunctionKeysTurnTheAngleAndUndoStepsBac
     EXPECT_EQ(w.document->canvasBounds().size(), QSizeF(400, 300));
 }
 
+// A quick Shift+arrow may be over before the keyboard's state is read: the key's own Shift counts.
+TEST(GVCanvasRotateAccesory, TheShiftOfTheKeyItselfTurnsByTenDegrees) {
+    AccessoryWindow w(QSize(400, 300));
+    auto rotation = startRotation(w);
+    ASSERT_TRUE(rotation);
+    w.key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NEAR(rotation->angle(), 10, 1e-9);
+    w.key(Qt::Key_Left);
+    EXPECT_NEAR(rotation->angle(), 9, 1e-9);
+}
+
 TEST(GVCanvasRotateAccesory, NinetyDegreesPreviewsAndCommitsTheTurnedCanvasOnlyWithTheResize) {
     ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
     for (bool resize : {true, false}) {
