@@ -72,12 +72,6 @@ inline void over(const float *s, float *d) {
     d[3] = s[3] + d[3] * f;
 }
 
-// The floor of a sample coordinate, as std::floor gives it.
-inline int floorToInt(double v) {
-    const int t = int(v);
-    return t - (double(t) > v ? 1 : 0);
-}
-
 } // namespace
 
 bool GVCanvas::sampledPreviewRoadIsOpen(const GVCanvasSampledPreview &preview) {

@@ -83,8 +83,9 @@ void CIBitmapPixelReader::sampleRowWith(const QRect &bounds, const QTransform &i
         // The taps of a sample some pixels on are asked for now: a turned picture is read along a
         // slant, which the processor does not foresee, and waiting for each tap's memory would cost
         // more than all the arithmetic.
-        if (i + kAhead < n) {
-            const int ia = floorToInt(u + kAhead * m11), ja = floorToInt(v + kAhead * m12);
+        if (const double au = u + kAhead * m11, av = v + kAhead * m12;
+            i + kAhead < n && au > -kFar && au < kFar && av > -kFar && av < kFar) {
+            const int ia = floorToInt(au), ja = floorToInt(av);
             if (ia >= bx0 && ia + 1 < bx1 && ja >= by0 && ja + 1 < by1) {
                 const uint8_t *ahead = address(ia, ja);
                 __builtin_prefetch(ahead);
