@@ -246,13 +246,22 @@ bool GVCanvas::drawFrameSampledPreview(const QRectF &u, QImage &target,
         for (int i = 0; i < n; ++i) {
             const int sx = x0 + i - tx;
             float *v = &row[size_t(i) * 4];
-            if (checkerRow && checkerArea.x.contains(sx))
-                std::memcpy(v, checker[(columnParity[size_t(i)] + rowParity) & 1], 4 * sizeof(float));
-            else
-                v[0] = v[1] = v[2] = v[3] = 0;
-            if (pic.contains(sx)) over(&picture[size_t(sx - pic.first) * 4], v);
-            if (frameRow && frameOuter.x.contains(sx) && (frameEdgeRow || !frameInner.x.contains(sx)))
+            const bool onFrame =
+                frameRow && frameOuter.x.contains(sx) && (frameEdgeRow || !frameInner.x.contains(sx));
+            const float *p = pic.contains(sx) ? &picture[size_t(sx - pic.first) * 4] : nullptr;
+            if (onFrame) {
                 std::memcpy(v, black, sizeof black);
+            } else if (p && p[3] == 1.0f) {
+                // An opaque picture pixel covers what lies below: the blends give it unchanged.
+                std::memcpy(v, p, 4 * sizeof(float));
+                continue;
+            } else {
+                if (checkerRow && checkerArea.x.contains(sx))
+                    std::memcpy(v, checker[(columnParity[size_t(i)] + rowParity) & 1], 4 * sizeof(float));
+                else
+                    v[0] = v[1] = v[2] = v[3] = 0;
+                if (p) over(p, v);
+            }
             float out[4] = {backdrop[0], backdrop[1], backdrop[2], backdrop[3]};
             over(v, out);
             std::memcpy(v, out, sizeof out);
@@ -300,7 +309,12 @@ bool GVCanvas::drawFrameSampledPreview(const QRectF &u, QImage &target,
                 encoding->apply(row.data(), n);
                 ci::CIPremultiply(row.data(), n);
             }
-            ci::CIStorePixels(row.data(), ci::CIFormat::BGRA8, reinterpret_cast<uint8_t *>(line), n);
+            // CIStorePixels's bytes in the window's order.
+            for (int i = 0; i < n; ++i) {
+                const float *v = &row[size_t(i) * 4];
+                line[i] = uint32_t(ci::CIUnitToByte(v[3])) << 24 | uint32_t(ci::CIUnitToByte(v[0])) << 16 |
+                          uint32_t(ci::CIUnitToByte(v[1])) << 8 | uint32_t(ci::CIUnitToByte(v[2]));
+            }
             return;
         }
         // Opaque everywhere (the backdrop is): encoded straight, as unpremultiplying changes nothing.
