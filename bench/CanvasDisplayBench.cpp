@@ -178,6 +178,7 @@ void BM_RotationPreviewFrameAtFit(benchmark::State &state) {
         rotation->moveRight(false);
         s.canvas->drawFrame(s.view(), s.target());
     }
+    state.counters["eightBitRoad"] = s.canvas->previewTakesEightBitRoad() ? 1 : 0;
     s.canvas->setAccessoryWidget(nullptr);
     ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("showGridOnRotate"));
     if (ns::UndoManager *undo = s.document->undoManager()) undo->removeAllActions();

@@ -229,8 +229,14 @@ bool GVCanvas::drawFrame(const std::vector<QRectF> &rects, QImage &target, bool 
     // An accessory that draws the whole picture itself (its view image) takes the general road.
     const auto accessory = currentAccessory();
     const bool eightBit = frameTakesEightBitRoad() && !(accessory && !accessory->shouldDrawLayers());
+    // Or its view image is a sampled preview, which takes an 8-bit road of its own.
+    GVCanvasSampledPreview preview;
+    const bool sampled = !eightBit && accessory && !accessory->shouldDrawLayers() &&
+                         accessory->sampledPreview(&preview) && sampledPreviewRoadIsOpen(preview);
     for (const QRectF &u : rects) {
-        const bool drewRect = eightBit ? drawFrameEightBit(u, target) : drawFrameGeneral(u, target, screen);
+        const bool drewRect = sampled    ? drawFrameSampledPreview(u, target, preview)
+                              : eightBit ? drawFrameEightBit(u, target)
+                                         : drawFrameGeneral(u, target, screen);
         if (drewRect) drawOutsideCanvasIntoFrame(u, target);
         drew |= drewRect;
     }

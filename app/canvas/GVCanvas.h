@@ -34,6 +34,7 @@
 class GVAction;
 class GVGraphicBase;
 class GVCanvasAccessory;
+struct GVCanvasSampledPreview;
 class GVCanvasBorderRuler;
 struct GVToolCursor;
 class GVCanvasToolOperations;
@@ -297,6 +298,8 @@ public:
     void drawOutsideCanvasIntoFrame(const QRectF &u, QImage &target);
     // The frame road the next frame takes: true for the 8-bit road.
     bool frameTakesEightBitRoad() const;
+    // True when the running accessory's view image (a sampled preview) is drawn on the 8-bit road.
+    bool previewTakesEightBitRoad();
     void setForceGeneralFrameRoad(bool flag) { forceGeneralRoad_ = flag; }
     qint64 drawEventCounter() const { return drawEventCounter_; }
     // The parameters of the pixel grid at the current zoom; alpha negative when none is drawn.
@@ -802,6 +805,9 @@ private:
     ci::CIImagePtr frameImageRecipe(const ci::CIImagePtr &screen, const QRectF &u);
     bool drawFrameGeneral(const QRectF &u, QImage &target, const ci::CIImagePtr &screen);
     bool drawFrameEightBit(const QRectF &u, QImage &target);
+    // The accessory's sampled preview on the 8-bit road (GVCanvas+SampledPreview.cpp).
+    bool drawFrameSampledPreview(const QRectF &u, QImage &target, const GVCanvasSampledPreview &preview);
+    bool sampledPreviewRoadIsOpen(const GVCanvasSampledPreview &preview);
     void ensureCheckerboard();
     QImage checkerTile();
     std::shared_ptr<GVImageAccumulator> blitAccumulatorForExtent(const QRectF &extent, bool *fresh);

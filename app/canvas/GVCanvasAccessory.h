@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 #include <memory>
 
 class GVCanvas;
@@ -14,6 +15,21 @@ class GVCanvasSurface;
 class GVLayer;
 class QObject;
 class QWidget;
+
+// A view image an accessory shows in place of the whole picture (alterViewImage), told as its parts, so
+// that the canvas can draw it on its 8-bit road with one pass over each row: `picture` under the merging
+// transform `toScreen` (sampled bilinearly, from its reduced copies where it keeps them), then magnified
+// by `zoom` with nearest sampling (1: not at all), kept to `crop` unless that is null, over the
+// checkerboard within `checkerArea`, inside the one-pixel black frame whose outer edge is `frame`. Every
+// rectangle is in the zoomed canvas's pixels (y up), before the view's scrolling.
+struct GVCanvasSampledPreview {
+    ci::CIImagePtr picture;
+    QTransform toScreen;
+    double zoom = 1;
+    QRectF crop;
+    QRectF checkerArea;
+    QRectF frame;
+};
 
 // An on-canvas operation that takes over the canvas while it runs (crop, transform, clone source,
 // live text, …): the canvas offers it presses, drags, moves and keys first, lets it draw into the
@@ -65,6 +81,8 @@ public:
     virtual void canvasWillUpdateCanvasRect(GVCanvas *, const QRectF &) {}
     virtual bool shouldDrawLayers() const { return true; }
     virtual ci::CIImagePtr alterViewImage(const ci::CIImagePtr &image) { return image; }
+    // True with the parts of the view image when alterViewImage shows exactly such a preview.
+    virtual bool sampledPreview(GVCanvasSampledPreview *) const { return false; }
     virtual ci::CIImagePtr alterScreenImage(const ci::CIImagePtr &image) { return image; }
     // While YES the canvas hands its zoom to the layers (as the "scaleAtLayersForDisplay" preference
     // does) instead of reducing the composed picture: a preview made of plain transforms then renders

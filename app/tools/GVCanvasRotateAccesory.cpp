@@ -214,29 +214,42 @@ void GVCanvasRotateAccesory::updateSurface() {
 
 // ---- Preview ----
 
-ci::CIImagePtr GVCanvasRotateAccesory::alterViewImage(const ci::CIImagePtr &image) {
+bool GVCanvasRotateAccesory::sampledPreview(GVCanvasSampledPreview *preview) const {
     GVCanvas *view = canvas();
     auto document = this->document();
-    if (!view || !document || !originalImage_) return image;
+    if (!view || !document || !originalImage_) return false;
     const double s = view->scale();
     const QRectF r(0, 0, document->canvasBounds().width() * s, document->canvasBounds().height() * s);
-    const QRectF b = GVBoundsForRotatedRectAroundPointWithAngle(r, r.center(), angle_);
     // Turned about the canvas centre, then zoomed about the origin like the canvas's own image.
-    ci::CIImagePtr picture;
+    const QTransform turn = transformRotatingAroundPoint(originalImage_->extent().center(), -angle_);
     if (s < 1 - 1e-9 && previewSource_) {
         // One resampling for the turn and the zoom together, from the reduced copy nearest the zoom.
-        const QTransform t = transformRotatingAroundPoint(originalImage_->extent().center(), -angle_) *
-                             QTransform::fromScale(s, s);
-        picture = previewSource_->imageByApplyingMergingTransform(t);
+        preview->picture = previewSource_;
+        preview->toScreen = turn * QTransform::fromScale(s, s);
+        preview->zoom = 1;
     } else {
-        picture = imageByRotatingAroundCenterWithAngle(originalImage_, -angle_);
-        if (s > 1 + 1e-9) picture = picture->imageByApplyingTransformNearest(QTransform::fromScale(s, s));
+        preview->picture = originalImage_;
+        preview->toScreen = turn;
+        preview->zoom = s > 1 + 1e-9 ? s : 1;
     }
-    const QRectF area = resizesCanvas() ? b : r;
-    if (!resizesCanvas()) picture = picture->imageByCroppingToRect(r);
-    const ci::CIImagePtr checker = view->checkerboardImage()->imageByCroppingToRect(area);
-    const ci::CIImagePtr frame =
-        KLStrokedBoxFilter::strokedBoxWithExtent(GVIntegralRect(area.adjusted(-1, -1, 1, 1)));
+    const QRectF area =
+        resizesCanvas() ? GVBoundsForRotatedRectAroundPointWithAngle(r, r.center(), angle_) : r;
+    preview->crop = resizesCanvas() ? QRectF() : r;
+    preview->checkerArea = area;
+    preview->frame = GVIntegralRect(area.adjusted(-1, -1, 1, 1));
+    return true;
+}
+
+ci::CIImagePtr GVCanvasRotateAccesory::alterViewImage(const ci::CIImagePtr &image) {
+    GVCanvasSampledPreview p;
+    if (!sampledPreview(&p)) return image;
+    GVCanvas *view = canvas();
+    ci::CIImagePtr picture = p.picture->imageByApplyingMergingTransform(p.toScreen);
+    if (p.zoom != 1)
+        picture = picture->imageByApplyingTransformNearest(QTransform::fromScale(p.zoom, p.zoom));
+    if (!p.crop.isNull()) picture = picture->imageByCroppingToRect(p.crop);
+    const ci::CIImagePtr checker = view->checkerboardImage()->imageByCroppingToRect(p.checkerArea);
+    const ci::CIImagePtr frame = KLStrokedBoxFilter::strokedBoxWithExtent(p.frame);
     return view->colorSyncImage(
         frame->imageByCompositingOverImage(picture->imageByCompositingOverImage(checker)));
 }
@@ -298,7 +311,8 @@ bool GVCanvasRotateAccesory::keyDown(const GVEventPtr &event, GVCanvas *view) {
         if (view) view->performAction(view->actionWithEvent(event, 7));
         return true;
     }
-    const bool shift = KLEventAdditions::shiftKeyDown();
+    // The key's own Shift, or the keyboard's: a quick Shift+arrow may be over before the state is read.
+    const bool shift = (flags & ns::Event::ShiftKeyMask) || KLEventAdditions::shiftKeyDown();
     if (ch == 0xF702 || code == 123) {
         moveLeft(shift);
         return true;

@@ -39,6 +39,7 @@ public:
     bool shouldDrawLayers() const override { return false; }
     QWidget *paletteView() const override;
     ci::CIImagePtr alterViewImage(const ci::CIImagePtr &image) override;
+    bool sampledPreview(GVCanvasSampledPreview *preview) const override;
     bool drawRect(const QRectF &rect, GVCanvasSurface &surface, GVCanvas *canvas) override;
     bool keyDown(const GVEventPtr &event, GVCanvas *canvas) override;
     bool rotateWithEvent(const GVEventPtr &event, GVCanvas *canvas) override;

@@ -1,5 +1,6 @@
 #include "ci/CIImage.h"
 
+#include "ci/CIBitmapSampling.h"
 #include "ci/CIBlendKernel.h"
 #include "ci/CIColorTransform.h"
 #include "ci/CIFilter.h"
@@ -9,6 +10,7 @@
 #include "ns/Dispatch.h"
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -71,24 +73,6 @@ private:
     CIColor color_;
 };
 
-// One premultiplied 8-bit sRGB pixel as premultiplied linear floats, in one pass: unpremultiply,
-// decode, premultiply (opaque pixels straight from the table).
-inline void loadSRGB8PixelAsLinear(const uint8_t *src, float *dst) {
-    if (src[3] == 255) {
-        dst[0] = gSRGB8ToLinear[src[0]];
-        dst[1] = gSRGB8ToLinear[src[1]];
-        dst[2] = gSRGB8ToLinear[src[2]];
-        dst[3] = 1.0f;
-        return;
-    }
-    const float a = src[3] * (1.0f / 255.0f);
-    const float inv = src[3] ? 1.0f / src[3] : 0.0f;
-    dst[0] = CISRGBToLinear(src[0] * inv) * a;
-    dst[1] = CISRGBToLinear(src[1] * inv) * a;
-    dst[2] = CISRGBToLinear(src[2] * inv) * a;
-    dst[3] = a;
-}
-
 class BitmapNode final : public CIImage {
 public:
     BitmapNode(std::shared_ptr<const void> memory, size_t bytesPerRow, int width, int height, CIFormat format,
@@ -129,7 +113,7 @@ public:
             float *dst = out.pixel(r.x(), y);
             if (fused) {
                 for (int i = 0; i < r.width(); ++i, src += 4, dst += 4)
-                    loadSRGB8PixelAsLinear(src, dst);
+                    CILoadSRGB8PixelAsLinear(src, dst);
                 continue;
             }
             if (format_ == CIFormat::RGBA8 && transform) {
@@ -165,47 +149,6 @@ public:
 
 private:
     std::shared_ptr<const CIBuffer> buffer_;
-};
-
-// Reads single pixels of an 8-bit bitmap straight from its memory, with the values its bitmap node
-// renders (working-space premultiplied floats), so that a transform sampling a small part of a large
-// bitmap converts only the pixels it reads. Only for the layouts converted without a colour transform,
-// by the sRGB-to-linear curve alone or by the tables of a tone-curve-and-matrix transform.
-class BitmapPixelReader {
-public:
-    static std::optional<BitmapPixelReader> make(const CIImage::BitmapView &view,
-                                                 const cg::ColorSpaceRef &working) {
-        if (!view.memory || view.format != CIFormat::RGBA8) return std::nullopt;
-        auto transform = CIColorTransform::transform(view.colorSpace, working);
-        const bool curve = transform && view.premultiplied && transform->isSRGBToLinear();
-        if (transform && !curve && !transform->loadsRGBA8ByTable()) return std::nullopt;
-        return BitmapPixelReader(view, curve, curve ? nullptr : std::move(transform));
-    }
-    const QRect &valid() const { return view_.valid; }
-    // The pixel (x, y) of the image's space, which lies inside valid().
-    void read(int x, int y, float *dst) const {
-        const int bx = x - view_.origin.x(), by = y - view_.origin.y();
-        const uint8_t *src =
-            view_.memory + size_t(view_.height - 1 - by) * view_.bytesPerRow + size_t(bx) * 4;
-        if (curve_) {
-            loadSRGB8PixelAsLinear(src, dst);
-            return;
-        }
-        if (transform_) {
-            transform_->loadRGBA8(src, dst, 1, view_.premultiplied);
-            return;
-        }
-        CILoadPixels(src, CIFormat::RGBA8, dst, 1);
-        if (!view_.premultiplied) CIPremultiply(dst, 1);
-    }
-
-private:
-    BitmapPixelReader(const CIImage::BitmapView &view, bool curve,
-                      std::shared_ptr<const CIColorTransform> transform)
-        : view_(view), curve_(curve), transform_(std::move(transform)) {}
-    CIImage::BitmapView view_;
-    bool curve_;
-    std::shared_ptr<const CIColorTransform> transform_;
 };
 
 // The deepest reduction kept (1 / 256).
@@ -249,15 +192,19 @@ private:
 
     // Each pixel of the copy is the mean of the input pixels of its 2^level square (fewer along the
     // far edges), so that an opaque picture stays opaque to its edges; its origin is the input's. In
-    // a linear sRGB working space the copy is 8-bit sRGB, as the screen is: a quarter of the memory
-    // of floats, and sampled straight from its bytes by the transform.
+    // a linear sRGB working space the copy is 8-bit sRGB, as the screen is, and without colour
+    // management that of an 8-bit bitmap is 8-bit too: a quarter of the memory of floats, and sampled
+    // straight from its bytes by the transform.
     CIImagePtr make(int level, const CIRenderJob &job) const {
         const QRect ie = CIRectIntegral(extent());
         const int k = 1 << level;
         const qint64 cw = (qint64(ie.width()) + k - 1) / k, ch = (qint64(ie.height()) + k - 1) / k;
         if (cw < 1 || ch < 1) return nullptr;
         const auto encoding = CIColorTransform::transform(cg::ColorSpace::sRGB(), job.workingSpace);
-        const bool eightBit = encoding && encoding->isSRGBToLinear();
+        // Without colour management, the copy of an 8-bit bitmap keeps its values in 8 bits as well.
+        BitmapView source;
+        const bool raw = !job.workingSpace && input_->bitmapView(&source) && source.format == CIFormat::RGBA8;
+        const bool eightBit = raw || (encoding && encoding->isSRGBToLinear());
         // A copy beyond this size is not worth its memory: the source is sampled directly then.
         constexpr double kMaxCopyBytes = 512.0 * 1024 * 1024;
         if (double(cw) * double(ch) * (eightBit ? 4 : 16) > kMaxCopyBytes) return nullptr;
@@ -295,7 +242,10 @@ private:
                     for (int ch = 0; ch < 4; ++ch)
                         sums[size_t(i) * 4 + ch] /= count;
                 }
-                if (eightBit)
+                if (raw)
+                    CIStorePixels(sums.data(), CIFormat::RGBA8,
+                                  bytes.get() + size_t(h - 1 - j) * size_t(w) * 4, w);
+                else if (eightBit)
                     CIStoreLinearAsSRGB8(sums.data(), bytes.get() + size_t(h - 1 - j) * size_t(w) * 4, w,
                                          true);
                 else
@@ -305,7 +255,7 @@ private:
         if (eightBit)
             return CIImage::imageWithBitmapData(std::shared_ptr<const void>(bytes, bytes.get()),
                                                 size_t(w) * 4, w, h, CIFormat::RGBA8, true,
-                                                cg::ColorSpace::sRGB());
+                                                raw ? nullptr : cg::ColorSpace::sRGB());
         return CIImage::imageWithWorkingBuffer(std::move(floats));
     }
 
@@ -405,6 +355,17 @@ private:
     mutable bool spaceSet_ = false;
 };
 
+// The reduced copy a merging transform samples: the largest reduction still at least as fine as the
+// output in every direction, for transforms that shrink to at most half (0: none).
+int reducedCopyLevel(const QTransform &t) {
+    // The largest stretch of the linear part (its largest singular value).
+    const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
+    const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+    const double stretch = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+    if (!(stretch > 0) || stretch > 0.5) return 0;
+    return std::max(0, std::min(int(std::floor(std::log2(1 / stretch))), kMaxReducedLevel));
+}
+
 class TransformNode final : public CIImage {
 public:
     // `merging`: transforms applied to this image later fold into this one (see
@@ -435,6 +396,34 @@ public:
         regions->push_back(
             region.translated(-int(t.dx()), -int(t.dy())).intersected(CIRectIntegral(input_->extent())));
         return true;
+    }
+
+    // A linear transform of a bitmap, or of the reduced copy a merging one samples, gives its rows
+    // sampled straight from the bitmap's bytes: a chain over it (a blend over the checkerboard, the
+    // encoding into the screen's bytes) then takes each row through all of its steps in one go, and no
+    // buffer of the whole region is filled. The values are render()'s.
+    std::unique_ptr<CIRowReader> rowReader(const QRect &region, CIRenderPass &pass) const override {
+        const QTransform &t = transform_;
+        if (nearest_ || region.isEmpty() ||
+            (t.m11() == 1 && t.m22() == 1 && t.m12() == 0 && t.m21() == 0 && t.dx() == std::floor(t.dx()) &&
+             t.dy() == std::floor(t.dy())))
+            return nullptr;
+        CIImagePtr source = input_;
+        QTransform inverse = inverse_;
+        if (const int level = merging_ ? reducedCopyLevel(t) : 0; level >= 1) {
+            QTransform toInput;
+            if (CIImagePtr reduced = input_->reducedCopy(level, &toInput, pass)) {
+                source = std::move(reduced);
+                inverse = (toInput * t).inverted();
+            }
+        }
+        BitmapView view;
+        if (!source->bitmapView(&view)) return nullptr;
+        const std::optional<CIBitmapPixelReader> reader =
+            CIBitmapPixelReader::make(view, pass.workingSpace());
+        if (!reader) return nullptr;
+        const QRect bounds = reader->valid().intersected(CIRectIntegral(source->extent()));
+        return std::make_unique<SampledRows>(*reader, bounds, inverse, region);
     }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
@@ -483,18 +472,12 @@ private:
     // the copy of the largest reduction that is still at least as fine as the output in every
     // direction is sampled instead.
     bool renderFromReducedCopy(CIBuffer &out, CIRenderPass &pass) const {
-        const QTransform &t = transform_;
-        // The largest stretch of the linear part (its largest singular value).
-        const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
-        const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
-        const double stretch = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
-        if (!(stretch > 0) || stretch > 0.5) return false;
-        const int level = std::min(int(std::floor(std::log2(1 / stretch))), kMaxReducedLevel);
+        const int level = reducedCopyLevel(transform_);
         if (level < 1) return false;
         QTransform toInput;
         const CIImagePtr reduced = input_->reducedCopy(level, &toInput, pass);
         if (!reduced) return false;
-        TransformNode(reduced, toInput * t, false).render(out, pass);
+        TransformNode(reduced, toInput * transform_, false).render(out, pass);
         return true;
     }
 
@@ -503,7 +486,8 @@ private:
     bool renderNearestFromBitmap(CIBuffer &out, const QRect &need, CIRenderPass &pass) const {
         BitmapView view;
         if (!input_->bitmapView(&view)) return false;
-        const std::optional<BitmapPixelReader> reader = BitmapPixelReader::make(view, pass.workingSpace());
+        const std::optional<CIBitmapPixelReader> reader =
+            CIBitmapPixelReader::make(view, pass.workingSpace());
         if (!reader || !reader->valid().contains(need)) return false;
         const QTransform &inv = inverse_;
         const int x0 = out.x(), x1 = out.x() + out.width(), y0 = out.y(), y1 = out.y() + out.height();
@@ -528,30 +512,42 @@ private:
     bool renderFromBitmap(CIBuffer &out, CIRenderPass &pass) const {
         BitmapView view;
         if (!input_->bitmapView(&view)) return false;
-        const std::optional<BitmapPixelReader> reader = BitmapPixelReader::make(view, pass.workingSpace());
+        const std::optional<CIBitmapPixelReader> reader =
+            CIBitmapPixelReader::make(view, pass.workingSpace());
         if (!reader) return false;
         const QRect bounds = reader->valid().intersected(CIRectIntegral(input_->extent()));
-        const auto read = [&](int x, int y, float *dst) { reader->read(x, y, dst); };
-        const QTransform &inv = inverse_;
-        // In small squares: the bitmap rows a square reads stay in the caches for all its rows (a
-        // turned image read row after row would fetch new memory at nearly every sample).
-        constexpr int kBlock = 32;
-        const int x0 = out.x(), x1 = out.x() + out.width(), y0 = out.y(), y1 = out.y() + out.height();
-        for (int by = y0; by < y1; by += kBlock) {
-            for (int bx = x0; bx < x1; bx += kBlock) {
-                for (int y = by; y < std::min(by + kBlock, y1); ++y) {
-                    float *dst = out.pixel(bx, y);
-                    const double cy = y + 0.5;
-                    for (int x = bx; x < std::min(bx + kBlock, x1); ++x, dst += 4) {
-                        const double cx = x + 0.5;
-                        CISampleLinearFrom(bounds, read, inv.m11() * cx + inv.m21() * cy + inv.dx(),
-                                           inv.m12() * cx + inv.m22() * cy + inv.dy(), dst);
-                    }
-                }
-            }
-        }
+        reader->sampleArea(bounds, inverse_, out.rect(), out.row(out.y()), size_t(out.width()) * 4);
         return true;
     }
+
+    // Rows sampled straight from a bitmap, a band of them at a time (in squares, see sampleArea) the
+    // first time one of the band is asked for.
+    class SampledRows final : public CIRowReader {
+    public:
+        SampledRows(const CIBitmapPixelReader &reader, const QRect &bounds, const QTransform &inverse,
+                    const QRect &region)
+            : reader_(reader), bounds_(bounds), inverse_(inverse), region_(region),
+              band_(std::make_unique<float[]>(size_t(region.width()) * 4 * kBand)) {}
+        const float *row(int y) override {
+            const size_t stride = size_t(region_.width()) * 4;
+            if (!(y >= first_ && y < first_ + kBand)) {
+                first_ = region_.y() + (y - region_.y()) / kBand * kBand;
+                const int rows = std::min(kBand, region_.y() + region_.height() - first_);
+                reader_.sampleArea(bounds_, inverse_, QRect(region_.x(), first_, region_.width(), rows),
+                                   band_.get(), stride);
+            }
+            return band_.get() + size_t(y - first_) * stride;
+        }
+
+    private:
+        static constexpr int kBand = 32;
+        CIBitmapPixelReader reader_;
+        QRect bounds_;
+        QTransform inverse_;
+        QRect region_;
+        std::unique_ptr<float[]> band_;
+        int first_ = INT_MIN / 2;
+    };
 
     CIImagePtr input_;
     QTransform transform_, inverse_;
@@ -878,6 +874,25 @@ CIImagePtr CIImage::imageByApplyingMergingTransform(const QTransform &transform)
 CIImagePtr CIImage::imageKeepingReducedCopies() const {
     if (dynamic_cast<const ReducedCopiesNode *>(this)) return shared_from_this();
     return std::make_shared<ReducedCopiesNode>(shared_from_this());
+}
+
+bool CIImage::bitmapSampledByMergingTransform(const QTransform &transform,
+                                              const cg::ColorSpaceRef &workingSpace, BitmapView *view,
+                                              QTransform *toOutput) const {
+    if (const int level = reducedCopyLevel(transform); level >= 1) {
+        CIRenderJob job;
+        job.workingSpace = workingSpace;
+        CIRenderPass pass(job);
+        QTransform toInput;
+        if (const CIImagePtr reduced = reducedCopy(level, &toInput, pass)) {
+            if (!reduced->bitmapView(view)) return false;
+            *toOutput = toInput * transform;
+            return true;
+        }
+    }
+    if (!bitmapView(view)) return false;
+    *toOutput = transform;
+    return true;
 }
 
 CIImagePtr CIImage::imageKeepingRenderedTiles() const {

@@ -88,6 +88,14 @@ public:
     // of its pixels, and fine detail is averaged rather than skipped. Everything else renders the
     // receiver's pixels unchanged. Build it once and keep it while the previews last (a drag).
     CIImagePtr imageKeepingReducedCopies() const;
+    // The bitmap that a render in `workingSpace` of the receiver under a merging transform samples: the
+    // reduced copy it reads (made now when it was not yet), or else the receiver's own pixels, and in
+    // `toOutput` the transform from that bitmap's image to the output. For callers that sample the
+    // pixels themselves (CIBitmapPixelReader::sampleRow) and must give the values that render gives.
+    // False when the pixels read are no bitmap's.
+    struct BitmapView;
+    bool bitmapSampledByMergingTransform(const QTransform &transform, const cg::ColorSpaceRef &workingSpace,
+                                         BitmapView *view, QTransform *toOutput) const;
     // The receiver's pixels, each 256 × 256 tile of them rendered the first time a render asks for any
     // of its pixels and kept with the result (at most 256 MiB of them; beyond, parts render through),
     // so that later renders of the result, or of recipes built on it, copy the pixels instead of

@@ -3,9 +3,12 @@
 
 #include "CropTestSupport.h"
 
+#include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasSurface.h"
 #include "document/GVDocument.h"
 #include "foundation/GVRotation.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
 #include "ns/UndoManager.h"
 #include "tools/GVCanvasRotateAccesory.h"
 
@@ -75,6 +78,17 @@ TEST(GVCanvasRotateAccesory, ArrowsAndAltFunctionKeysTurnTheAngleAndUndoStepsBac
     undo->undo();
     EXPECT_FALSE(w.canvas->currentAccessory()) << "the third undo closes the rotation";
     EXPECT_EQ(w.document->canvasBounds().size(), QSizeF(400, 300));
+}
+
+// A quick Shift+arrow may be over before the keyboard's state is read: the key's own Shift counts.
+TEST(GVCanvasRotateAccesory, TheShiftOfTheKeyItselfTurnsByTenDegrees) {
+    AccessoryWindow w(QSize(400, 300));
+    auto rotation = startRotation(w);
+    ASSERT_TRUE(rotation);
+    w.key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NEAR(rotation->angle(), 10, 1e-9);
+    w.key(Qt::Key_Left);
+    EXPECT_NEAR(rotation->angle(), 9, 1e-9);
 }
 
 TEST(GVCanvasRotateAccesory, NinetyDegreesPreviewsAndCommitsTheTurnedCanvasOnlyWithTheResize) {
@@ -154,3 +168,91 @@ TEST(GVCanvasRotateAccesory, AnAngleStepRedrawsThePreviewAtBothAnglesAndNotTheOv
     }
     defaults.removeObjectForKey(QStringLiteral("resizeCanvasOnRotate"));
 }
+
+namespace {
+
+QImage drawWholeFrame(GVCanvas &canvas, bool general) {
+    canvas.setCanvasNeedsDisplay();
+    canvas.setSurfaceNeedsDisplay();
+    canvas.setForceGeneralFrameRoad(general);
+    QImage &target = canvas.swView()->frameImage();
+    target.fill(Qt::magenta);
+    EXPECT_TRUE(canvas.drawFrame(QRectF(0, 0, canvas.width(), canvas.height()), target));
+    canvas.setForceGeneralFrameRoad(false);
+    return target.copy();
+}
+
+int difference(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+} // namespace
+
+// The turned preview's 8-bit road (each row of the view made in one pass from the bytes of the reduced
+// copy) gives the general road's pixels within a level: at angles and zooms below, at and above 100 %,
+// with the canvas growing or not, with and without the grid, over an opaque picture and over one whose
+// transparent parts show the checkerboard; without colour management (the default) and managed in a
+// linear space.
+class GVCanvasRotatePreviewRoad : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(GVCanvasRotatePreviewRoad, TheEightBitRoadGivesTheGeneralRoadsPixels) {
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    AccessoryWindow w(QSize(300, 200));
+    w.document->setWorkingColorSpaceName(QString::fromLatin1(GetParam()));
+    const Pixels holes = Pixels::make(300, 200, [](int x, int y) {
+        return (x / 7 + y / 5) % 3 == 0 ? QColor(0, 0, 0, 0)
+                                        : QColor(200, 40 + x % 50, 90, 40 + (x * y) % 215);
+    });
+    auto top = GVBitmapLayer::layerWithImage(holes.image(), QPointF(), w.document);
+    w.document->baseGroup()->addLayer(top);
+    const double zooms[] = {0.3, 0.45, 0.5, 0.8, 1, 2.5};
+    const double angles[] = {0, 7, 33.5, 90, 211};
+    for (bool transparent : {false, true}) {
+        w.layer->setVisibleNoUndo(!transparent);
+        top->setVisibleNoUndo(transparent);
+        auto rotation = startRotation(w);
+        ASSERT_TRUE(rotation);
+        int step = 0;
+        for (double zoom : zooms)
+            for (double angle : angles) {
+                const bool resize = step % 2 == 1, grid = step / 2 % 2 == 1;
+                ++step;
+                SCOPED_TRACE(testing::Message()
+                             << (transparent ? "transparent" : "opaque") << ", zoom " << zoom << ", " << angle
+                             << "°" << (resize ? ", resized" : "") << (grid ? ", grid" : ""));
+                defaults.setBool(resize, QStringLiteral("resizeCanvasOnRotate"));
+                defaults.setBool(grid, QStringLiteral("showGridOnRotate"));
+                w.canvas->setScale(zoom, true);
+                rotation->setAngle(angle);
+                // Managed in another space than linear sRGB, the reduced copies hold floats, which only
+                // the general road reads.
+                if (std::string(GetParam()) != "null" && zoom <= 0.5) {
+                    EXPECT_FALSE(w.canvas->previewTakesEightBitRoad());
+                    continue;
+                }
+                ASSERT_TRUE(w.canvas->previewTakesEightBitRoad());
+                const QImage eight = drawWholeFrame(*w.canvas, false);
+                const QImage general = drawWholeFrame(*w.canvas, true);
+                ASSERT_EQ(eight.size(), general.size());
+                int worst = 0, shown = 0;
+                QPoint where;
+                const QRgb backdrop = general.pixel(0, 0);
+                for (int y = 0; y < eight.height(); ++y)
+                    for (int x = 0; x < eight.width(); ++x) {
+                        const int d = difference(eight.pixel(x, y), general.pixel(x, y));
+                        shown += general.pixel(x, y) != backdrop;
+                        if (d > worst) worst = d, where = QPoint(x, y);
+                    }
+                EXPECT_LE(worst, 1) << "at " << where.x() << "," << where.y();
+                EXPECT_GT(shown, 1000) << "the preview shows";
+            }
+        w.key(Qt::Key_Escape);
+        ASSERT_FALSE(w.canvas->currentAccessory());
+    }
+    defaults.removeObjectForKey(QStringLiteral("resizeCanvasOnRotate"));
+    defaults.removeObjectForKey(QStringLiteral("showGridOnRotate"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkingSpaces, GVCanvasRotatePreviewRoad,
+                         ::testing::Values("null", "genericRGBLinear"));

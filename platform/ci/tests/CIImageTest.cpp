@@ -853,6 +853,13 @@ TEST(CIImage, TransformsReadingABitmapDirectlyGiveTheBufferedValues) {
         {"unmanaged, translucent", false, true, true, turnAndShrink, {}, {}},
         {"unmanaged, not premultiplied", false, true, false, QTransform::fromScale(0.45, 0.31), {}, {}},
         {"sRGB, halved", true, true, true, QTransform::fromScale(0.5, 0.5), {}, {}},
+        {"sRGB, translucent, turned and enlarged",
+         true,
+         true,
+         true,
+         QTransform().rotate(-23) * QTransform::fromScale(2.6, 2.6) * QTransform::fromTranslate(-3.75, 9.5),
+         {},
+         {}},
         {"cut to a fractional rectangle", true, true, true, turnAndShrink, QRectF(5.3, 4.7, 40.2, 30.9), {}},
         {"moved by whole pixels",
          true,
@@ -880,6 +887,36 @@ TEST(CIImage, TransformsReadingABitmapDirectlyGiveTheBufferedValues) {
         const std::vector<float> a = renderf(context, direct, r), b = renderf(context, buffered, r);
         EXPECT_EQ(a, b);
         EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](float v) { return v > 0; }));
+    }
+}
+
+// What a merging transform through reduced copies samples, told to a caller that samples it itself: the
+// bitmap of the copy and the transform from it to the output. Sampling that bitmap through a buffer
+// gives the transform's rows bit for bit, over the checkerboard too (the rows of a chain over it), and a
+// transform that reads no copy answers the receiver's own pixels.
+TEST(CIImage, TheBitmapAMergingTransformSamplesGivesItsPixels) {
+    const CIContextPtr context = CIContext::context();
+    const CIImagePtr bitmap = patternBitmap(203, 157, true, true, cg::ColorSpace::sRGB());
+    const CIImagePtr kept = bitmap->imageKeepingReducedCopies();
+    const CIImagePtr board = CIImage::imageWithColor(CIColor(0.9, 0.9, 0.9, 1));
+    for (const QTransform &t : {QTransform().rotate(33) * QTransform::fromScale(0.3, 0.3),
+                                QTransform().rotate(-71) * QTransform::fromScale(0.11, 0.11),
+                                QTransform().rotate(12) * QTransform::fromScale(0.8, 0.8)}) {
+        CIImage::BitmapView view;
+        QTransform toOutput;
+        ASSERT_TRUE(kept->bitmapSampledByMergingTransform(t, context->workingColorSpace(), &view, &toOutput));
+        const bool reduced = t.m11() * t.m11() + t.m12() * t.m12() < 0.25;
+        EXPECT_EQ(view.width < 203, reduced);
+        ASSERT_EQ(view.keepAlive.get(), view.memory);
+        const CIImagePtr copy =
+            CIImage::imageWithBitmapData(view.keepAlive, view.bytesPerRow, view.width, view.height,
+                                         view.format, view.premultiplied, view.colorSpace);
+        const CIImagePtr sampled = kept->imageByApplyingMergingTransform(t);
+        const CIImagePtr byHand = withoutBitmapView(copy)->imageByApplyingTransform(toOutput);
+        const QRectF r = CIRectIntegral(sampled->extent()).adjusted(-2, -2, 2, 2);
+        EXPECT_EQ(renderf(context, sampled, r), renderf(context, byHand, r));
+        EXPECT_EQ(renderf(context, sampled->imageByCompositingOverImage(board), r),
+                  renderf(context, byHand->imageByCompositingOverImage(board), r));
     }
 }
 
