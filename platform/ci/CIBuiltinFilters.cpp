@@ -2,6 +2,7 @@
 
 #include "ci/CIBlendKernel.h"
 #include "ci/CIColorKernel.h"
+#include "ci/CIColorRows.h"
 #include "ci/CIConvolution.h"
 #include "ci/CIFilter.h"
 #include "ci/CIFilterDefinition.h"
@@ -468,14 +469,10 @@ void CIRegisterBuiltinFilters() {
                const float sat = float(f.doubleValue(kCIInputSaturationKey, 1));
                const float bri = float(f.doubleValue(kCIInputBrightnessKey, 0));
                const float con = float(f.doubleValue(kCIInputContrastKey, 1));
-               return applyColor(f, "colorControls", unpremultiplied([sat, bri, con](float *c) {
-                                     const float l = 0.2125f * c[0] + 0.7154f * c[1] + 0.0721f * c[2];
-                                     for (int i = 0; i < 3; ++i) {
-                                         float v = l + (c[i] - l) * sat;
-                                         v += bri;
-                                         c[i] = (v - 0.5f) * con + 0.5f;
-                                     }
-                                 }));
+               return applyColor(f, "colorControls",
+                                 [sat, bri, con](const float *const *in, float *out, int n, int, int) {
+                                     CIColorControlsRow(in[0], out, n, sat, bri, con);
+                                 });
            });
     // Luminance mapped between two colours; the input's coverage is kept. The colours enter as
     // constant images so that the render matches them to the working space.
