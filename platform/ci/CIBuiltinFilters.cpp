@@ -149,6 +149,7 @@ CIImagePtr CIGaussianBlurImage(const CIImagePtr &image, double sigma, bool cover
         CIBlurSeparable(coveringBuffer(s[0].buffer(), padded, local), out, weights->data(), k, coverageOnly);
     };
     CIKernel kernel(QString::fromLatin1(coverageOnly ? "gaussianBlurCoverage" : "gaussianBlur"), fn);
+    kernel.setWritesWholeRegion(true);
     return kernel.applyWithExtent(extent, [k](int, const QRectF &r) { return r.adjusted(-k, -k, k, k); },
                                   {image});
 }
