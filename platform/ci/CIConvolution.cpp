@@ -163,6 +163,18 @@ struct Scratch {
     float *row(int i) { return buffer.data() + i * stride; }
 };
 
+// The widest forms the running processor has.
+void singleRow(float *dst, const float *c, std::ptrdiff_t step, const float *w, int k, size_t n) {
+    HWY_DYNAMIC_DISPATCH(SingleRow)(dst, c, step, w, k, n, 0);
+}
+void pixelRow(float *dst, const float *c, const float *w, int k, size_t n) {
+    HWY_DYNAMIC_DISPATCH(PixelRow)(dst, c, w, k, n);
+}
+void columnRows(float *dst, std::ptrdiff_t dstStride, const float *c, std::ptrdiff_t stride, const float *w,
+                int k, size_t n, int rows) {
+    HWY_DYNAMIC_DISPATCH(ColumnRows)(dst, dstStride, c, stride, w, k, n, rows);
+}
+
 } // namespace
 
 void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int k, bool coverageOnly) {
@@ -177,10 +189,8 @@ void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int 
         for (int x0 = 0; x0 < n; x0 += kStripFloats) {
             const int m = std::min(kStripFloats, n - x0);
             for (int y = 0; y < padded.height(); ++y)
-                HWY_DYNAMIC_DISPATCH(PixelRow)
-                (strip.row(y), source.pixel(r.x(), padded.y() + y) + x0, w, k, size_t(m));
-            HWY_DYNAMIC_DISPATCH(ColumnRows)
-            (out.row(r.y()) + x0, outStride, strip.row(k), strip.stride, w, k, size_t(m), rows);
+                pixelRow(strip.row(y), source.pixel(r.x(), padded.y() + y) + x0, w, k, size_t(m));
+            columnRows(out.row(r.y()) + x0, outStride, strip.row(k), strip.stride, w, k, size_t(m), rows);
         }
         return;
     }
@@ -195,10 +205,9 @@ void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int 
     }
     Scratch across(width, padded.height());
     for (int y = 0; y < padded.height(); ++y)
-        HWY_DYNAMIC_DISPATCH(SingleRow)(across.row(y), alpha.row(y) + k, 1, w, k, size_t(width), 0);
+        singleRow(across.row(y), alpha.row(y) + k, 1, w, k, size_t(width));
     Scratch blurred(width, rows);
-    HWY_DYNAMIC_DISPATCH(ColumnRows)
-    (blurred.row(0), blurred.stride, across.row(k), across.stride, w, k, size_t(width), rows);
+    columnRows(blurred.row(0), blurred.stride, across.row(k), across.stride, w, k, size_t(width), rows);
     for (int y = 0; y < rows; ++y) {
         const float *a = blurred.row(y);
         float *o = out.row(r.y() + y);
