@@ -57,20 +57,14 @@ ci::CIImagePtr GVShadowFilter::outputImage() const {
     if (!image || !hasValue(kShadowColor)) return nullptr;
     // The shadow is the colour times the blurred coverage: blurring the coverage alone and tinting it
     // afterwards gives the blur of the tinted coverage with a quarter of the work. The opacity joins
-    // the colour's alpha; the colour enters as a constant image, so the render matches it to the
-    // working space.
+    // the colour's alpha.
     const ci::CIColor color = colorValue(kShadowColor);
-    const double opacity = number(kOpacity, 1);
-    ci::CIImagePtr coverage = ci::CIGaussianBlurImage(image, number(kRadius, 0), true);
-    if (!coverage) return nullptr;
-    coverage = coverage->imageByTranslating(float(number(kOffsetX, 0)), float(number(kOffsetY, 0)));
-    const ci::CIImagePtr tint =
-        ci::CIImage::imageWithColor(ci::CIColor(color.red(), color.green(), color.blue(),
-                                                color.alpha() * std::min(opacity, 1.0), color.colorSpace()));
-    const ci::CIImagePtr shadow = GVApplyFilter(QStringLiteral("CISourceInCompositing"),
-                                                {{ci::kCIInputImageKey, GVImageValue(tint)},
-                                                 {ci::kCIInputBackgroundImageKey, GVImageValue(coverage)}});
+    const double opacity = std::min(number(kOpacity, 1), 1.0);
+    ci::CIImagePtr shadow = ci::CIGaussianBlurCoverage(
+        image, number(kRadius, 0),
+        ci::CIColor(color.red(), color.green(), color.blue(), color.alpha() * opacity, color.colorSpace()));
     if (!shadow) return nullptr;
+    shadow = shadow->imageByTranslating(float(number(kOffsetX, 0)), float(number(kOffsetY, 0)));
     return GVApplyFilter(QStringLiteral("CISourceOverCompositing"),
                          {{ci::kCIInputImageKey, GVImageValue(image)},
                           {ci::kCIInputBackgroundImageKey, GVImageValue(shadow)}});

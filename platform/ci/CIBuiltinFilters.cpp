@@ -126,38 +126,62 @@ std::vector<float> gaussianWeights(double sigma, int *halfWidth) {
 
 } // namespace
 
-CIImagePtr CIGaussianBlurImage(const CIImagePtr &image, double sigma, bool coverageOnly) {
-    if (!image) return nullptr;
-    if (!(sigma > 0) || CIRectIsEmpty(image->extent())) {
-        if (!coverageOnly) return image;
-        // The coverage of an unblurred image: its alpha in every channel.
-        CIColorKernel kernel(QStringLiteral("coverage"),
-                             [](const float *const *in, float *out, int n, int, int) {
-                                 const float *s = in[0];
-                                 for (int i = 0; i < n; ++i, s += 4, out += 4)
-                                     out[0] = out[1] = out[2] = out[3] = s[3];
-                             });
-        return kernel.applyWithExtent(image->extent(), {image});
-    }
+namespace {
+
+// The Gaussian blur of the input, or with a second input (a colour) of its coverage in that colour.
+CIImagePtr gaussianBlurKernel(const CIImagePtr &image, double sigma, const CIImagePtr &tint) {
     int k = 0;
     auto weights = std::make_shared<std::vector<float>>(gaussianWeights(sigma, &k));
     QRectF extent =
         CIRectIsInfinite(image->extent()) ? image->extent() : image->extent().adjusted(-k, -k, k, k);
-    auto fn = [weights, k, coverageOnly](const std::vector<CISampler> &s, CIBuffer &out) {
+    auto fn = [weights, k, tinted = bool(tint)](const std::vector<CISampler> &s, CIBuffer &out) {
         const QRect padded = out.rect().adjusted(-k, -k, k, k);
+        float colour[4];
+        if (tinted) s[1].pixel(out.rect().x(), out.rect().y(), colour);
         CIBuffer local;
-        CIBlurSeparable(coveringBuffer(s[0].buffer(), padded, local), out, weights->data(), k, coverageOnly);
+        CIBlurSeparable(coveringBuffer(s[0].buffer(), padded, local), out, weights->data(), k,
+                        tinted ? colour : nullptr);
     };
-    CIKernel kernel(QString::fromLatin1(coverageOnly ? "gaussianBlurCoverage" : "gaussianBlur"), fn);
+    CIKernel kernel(QString::fromLatin1(tint ? "gaussianBlurCoverage" : "gaussianBlur"), fn);
     kernel.setWritesWholeRegion(true);
-    return kernel.applyWithExtent(extent, [k](int, const QRectF &r) { return r.adjusted(-k, -k, k, k); },
-                                  {image});
+    std::vector<CIImagePtr> inputs{image};
+    if (tint) inputs.push_back(tint);
+    return kernel.applyWithExtent(
+        extent,
+        [k](int i, const QRectF &r) {
+            // The colour is constant: one pixel of it.
+            return i == 0 ? r.adjusted(-k, -k, k, k) : QRectF(r.x(), r.y(), 1, 1);
+        },
+        inputs);
+}
+
+} // namespace
+
+CIImagePtr CIGaussianBlurImage(const CIImagePtr &image, double sigma) {
+    if (!image) return nullptr;
+    if (!(sigma > 0) || CIRectIsEmpty(image->extent())) return image;
+    return gaussianBlurKernel(image, sigma, nullptr);
+}
+
+CIImagePtr CIGaussianBlurCoverage(const CIImagePtr &image, double sigma, const CIColor &color) {
+    if (!image) return nullptr;
+    const CIImagePtr tint = CIImage::imageWithColor(color);
+    if (sigma > 0 && !CIRectIsEmpty(image->extent())) return gaussianBlurKernel(image, sigma, tint);
+    // Unblurred: the colour times each pixel's coverage.
+    CIColorKernel kernel(QStringLiteral("tintedCoverage"),
+                         [](const float *const *in, float *out, int n, int, int) {
+                             const float *s = in[0], *t = in[1];
+                             for (int i = 0; i < n; ++i, s += 4, t += 4, out += 4)
+                                 for (int c = 0; c < 4; ++c)
+                                     out[c] = t[c] * s[3];
+                         });
+    return kernel.applyWithExtent(image->extent(), {image, tint});
 }
 
 namespace {
 
 CIImagePtr gaussianBlur(const CIImagePtr &image, double sigma) {
-    return CIGaussianBlurImage(image, sigma, false);
+    return CIGaussianBlurImage(image, sigma);
 }
 
 // ---- separable resampling (Lanczos, bicubic)

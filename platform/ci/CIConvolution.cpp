@@ -177,13 +177,13 @@ void columnRows(float *dst, std::ptrdiff_t dstStride, const float *c, std::ptrdi
 
 } // namespace
 
-void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int k, bool coverageOnly) {
+void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int k, const float *tint) {
     const QRect r = out.rect();
     if (r.isEmpty()) return;
     const QRect padded = r.adjusted(-k, -k, k, k);
     const int rows = r.height();
     const std::ptrdiff_t outStride = std::ptrdiff_t(out.stride());
-    if (!coverageOnly) {
+    if (!tint) {
         const int n = r.width() * 4;
         Scratch strip(std::min(n, kStripFloats), padded.height());
         for (int x0 = 0; x0 < n; x0 += kStripFloats) {
@@ -194,7 +194,7 @@ void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int 
         }
         return;
     }
-    // Alpha alone: gathered into a plane, blurred there, and spread to the four channels.
+    // Alpha alone: gathered into a plane, blurred there, and tinted into the four channels.
     const int width = r.width();
     Scratch alpha(padded.width(), padded.height());
     for (int y = 0; y < padded.height(); ++y) {
@@ -212,7 +212,8 @@ void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int 
         const float *a = blurred.row(y);
         float *o = out.row(r.y() + y);
         for (int x = 0; x < width; ++x, o += 4)
-            o[0] = o[1] = o[2] = o[3] = a[x];
+            for (int c = 0; c < 4; ++c)
+                o[c] = tint[c] * a[x];
     }
 }
 

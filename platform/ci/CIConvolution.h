@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ci/CIBuffer.h"
+#include "ci/CIColor.h"
 #include "ci/CIImage.h"
 
 #include <cstddef>
@@ -15,14 +16,15 @@ namespace ci {
 // rendered whole and in pieces gives the same values.
 
 // Fills `out` (its whole rectangle) from `source`, which covers that rectangle widened by k pixels on
-// every side. With `coverageOnly`, only alpha is blurred, and each output pixel holds the blurred
-// alpha in all four channels (a quarter of the work, for callers that want coverage alone).
-void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int k, bool coverageOnly = false);
+// every side. Given a `tint` (four premultiplied floats), only alpha is blurred, and each output pixel
+// is the tint times the blurred alpha (a quarter of the work, for shadows and glows).
+void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int k,
+                     const float *tint = nullptr);
 
-// The Gaussian blur of CIGaussianBlur (standard deviation `sigma`, weights to 3·sigma); with
-// `coverageOnly` of the image's alpha alone, written to all four channels: a coverage mask that a
-// shadow or glow tints afterwards (the blur of a tinted coverage is the tint times the blurred
-// coverage).
-CIImagePtr CIGaussianBlurImage(const CIImagePtr &image, double sigma, bool coverageOnly = false);
+// The Gaussian blur of CIGaussianBlur: standard deviation `sigma`, weights to 3·sigma.
+CIImagePtr CIGaussianBlurImage(const CIImagePtr &image, double sigma);
+// The same blur of the image's coverage alone, in `color`: the colour (matched to the working space as
+// a constant image is) times the blurred alpha, which is the blur of the coverage tinted first.
+CIImagePtr CIGaussianBlurCoverage(const CIImagePtr &image, double sigma, const CIColor &color);
 
 } // namespace ci

@@ -116,10 +116,18 @@ TEST(CIConvolution, GaussianBlurEqualsTheDirectConvolutionAtSmallAndLargeRadiiAn
         EXPECT_LT(worst, 2e-6);
         // The coverage blur is the alpha of the same, in every channel.
         const std::vector<float> coverage =
-            renderf(CIGaussianBlurImage(picture.image(), c.radius, true), all);
+            renderf(CIGaussianBlurCoverage(picture.image(), c.radius, CIColor(1, 1, 1, 1)), all);
         worst = 0;
         for (size_t i = 0; i < got.size(); ++i)
             worst = std::max(worst, std::fabs(double(coverage[i]) - want[i - i % 4 + 3]));
+        EXPECT_LT(worst, 2e-6);
+        // In a colour: the premultiplied colour times the blurred alpha.
+        const std::vector<float> tinted =
+            renderf(CIGaussianBlurCoverage(picture.image(), c.radius, CIColor(0.2, 0.5, 0.9, 0.5)), all);
+        const double colour[4] = {0.1, 0.25, 0.45, 0.5};
+        worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::fabs(double(tinted[i]) - colour[i % 4] * want[i - i % 4 + 3]));
         EXPECT_LT(worst, 2e-6);
     }
 }
@@ -129,7 +137,9 @@ TEST(CIConvolution, ABlurRenderedInPiecesGivesTheValuesOfTheWhole) {
     for (bool coverage : {false, true}) {
         for (double radius : {1.3, 8.0}) {
             SCOPED_TRACE(radius);
-            const CIImagePtr blur = CIGaussianBlurImage(picture.image(), radius, coverage);
+            const CIImagePtr blur =
+                coverage ? CIGaussianBlurCoverage(picture.image(), radius, CIColor(0.2, 0.5, 0.9, 0.7))
+                         : CIGaussianBlurImage(picture.image(), radius);
             const QRect all(-5, -4, 160, 98);
             const std::vector<float> whole = renderf(blur, all);
             std::vector<float> pieces(whole.size(), -1);
