@@ -134,6 +134,37 @@ void ColumnRows(float *dst, std::ptrdiff_t dstStride, const float *c, std::ptrdi
     if (y < rows) SingleRow(dst + y * dstStride, c + y * stride, stride, w, k, n);
 }
 
+// The alpha of n interleaved pixels into a plane.
+void GatherAlpha(const float *HWY_RESTRICT pixels, float *HWY_RESTRICT alpha, size_t n) {
+    const hn::ScalableTag<float> d;
+    const size_t lanes = hn::Lanes(d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        hn::Vec<decltype(d)> r, g, b, a;
+        hn::LoadInterleaved4(d, pixels + 4 * i, r, g, b, a);
+        hn::StoreU(a, d, alpha + i);
+    }
+    for (; i < n; ++i)
+        alpha[i] = pixels[4 * i + 3];
+}
+
+// n pixels of the tint times a plane of alpha.
+void SpreadTinted(const float *HWY_RESTRICT alpha, const float *tint, float *HWY_RESTRICT pixels, size_t n) {
+    const hn::ScalableTag<float> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto t0 = hn::Set(d, tint[0]), t1 = hn::Set(d, tint[1]), t2 = hn::Set(d, tint[2]),
+               t3 = hn::Set(d, tint[3]);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        const auto a = hn::LoadU(d, alpha + i);
+        hn::StoreInterleaved4(hn::Mul(t0, a), hn::Mul(t1, a), hn::Mul(t2, a), hn::Mul(t3, a), d,
+                              pixels + 4 * i);
+    }
+    for (; i < n; ++i)
+        for (size_t c = 0; c < 4; ++c)
+            pixels[4 * i + c] = tint[c] * alpha[i];
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace ci
 HWY_AFTER_NAMESPACE();
@@ -144,6 +175,8 @@ namespace ci {
 HWY_EXPORT(SingleRow);
 HWY_EXPORT(PixelRow);
 HWY_EXPORT(ColumnRows);
+HWY_EXPORT(GatherAlpha);
+HWY_EXPORT(SpreadTinted);
 
 namespace {
 
@@ -174,6 +207,12 @@ void columnRows(float *dst, std::ptrdiff_t dstStride, const float *c, std::ptrdi
                 int k, size_t n, int rows) {
     HWY_DYNAMIC_DISPATCH(ColumnRows)(dst, dstStride, c, stride, w, k, n, rows);
 }
+void gatherAlpha(const float *pixels, float *alpha, size_t n) {
+    HWY_DYNAMIC_DISPATCH(GatherAlpha)(pixels, alpha, n);
+}
+void spreadTinted(const float *alpha, const float *tint, float *pixels, size_t n) {
+    HWY_DYNAMIC_DISPATCH(SpreadTinted)(alpha, tint, pixels, n);
+}
 
 } // namespace
 
@@ -197,24 +236,15 @@ void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int 
     // Alpha alone: gathered into a plane, blurred there, and tinted into the four channels.
     const int width = r.width();
     Scratch alpha(padded.width(), padded.height());
-    for (int y = 0; y < padded.height(); ++y) {
-        const float *p = source.pixel(padded.x(), padded.y() + y) + 3;
-        float *a = alpha.row(y);
-        for (int x = 0; x < padded.width(); ++x)
-            a[x] = p[4 * x];
-    }
+    for (int y = 0; y < padded.height(); ++y)
+        gatherAlpha(source.pixel(padded.x(), padded.y() + y), alpha.row(y), size_t(padded.width()));
     Scratch across(width, padded.height());
     for (int y = 0; y < padded.height(); ++y)
         singleRow(across.row(y), alpha.row(y) + k, 1, w, k, size_t(width));
     Scratch blurred(width, rows);
     columnRows(blurred.row(0), blurred.stride, across.row(k), across.stride, w, k, size_t(width), rows);
-    for (int y = 0; y < rows; ++y) {
-        const float *a = blurred.row(y);
-        float *o = out.row(r.y() + y);
-        for (int x = 0; x < width; ++x, o += 4)
-            for (int c = 0; c < 4; ++c)
-                o[c] = tint[c] * a[x];
-    }
+    for (int y = 0; y < rows; ++y)
+        spreadTinted(blurred.row(y), tint, out.row(r.y() + y), size_t(width));
 }
 
 } // namespace ci
