@@ -1,6 +1,8 @@
 #include "filters/GVShadowFilter.h"
+#include "ci/CIConvolution.h"
 #include "foundation/GVCIImageAdditions.h"
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace {
 
@@ -53,19 +55,16 @@ void GVShadowFilter::setInputShadowOffset(const ci::CIVector &offset) {
 ci::CIImagePtr GVShadowFilter::outputImage() const {
     const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
     if (!image || !hasValue(kShadowColor)) return nullptr;
-    const QVariant color = valueForKey(kShadowColor);
-    // Every pixel takes the shadow colour and keeps its coverage.
-    ci::CIImagePtr shadow =
-        GVApplyFilter(QStringLiteral("CIFalseColor"), {{ci::kCIInputImageKey, GVImageValue(image)},
-                                                       {QStringLiteral("inputColor0"), color},
-                                                       {QStringLiteral("inputColor1"), color}});
-    if (!shadow) return nullptr;
-    shadow = shadow->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"),
-                                           {{ci::kCIInputRadiusKey, number(kRadius, 0)}});
+    // The shadow is the colour times the blurred coverage: blurring the coverage alone and tinting it
+    // afterwards gives the blur of the tinted coverage with a quarter of the work. The opacity joins
+    // the colour's alpha.
+    const ci::CIColor color = colorValue(kShadowColor);
+    const double opacity = std::min(number(kOpacity, 1), 1.0);
+    ci::CIImagePtr shadow = ci::CIGaussianBlurCoverage(
+        image, number(kRadius, 0),
+        ci::CIColor(color.red(), color.green(), color.blue(), color.alpha() * opacity, color.colorSpace()));
     if (!shadow) return nullptr;
     shadow = shadow->imageByTranslating(float(number(kOffsetX, 0)), float(number(kOffsetY, 0)));
-    const double opacity = number(kOpacity, 1);
-    if (opacity < 1) shadow = imageWithOpacity(shadow, opacity);
     return GVApplyFilter(QStringLiteral("CISourceOverCompositing"),
                          {{ci::kCIInputImageKey, GVImageValue(image)},
                           {ci::kCIInputBackgroundImageKey, GVImageValue(shadow)}});

@@ -3,6 +3,7 @@
 // (linear light), so that a document renders alike wherever it was made.
 
 #include "filters/GVKernelLibrary.h"
+#include "filters/GVLevelsRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,23 +28,7 @@ void levels(const float *const *in, float *out, int n, int, int, const Args &a) 
     const bool threshold = !(std::fabs(range) > 1e-7f);
     const float scale = threshold ? 0.0f : 1.0f / range;
     const float span = outWhite - outBlack;
-    const float *p = in[0];
-    for (int i = 0; i < n; ++i, p += 4, out += 4) {
-        const float alpha = p[3];
-        if (alpha <= 0) {
-            out[0] = out[1] = out[2] = out[3] = 0;
-            continue;
-        }
-        const float inv = 1.0f / alpha;
-        for (int c = 0; c < 3; ++c) {
-            const float v = p[c] * inv;
-            float t =
-                threshold ? (v >= inBlack ? 1.0f : 0.0f) : std::clamp((v - inBlack) * scale, 0.0f, 1.0f);
-            if (!std::isfinite(t)) t = 0;
-            out[c] = (outBlack + t * span) * alpha;
-        }
-        out[3] = alpha;
-    }
+    GVLevelsRow(in[0], out, n, inBlack, scale, threshold, outBlack, span);
 }
 
 // The histogram picture (samplers: the 256 × 1 histogram row and the 1 × 1 maximum; argument: the

@@ -2,6 +2,8 @@
 
 #include "ci/CIBlendKernel.h"
 #include "ci/CIColorKernel.h"
+#include "ci/CIColorRows.h"
+#include "ci/CIConvolution.h"
 #include "ci/CIFilter.h"
 #include "ci/CIFilterDefinition.h"
 #include "ci/CIKernel.h"
@@ -72,44 +74,6 @@ using Float4 = float __attribute__((vector_size(16)));
     std::memcpy(p, &v, sizeof v);
 }
 
-// dst[i] = centre[i] × w[0] + Σ t = 1 … k (centre[i − t·step] + centre[i + t·step]) × w[t], summed in
-// that order of t: a symmetric convolution along rows (step 4, a pixel) or columns (step a row). Four
-// vector registers of sums stay in registers over all taps, so each tap costs two loads and no store.
-CI_HOT_LOOP void convolveSymmetric(float *__restrict dst, const float *centre, std::ptrdiff_t step,
-                                   const float *w, int k, int n) {
-    int i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const float *c = centre + i;
-        Float8 s0 = load8(c) * w[0], s1 = load8(c + 8) * w[0], s2 = load8(c + 16) * w[0],
-               s3 = load8(c + 24) * w[0];
-        for (int t = 1; t <= k; ++t) {
-            const float *a = c - t * step, *b = c + t * step;
-            const float wt = w[t];
-            s0 = s0 + (load8(a) + load8(b)) * wt;
-            s1 = s1 + (load8(a + 8) + load8(b + 8)) * wt;
-            s2 = s2 + (load8(a + 16) + load8(b + 16)) * wt;
-            s3 = s3 + (load8(a + 24) + load8(b + 24)) * wt;
-        }
-        store8(dst + i, s0);
-        store8(dst + i + 8, s1);
-        store8(dst + i + 16, s2);
-        store8(dst + i + 24, s3);
-    }
-    for (; i + 8 <= n; i += 8) {
-        const float *c = centre + i;
-        Float8 s0 = load8(c) * w[0];
-        for (int t = 1; t <= k; ++t)
-            s0 = s0 + (load8(c - t * step) + load8(c + t * step)) * w[t];
-        store8(dst + i, s0);
-    }
-    for (; i < n; ++i) {
-        const float *c = centre + i;
-        float s0 = c[0] * w[0];
-        for (int t = 1; t <= k; ++t)
-            s0 += (c[-t * step] + c[t * step]) * w[t];
-        dst[i] = s0;
-    }
-}
 CI_HOT_LOOP void addScaled(float *__restrict dst, const float *a, float w, int n) {
     int i = 0;
     for (; i + 8 <= n; i += 8)
@@ -160,38 +124,64 @@ std::vector<float> gaussianWeights(double sigma, int *halfWidth) {
     return w;
 }
 
-CIImagePtr gaussianBlur(const CIImagePtr &image, double sigma) {
-    if (!image) return nullptr;
-    if (!(sigma > 0) || CIRectIsEmpty(image->extent())) return image;
+} // namespace
+
+namespace {
+
+// The Gaussian blur of the input, or with a second input (a colour) of its coverage in that colour.
+CIImagePtr gaussianBlurKernel(const CIImagePtr &image, double sigma, const CIImagePtr &tint) {
     int k = 0;
     auto weights = std::make_shared<std::vector<float>>(gaussianWeights(sigma, &k));
     QRectF extent =
         CIRectIsInfinite(image->extent()) ? image->extent() : image->extent().adjusted(-k, -k, k, k);
-    auto fn = [weights, k](const std::vector<CISampler> &s, CIBuffer &out) {
-        const QRect r = out.rect();
-        const QRect padded = r.adjusted(-k, -k, k, k);
-        const CIBuffer &given = s[0].buffer();
+    auto fn = [weights, k, tinted = bool(tint)](const std::vector<CISampler> &s, CIBuffer &out) {
+        const QRect padded = out.rect().adjusted(-k, -k, k, k);
+        float colour[4];
+        if (tinted) s[1].pixel(out.rect().x(), out.rect().y(), colour);
         CIBuffer local;
-        const CIBuffer *src = &coveringBuffer(given, padded, local);
-        const float *w = weights->data();
-        const int n = r.width() * 4;
-        // Horizontal pass over every row the vertical pass needs.
-        CIBuffer tmp(QRect(r.x(), padded.y(), r.width(), padded.height()), false);
-        for (int y = padded.y(); y <= padded.bottom(); ++y)
-            convolveSymmetric(tmp.row(y), src->pixel(r.x(), y), 4, w, k, n);
-        // The vertical pass in strips of columns, so that the rows of a strip it reads again for
-        // each output row stay in the nearest cache.
-        const std::ptrdiff_t rowStep = std::ptrdiff_t(tmp.stride());
-        constexpr int kStrip = 256;
-        for (int x0 = 0; x0 < n; x0 += kStrip) {
-            const int m = std::min(kStrip, n - x0);
-            for (int y = r.y(); y <= r.bottom(); ++y)
-                convolveSymmetric(out.row(y) + x0, tmp.row(y) + x0, rowStep, w, k, m);
-        }
+        CIBlurSeparable(coveringBuffer(s[0].buffer(), padded, local), out, weights->data(), k,
+                        tinted ? colour : nullptr);
     };
-    CIKernel kernel(QStringLiteral("gaussianBlur"), fn);
-    return kernel.applyWithExtent(extent, [k](int, const QRectF &r) { return r.adjusted(-k, -k, k, k); },
-                                  {image});
+    CIKernel kernel(QString::fromLatin1(tint ? "gaussianBlurCoverage" : "gaussianBlur"), fn);
+    kernel.setWritesWholeRegion(true);
+    std::vector<CIImagePtr> inputs{image};
+    if (tint) inputs.push_back(tint);
+    return kernel.applyWithExtent(
+        extent,
+        [k](int i, const QRectF &r) {
+            // The colour is constant: one pixel of it.
+            return i == 0 ? r.adjusted(-k, -k, k, k) : QRectF(r.x(), r.y(), 1, 1);
+        },
+        inputs);
+}
+
+} // namespace
+
+CIImagePtr CIGaussianBlurImage(const CIImagePtr &image, double sigma) {
+    if (!image) return nullptr;
+    if (!(sigma > 0) || CIRectIsEmpty(image->extent())) return image;
+    return gaussianBlurKernel(image, sigma, nullptr);
+}
+
+CIImagePtr CIGaussianBlurCoverage(const CIImagePtr &image, double sigma, const CIColor &color) {
+    if (!image) return nullptr;
+    const CIImagePtr tint = CIImage::imageWithColor(color);
+    if (sigma > 0 && !CIRectIsEmpty(image->extent())) return gaussianBlurKernel(image, sigma, tint);
+    // Unblurred: the colour times each pixel's coverage.
+    CIColorKernel kernel(QStringLiteral("tintedCoverage"),
+                         [](const float *const *in, float *out, int n, int, int) {
+                             const float *s = in[0], *t = in[1];
+                             for (int i = 0; i < n; ++i, s += 4, t += 4, out += 4)
+                                 for (int c = 0; c < 4; ++c)
+                                     out[c] = t[c] * s[3];
+                         });
+    return kernel.applyWithExtent(image->extent(), {image, tint});
+}
+
+namespace {
+
+CIImagePtr gaussianBlur(const CIImagePtr &image, double sigma) {
+    return CIGaussianBlurImage(image, sigma);
 }
 
 // ---- separable resampling (Lanczos, bicubic)
@@ -504,14 +494,10 @@ void CIRegisterBuiltinFilters() {
                const float sat = float(f.doubleValue(kCIInputSaturationKey, 1));
                const float bri = float(f.doubleValue(kCIInputBrightnessKey, 0));
                const float con = float(f.doubleValue(kCIInputContrastKey, 1));
-               return applyColor(f, "colorControls", unpremultiplied([sat, bri, con](float *c) {
-                                     const float l = 0.2125f * c[0] + 0.7154f * c[1] + 0.0721f * c[2];
-                                     for (int i = 0; i < 3; ++i) {
-                                         float v = l + (c[i] - l) * sat;
-                                         v += bri;
-                                         c[i] = (v - 0.5f) * con + 0.5f;
-                                     }
-                                 }));
+               return applyColor(f, "colorControls",
+                                 [sat, bri, con](const float *const *in, float *out, int n, int, int) {
+                                     CIColorControlsRow(in[0], out, n, sat, bri, con);
+                                 });
            });
     // Luminance mapped between two colours; the input's coverage is kept. The colours enter as
     // constant images so that the render matches them to the working space.

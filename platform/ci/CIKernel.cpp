@@ -9,11 +9,13 @@ namespace {
 class GeneralKernelNode final : public CIImage {
 public:
     GeneralKernelNode(CIKernel::Function f, CIKernel::ROIFunction roi, const QRectF &extent,
-                      std::vector<CIImagePtr> inputs, CISampler::Filter filter)
+                      std::vector<CIImagePtr> inputs, CISampler::Filter filter, bool writesWholeRegion)
         : CIImage(extent), function_(std::move(f)), roi_(std::move(roi)), inputs_(std::move(inputs)),
-          filter_(filter) {}
+          filter_(filter), writesWholeRegion_(writesWholeRegion) {}
     std::vector<CIImagePtr> inputs() const override { return inputs_; }
     const char *kind() const override { return "kernel"; }
+    // Asked only for regions inside the extent, where the function is given the whole buffer.
+    bool writesWholeRegion() const override { return writesWholeRegion_; }
     bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
         const QRect r = region.intersected(CIRectIntegral(extent()));
         for (size_t i = 0; i < inputs_.size(); ++i) {
@@ -53,6 +55,7 @@ private:
     CIKernel::ROIFunction roi_;
     std::vector<CIImagePtr> inputs_;
     CISampler::Filter filter_;
+    bool writesWholeRegion_;
 };
 } // namespace
 
@@ -67,7 +70,7 @@ CIImagePtr CIKernel::applyWithExtent(const QRectF &extent, const ROIFunction &ro
     std::vector<CIImagePtr> ins;
     for (const auto &i : inputs)
         ins.push_back(i ? i : CIImage::emptyImage());
-    return std::make_shared<GeneralKernelNode>(function_, roi, extent, ins, filter);
+    return std::make_shared<GeneralKernelNode>(function_, roi, extent, ins, filter, writesWholeRegion_);
 }
 
 } // namespace ci

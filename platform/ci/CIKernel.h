@@ -28,9 +28,15 @@ public:
     const Function &function() const { return function_; }
     CIKernel(QString name, Function function) : name_(std::move(name)), function_(std::move(function)) {}
 
+    // Declares that the function writes every pixel of the buffer it is given, so that the buffers
+    // of the images the kernel makes need not be cleared first. False unless set.
+    void setWritesWholeRegion(bool writes) { writesWholeRegion_ = writes; }
+    bool writesWholeRegion() const { return writesWholeRegion_; }
+
 private:
     QString name_;
     Function function_;
+    bool writesWholeRegion_ = false;
 };
 
 } // namespace ci

@@ -98,13 +98,17 @@ std::shared_ptr<const CIBuffer> partOf(const std::shared_ptr<const CIBuffer> &bu
 } // namespace
 
 std::shared_ptr<const CIBuffer> CIRenderPass::input(const CIImagePtr &image, const QRect &region) {
+    return partOf(covering(image, region), region);
+}
+
+std::shared_ptr<const CIBuffer> CIRenderPass::covering(const CIImagePtr &image, const QRect &region) {
     const bool shared = image && job_.sharedNodes.count(image.get());
     QRect target = region;
     if (shared) {
         // A region rendered before that covers this one.
         for (auto it = cache_.lower_bound({image.get(), {INT_MIN, INT_MIN, INT_MIN, INT_MIN}});
              it != cache_.end() && it->first.first == image.get(); ++it)
-            if (it->second->rect().contains(region)) return partOf(it->second, region);
+            if (it->second->rect().contains(region)) return it->second;
         auto p = planned_.find(image.get());
         if (p != planned_.end() && p->second.contains(region)) target = p->second;
     }
@@ -114,7 +118,7 @@ std::shared_ptr<const CIBuffer> CIRenderPass::input(const CIImagePtr &image, con
     renderInto(image, *buffer);
     if (shared && !target.isEmpty())
         cache_[{image.get(), {target.x(), target.y(), target.width(), target.height()}}] = buffer;
-    return target == region ? buffer : partOf(buffer, region);
+    return buffer;
 }
 
 namespace {
@@ -134,7 +138,7 @@ private:
 std::unique_ptr<CIRowReader> CIRenderPass::rows(const CIImagePtr &image, const QRect &region) {
     if (image && !job_.sharedNodes.count(image.get()))
         if (auto reader = image->rowReader(region, *this)) return reader;
-    return std::make_unique<BufferRowReader>(input(image, region), region);
+    return std::make_unique<BufferRowReader>(covering(image, region), region);
 }
 
 void CISampleNearest(const CIBuffer &b, double x, double y, float out[4]) {

@@ -61,6 +61,10 @@ public:
     void renderInto(const CIImagePtr &image, CIBuffer &out);
 
 private:
+    // The pixels of `image` over a region that contains `region`: a node read by several others
+    // answers the buffer of everything its readers ask, which readers of rows read without a copy.
+    std::shared_ptr<const CIBuffer> covering(const CIImagePtr &image, const QRect &region);
+
     const CIRenderJob &job_;
     std::map<std::pair<const CIImage *, std::array<int, 4>>, std::shared_ptr<const CIBuffer>> cache_;
     std::unordered_map<const CIImage *, QRect> planned_;

@@ -17,6 +17,7 @@
 #include "ns/tests/TypedStreamTestSupport.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -105,6 +106,47 @@ TEST(GVLevelsZaredaFilter, MapsTheRangesOnUnpremultipliedChannels) {
     const Pixel half = renderPixel(filter.outputImage());
     EXPECT_NEAR(half[0], (0.1f + (0.5f - 0.2f) / 0.6f * 0.8f) * 0.5f, 1e-6);
     EXPECT_EQ(half[3], 0.5f);
+}
+
+TEST(GVLevelsZaredaFilter, EveryPixelOfARowMapsAloneWhereverItLies) {
+    // 23 pixels (whole vectors and a remainder) of distinct channels, coverage from none to full and
+    // values outside 0 … 1; the map of each pixel by the formula, with the range and as a threshold.
+    std::vector<Pixel> px;
+    for (int i = 0; i < 23; ++i) {
+        const float a = i % 7 == 0 ? 0.0f : float(i % 5 + 1) / 5;
+        px.push_back({(float(i % 9) / 6 - 0.2f) * a, float(i % 4) / 3 * a, float((i * 5) % 11) / 10 * a, a});
+    }
+    const ci::CIImagePtr in = floatImage(23, 1, px);
+    struct Case {
+        double inBlack, inWhite, outBlack, outWhite;
+    } cases[] = {{0.1, 0.9, 0.2, 0.7}, {0.4, 0.4, 0.1, 0.8}, {0, 1, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.inBlack);
+        GVLevelsZaredaFilter filter;
+        filter.setDefaults();
+        filter.setValue(img(in), ci::kCIInputImageKey);
+        filter.setValue(c.inBlack, "inputInBlack");
+        filter.setValue(c.inWhite, "inputInWhite");
+        filter.setValue(c.outBlack, "inputOutBlack");
+        filter.setValue(c.outWhite, "inputOutWhite");
+        const std::vector<Pixel> out = render(filter.outputImage(), QRectF(0, 0, 23, 1));
+        const float black = float(c.inBlack), range = float(c.inWhite) - black;
+        const float outBlack = float(c.outBlack), span = float(c.outWhite) - outBlack;
+        for (size_t i = 0; i < px.size(); ++i) {
+            const float a = px[i][3];
+            for (size_t k = 0; k < 3; ++k) {
+                float expected = 0;
+                if (a > 0) {
+                    const float v = px[i][k] / a;
+                    const float t =
+                        range == 0 ? (v >= black ? 1.0f : 0.0f) : std::clamp((v - black) / range, 0.0f, 1.0f);
+                    expected = (outBlack + t * span) * a;
+                }
+                ASSERT_NEAR(out[i][k], expected, 1e-5) << "pixel " << i << " channel " << k;
+            }
+            EXPECT_EQ(out[i][3], a);
+        }
+    }
 }
 
 TEST(GVLevelsZaredaFilter, RegistrationAndCustomAttributes) {
