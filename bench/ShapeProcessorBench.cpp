@@ -1,8 +1,12 @@
 // The shape processors over one closed bezier shape of 10 000 cubic segments plus 1 000 rectangles:
 // each processor runs once over fresh copies of the graphics (the copies are part of the work, as in
-// the chain), side by side with lib2geom doing the same work on the same geometry: copying the path
-// vector and applying the same affine map (translate, rotate, scale, flip), and copying and sorting by
-// bounds (arrange by size, the distributions). Reverse order is measured alone.
+// a chain of one), side by side with lib2geom doing the same work on the same geometry: copying the
+// path vector and applying the same affine map (translate, rotate, scale, flip), and copying and
+// sorting by bounds (arrange by size, the distributions). Reverse order is measured alone: it is
+// nearly the copy by itself. The "_Step" pairs time the step alone on a working set copied before the
+// clock runs (a chain copies the layer's graphics once for its run and every step works on that set
+// in place), and lib2geom's step alone on its own copy made likewise. The distributions also move the
+// shapes, which the sorting pairs leave out: "_lib2geomWithMoves" adds those moves to lib2geom's side.
 
 #include "BenchMain.h"
 #include "ci/CIVector.h"
@@ -92,6 +96,57 @@ void runProcessor(benchmark::State &state, GVShapeProcessor &processor) {
     }
 }
 
+// The step alone: the working set is copied, and the step's answer dropped, while the clock stands.
+void runProcessorStep(benchmark::State &state, GVShapeProcessor &processor) {
+    const Input &in = input();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<GVGraphicPtr> shapes = in.copies();
+        state.ResumeTiming();
+        auto out = processor.processShapes(std::move(shapes), GVShapeProcessContext{});
+        benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();
+        out.clear();
+        state.ResumeTiming();
+    }
+}
+
+// lib2geom's step alone: the path vector and rectangles mapped in place, copied (the curves made
+// its own) while the clock stands.
+void runAffineStep(benchmark::State &state, const Geom::Affine &map) {
+    const Input &in = input();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Geom::PathVector path = in.path;
+        path *= Geom::identity(); // the copy's curves its own, so the map below writes in place
+        std::vector<Geom::Rect> rectangles = in.rectangles;
+        state.ResumeTiming();
+        path *= map;
+        for (Geom::Rect &r : rectangles)
+            r *= map;
+        benchmark::DoNotOptimize(path.size());
+        benchmark::DoNotOptimize(rectangles.data());
+        state.PauseTiming();
+        path.clear();
+        state.ResumeTiming();
+    }
+}
+
+// lib2geom's step alone: the bounds measured and sorted, on rectangles copied while the clock stands.
+template <class Key> void runSortStep(benchmark::State &state, Key key) {
+    const Input &in = input();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Geom::Rect> boxes = in.rectangles;
+        boxes.reserve(boxes.size() + 1);
+        state.ResumeTiming();
+        boxes.push_back(*in.path.boundsFast());
+        std::stable_sort(boxes.begin(), boxes.end(),
+                         [&](const Geom::Rect &a, const Geom::Rect &b) { return key(a) < key(b); });
+        benchmark::DoNotOptimize(boxes.data());
+    }
+}
+
 // lib2geom: the path vector copied and mapped, the rectangles copied and mapped.
 void runAffine(benchmark::State &state, const Geom::Affine &map) {
     const Input &in = input();
@@ -120,73 +175,125 @@ template <class Key> void runSort(benchmark::State &state, Key key) {
     }
 }
 
+// lib2geom doing what a gap distribution does besides copying and sorting: the bounds copied and
+// sorted by centre along the axis, then every shape but the last moved to close the gaps evenly
+// (the path by a translation of its own copy, the rectangles in place).
+void runDistributeWithMoves(benchmark::State &state, Geom::Dim2 axis) {
+    const Input &in = input();
+    for (auto _ : state) {
+        Geom::PathVector path = in.path;
+        std::vector<Geom::Rect> boxes = in.rectangles;
+        boxes.push_back(*in.path.boundsFast());
+        std::vector<size_t> order(boxes.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return boxes[a].midpoint()[axis] < boxes[b].midpoint()[axis];
+        });
+        const double start = boxes[order.front()][axis].min(), end = boxes[order.back()][axis].max();
+        double total = 0;
+        for (const Geom::Rect &box : boxes)
+            total += box[axis].extent();
+        const double gap = (end - start - total) / double(boxes.size() - 1);
+        double position = start;
+        for (size_t j = 0; j + 1 < order.size(); ++j) {
+            Geom::Rect &box = boxes[order[j]];
+            const double delta = position - box[axis].min();
+            const Geom::Translate move =
+                axis == Geom::X ? Geom::Translate(delta, 0) : Geom::Translate(0, delta);
+            if (order[j] + 1 == boxes.size()) path *= move;
+            box *= move;
+            position += gap + box[axis].extent();
+        }
+        benchmark::DoNotOptimize(boxes.data());
+        benchmark::DoNotOptimize(path.size());
+    }
+}
+
 const Geom::Point centre(2000, 1500);
 
-void BM_Translate(benchmark::State &state) {
-    GVShapeTranslateProcessor p;
+void setUpTranslate(GVShapeTranslateProcessor &p) {
     p.setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(10, 5)), QStringLiteral("inputOffset"));
-    runProcessor(state, p);
 }
-void BM_Translate_lib2geom(benchmark::State &state) {
-    runAffine(state, Geom::Translate(10, 5));
-}
-void BM_Rotate(benchmark::State &state) {
-    GVShapeAttributeProcessor p;
+void setUpRotate(GVShapeAttributeProcessor &p) {
     p.setValueForKey(30.0, QStringLiteral("inputRotateAngle"));
     p.setValueForKey(false, QStringLiteral("inputCumulative"));
-    runProcessor(state, p);
 }
-void BM_Rotate_lib2geom(benchmark::State &state) {
-    runAffine(state, Geom::Translate(-centre) * Geom::Rotate::from_degrees(30) * Geom::Translate(centre));
-}
-void BM_Scale(benchmark::State &state) {
-    GVShapeScaleProcessor p;
+void setUpScale(GVShapeScaleProcessor &p) {
     p.setValueForKey(1.5, QStringLiteral("inputScaleAmount"));
-    runProcessor(state, p);
 }
-void BM_Scale_lib2geom(benchmark::State &state) {
-    runAffine(state, Geom::Translate(-centre) * Geom::Scale(1.5) * Geom::Translate(centre));
-}
-void BM_Flip(benchmark::State &state) {
-    GVShapeFlipProcessor p;
+void setUpFlip(GVShapeFlipProcessor &p) {
     p.setValueForKey(false, QStringLiteral("inputFlipVertical"));
     p.setValueForKey(true, QStringLiteral("inputFlipHorizontal"));
     p.setValueForKey(1, QStringLiteral("inputFlipAxis"));
-    runProcessor(state, p);
 }
-void BM_Flip_lib2geom(benchmark::State &state) {
-    runAffine(state, Geom::Translate(-centre) * Geom::Scale(-1, 1) * Geom::Translate(centre));
-}
-void BM_ArrangeBySize(benchmark::State &state) {
-    GVShapeOrderProcessor p;
+void setUpArrange(GVShapeOrderProcessor &p) {
     p.setValueForKey(true, QStringLiteral("inputBigFirst"));
-    runProcessor(state, p);
 }
-void BM_ArrangeBySize_lib2geom(benchmark::State &state) {
-    runSort(state, [](const Geom::Rect &r) { return -(r.width() + r.height()); });
+template <class P> void setUpNothing(P &) {}
+
+const Geom::Affine rotateMap =
+    Geom::Translate(-centre) * Geom::Rotate::from_degrees(30) * Geom::Translate(centre);
+const Geom::Affine scaleMap = Geom::Translate(-centre) * Geom::Scale(1.5) * Geom::Translate(centre);
+const Geom::Affine flipMap = Geom::Translate(-centre) * Geom::Scale(-1, 1) * Geom::Translate(centre);
+const auto sizeKey = [](const Geom::Rect &r) { return -(r.width() + r.height()); };
+const auto xKey = [](const Geom::Rect &r) { return r.midpoint().x(); };
+const auto yKey = [](const Geom::Rect &r) { return r.midpoint().y(); };
+
+// Each processor with a copy and a step measurement, and lib2geom's two counterparts.
+#define PROCESSOR(name, Class, setUp)                                                                        \
+    void BM_##name(benchmark::State &state) {                                                                \
+        Class p;                                                                                             \
+        setUp(p);                                                                                            \
+        runProcessor(state, p);                                                                              \
+    }                                                                                                        \
+    void BM_##name##_Step(benchmark::State &state) {                                                         \
+        Class p;                                                                                             \
+        setUp(p);                                                                                            \
+        runProcessorStep(state, p);                                                                          \
+    }
+#define AFFINE(name, map)                                                                                    \
+    void BM_##name##_lib2geom(benchmark::State &state) {                                                     \
+        runAffine(state, map);                                                                               \
+    }                                                                                                        \
+    void BM_##name##_Step_lib2geom(benchmark::State &state) {                                                \
+        runAffineStep(state, map);                                                                           \
+    }
+#define SORT(name, key)                                                                                      \
+    void BM_##name##_lib2geom(benchmark::State &state) {                                                     \
+        runSort(state, key);                                                                                 \
+    }                                                                                                        \
+    void BM_##name##_Step_lib2geom(benchmark::State &state) {                                                \
+        runSortStep(state, key);                                                                             \
+    }
+
+PROCESSOR(Translate, GVShapeTranslateProcessor, setUpTranslate)
+AFFINE(Translate, Geom::Translate(10, 5))
+PROCESSOR(Rotate, GVShapeAttributeProcessor, setUpRotate)
+AFFINE(Rotate, rotateMap)
+PROCESSOR(Scale, GVShapeScaleProcessor, setUpScale)
+AFFINE(Scale, scaleMap)
+PROCESSOR(Flip, GVShapeFlipProcessor, setUpFlip)
+AFFINE(Flip, flipMap)
+PROCESSOR(ArrangeBySize, GVShapeOrderProcessor, setUpArrange)
+SORT(ArrangeBySize, sizeKey)
+PROCESSOR(HorizontalDistribute, GVShapeHorizontileDistributeProcessor, setUpNothing)
+SORT(HorizontalDistribute, xKey)
+PROCESSOR(VerticalDistribute, GVShapeVerticalDistributeProcessor, setUpNothing)
+SORT(VerticalDistribute, yKey)
+PROCESSOR(ReverseOrder, GVShapeOrderFlipProcessor, setUpNothing)
+void BM_HorizontalDistribute_lib2geomWithMoves(benchmark::State &state) {
+    runDistributeWithMoves(state, Geom::X);
 }
-void BM_HorizontalDistribute(benchmark::State &state) {
-    GVShapeHorizontileDistributeProcessor p;
-    runProcessor(state, p);
-}
-void BM_HorizontalDistribute_lib2geom(benchmark::State &state) {
-    runSort(state, [](const Geom::Rect &r) { return r.midpoint().x(); });
-}
-void BM_VerticalDistribute(benchmark::State &state) {
-    GVShapeVerticalDistributeProcessor p;
-    runProcessor(state, p);
-}
-void BM_VerticalDistribute_lib2geom(benchmark::State &state) {
-    runSort(state, [](const Geom::Rect &r) { return r.midpoint().y(); });
-}
-void BM_ReverseOrder(benchmark::State &state) {
-    GVShapeOrderFlipProcessor p;
-    runProcessor(state, p);
+void BM_VerticalDistribute_lib2geomWithMoves(benchmark::State &state) {
+    runDistributeWithMoves(state, Geom::Y);
 }
 
 #define PAIR(name)                                                                                           \
     BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->UseRealTime();                                      \
-    BENCHMARK(BM_##name##_lib2geom)->Unit(benchmark::kMillisecond)->UseRealTime();
+    BENCHMARK(BM_##name##_lib2geom)->Unit(benchmark::kMillisecond)->UseRealTime();                           \
+    BENCHMARK(BM_##name##_Step)->Unit(benchmark::kMillisecond)->UseRealTime();                               \
+    BENCHMARK(BM_##name##_Step_lib2geom)->Unit(benchmark::kMillisecond)->UseRealTime();
 PAIR(Translate)
 PAIR(Rotate)
 PAIR(Scale)
@@ -194,7 +301,10 @@ PAIR(Flip)
 PAIR(ArrangeBySize)
 PAIR(HorizontalDistribute)
 PAIR(VerticalDistribute)
+BENCHMARK(BM_HorizontalDistribute_lib2geomWithMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerticalDistribute_lib2geomWithMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReverseOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReverseOrder_Step)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

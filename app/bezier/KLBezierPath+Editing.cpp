@@ -383,8 +383,34 @@ void KLBezierPath::translatePointsByPoint(QPointF d) {
 }
 
 void KLBezierPath::transformUsingAffineTransform(const QTransform &t) {
-    mapPoints(
-        head_, [&t](QPointF p) { return t.map(p); }, false);
+    // What QTransform::map computes for each kind of map, in its order of operations (so the same
+    // numbers), without a call and a switch on the map's kind per point.
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(), dy = t.dy();
+    switch (t.type()) {
+    case QTransform::TxNone:
+        break;
+    case QTransform::TxTranslate:
+        mapPoints(
+            head_, [=](QPointF p) { return QPointF(p.x() + dx, p.y() + dy); }, false);
+        break;
+    case QTransform::TxScale:
+        mapPoints(
+            head_, [=](QPointF p) { return QPointF(m11 * p.x() + dx, m22 * p.y() + dy); }, false);
+        break;
+    case QTransform::TxRotate:
+    case QTransform::TxShear:
+        mapPoints(
+            head_,
+            [=](QPointF p) {
+                return QPointF(m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy);
+            },
+            false);
+        break;
+    default:
+        mapPoints(
+            head_, [&t](QPointF p) { return t.map(p); }, false);
+        break;
+    }
     clearCache();
 }
 

@@ -5,6 +5,7 @@
 #include "bezier/KLBezierMath.h"
 #include "bezier/KLBezierPath.h"
 #include "bezier/KLNSBezierPathAdditions.h"
+#include "cg/PathBounds.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVRotation.h"
 #include "foundation/KLGeometry.h"
@@ -58,20 +59,57 @@ QRectF quickBox(const KLBezierSegment *s) {
 
 // ---- Bounds ----------------------------------------------------------------------------------------
 
+// The segments as the elements of the platform path they make (nspath), for measuring them without it.
+template <class Visit> void KLBezierPath::visitElements(const Visit &visit) const {
+    for (const KLBezierSegment *s = head_; s; s = s->next) {
+        switch (s->type) {
+        case KLBezierMoveTo:
+            visit(cg::PathElement{cg::PathElementType::MoveTo, {s->endPoint, QPointF(), QPointF()}});
+            break;
+        case KLBezierLineTo:
+            visit(cg::PathElement{cg::PathElementType::LineTo, {s->endPoint, QPointF(), QPointF()}});
+            break;
+        case KLBezierCurveTo:
+            visit(cg::PathElement{cg::PathElementType::CurveTo, {s->cp1, s->cp2, s->endPoint}});
+            break;
+        case KLBezierClose:
+            visit(cg::PathElement{cg::PathElementType::Close, {}});
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 QRectF KLBezierPath::bounds() const {
     if (!segmentCount_) return nullRect();
-    // Measured once per platform path: copies of a shape ask for the bounds of the same path again.
+    // Measured once, straight from the segments (what the platform path's bounds are, without making
+    // it): copies of a shape ask for the bounds of the same path again.
     std::lock_guard guard(cacheLock_);
-    if (!cache_ || !boundsCache_) {
-        const QRectF measured = nspathLocked().bounds();
-        boundsCache_ = measured;
-    }
+    if (!boundsCache_)
+        boundsCache_ = cg::tightBoundsOfElements([this](const auto &visit) { visitElements(visit); });
     return *boundsCache_;
 }
 
 QRectF KLBezierPath::controlPointBounds() const {
     if (!segmentCount_) return nullRect();
-    return nspath().controlPointBounds();
+    double x0 = kInfinity, y0 = kInfinity, x1 = -kInfinity, y1 = -kInfinity;
+    const auto add = [&](QPointF p) {
+        x0 = std::min(x0, p.x());
+        y0 = std::min(y0, p.y());
+        x1 = std::max(x1, p.x());
+        y1 = std::max(y1, p.y());
+    };
+    for (const KLBezierSegment *s = head_; s; s = s->next) {
+        if (s->type != KLBezierMoveTo && s->type != KLBezierLineTo && s->type != KLBezierCurveTo) continue;
+        add(s->endPoint);
+        if (s->type == KLBezierCurveTo) {
+            add(s->cp1);
+            add(s->cp2);
+        }
+    }
+    if (x0 > x1) return nullRect();
+    return QRectF(x0, y0, x1 - x0, y1 - y0);
 }
 
 QRectF KLBezierPath::boundsWithControlPoints() const {
@@ -120,10 +158,10 @@ double KLBezierPath::miterExpansion() const {
 
 QRectF KLBezierPath::boundsForSegment(KLBezierSegment s) {
     if (s.type == KLBezierLineTo) return GVNSRectFromTwoPoints(s.startPoint, s.endPoint);
-    cg::Path p;
-    p.moveTo(s.startPoint);
-    p.curveTo(s.cp1, s.cp2, s.endPoint);
-    return p.bounds();
+    return cg::tightBoundsOfElements([&s](const auto &visit) {
+        visit(cg::PathElement{cg::PathElementType::MoveTo, {s.startPoint, QPointF(), QPointF()}});
+        visit(cg::PathElement{cg::PathElementType::CurveTo, {s.cp1, s.cp2, s.endPoint}});
+    });
 }
 
 QRectF KLBezierPath::controlPointBoundsForSegment(const KLBezierSegment &s) {

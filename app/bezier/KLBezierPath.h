@@ -331,6 +331,8 @@ private:
                 double &total, int depth = 0);
     // nspath with cacheLock_ held by the caller.
     const cg::Path &nspathLocked() const;
+    // Calls visit(const cg::PathElement &) with the elements nspath would hold, in order.
+    template <class Visit> void visitElements(const Visit &visit) const;
 
     uint64_t segmentCount_ = 0;
     KLBezierSegment *head_ = nullptr;
@@ -345,7 +347,7 @@ private:
     // Guards the filling of the four caches below by the const questions (see the class comment).
     mutable std::mutex cacheLock_;
     mutable std::optional<cg::Path> cache_;
-    // The tight bounds of cache_ once measured (they go with it).
+    // The tight bounds once measured (cleared with cache_ whenever the segments change).
     mutable std::optional<QRectF> boundsCache_;
     mutable std::optional<cg::Path> outlineCache_;
     struct StrokedBounds {

@@ -241,6 +241,7 @@ void GVBezierShape::beginMovingControlPoint(int code, int64_t anchorIndex, QPoin
     bool snapping = snapPref;
     if (!directBezierPath_)
         directBezierPath_ = bezierPath_ ? bezierPath_->copy() : KLBezierPath::bezierPath();
+    ownTransactionPath();
     KLBezierPath &path = *directBezierPath_;
     const bool extensionHandle = anchorIndex == GVBezierExtensionHandle;
     const bool anchorValid =
@@ -312,6 +313,7 @@ void GVBezierShape::beginConvertingAnchorAtIndex(int64_t index, QPointF start, q
     if (!bezierPath_ || index < 0 || uint64_t(index) >= bezierPath_->anchorCount()) return;
     const QRectF before = drawingBounds();
     beginChangeTransaction();
+    ownTransactionPath();
     directBezierPath_->convertAnchorAtIndexToCurve(uint64_t(index));
     bool hasRight = false;
     if (KLBezierAnchorRef anchor = directBezierPath_->anchorAtIndex(uint64_t(index))) {
@@ -336,6 +338,7 @@ void GVBezierShape::copyAndBeginMovingAnchorAtIndex(int64_t index, QPointF start
                                                     GVLayerCanvasServices &canvas) {
     GVShapeLayer *owner = shapeLayer();
     beginChangeTransaction();
+    ownTransactionPath();
     directBezierPath_->duplicateAnchorAtIndex(uint64_t(index));
     commitChangeTransaction();
     if (owner)
@@ -369,6 +372,7 @@ void GVBezierShape::selectAndBeginMovingAnchorAtIndex(int64_t index, QPointF sta
 
 bool GVBezierShape::removeAnchorAtIndex(int64_t index) {
     if (!directBezierPath_ || index < 0) return false;
+    ownTransactionPath();
     directBezierPath_->removeAnchorAtIndex(uint64_t(index));
     // Decided on the path as it is after the removal: a lone point, or a lone point closed on itself,
     // is nothing to keep.
@@ -396,6 +400,7 @@ void GVBezierShape::deleteSelectedAnchors() {
             return;
         }
     }
+    ownTransactionPath();
     directBezierPath_->cleanup();
     const uint64_t count = directBezierPath_->elementCount();
     const bool empty = count < 2 || (count == 2 && directBezierPath_->lastSegment().type == KLBezierClose);
@@ -417,6 +422,7 @@ void GVBezierShape::deleteSelectedSegments() {
     if (segments.empty()) return;
     std::sort(segments.begin(), segments.end(), std::greater<>());
     beginChangeTransaction();
+    ownTransactionPath();
     for (uint64_t segment : segments) {
         if (layer()) layer()->invalidateGraphic(*this);
         directBezierPath_->deleteAndUnlinkSegmentAtIndex(segment);
@@ -482,6 +488,7 @@ void GVBezierShape::deleteControlPointForPartcode(uint64_t k) {
 
 int64_t GVBezierShape::insertAnchorAtPoint(QPointF point, int64_t segmentIndex, double tolerance) {
     beginChangeTransaction();
+    ownTransactionPath();
     const int64_t index =
         directBezierPath_ ? directBezierPath_->insertAnchorAtPoint(point, segmentIndex, tolerance) : -1;
     commitChangeTransaction();
@@ -494,6 +501,7 @@ int64_t GVBezierShape::insertAnchorAtPoint(QPointF point, int64_t segmentIndex, 
 void GVBezierShape::alignSelectedAnchors(bool half) {
     if (selectedAnchors_.empty() || !bezierPath_) return;
     beginChangeTransaction();
+    ownTransactionPath();
     KLBezierPath &path = *directBezierPath_;
     auto align = [half](QPointF p) { return half ? GVNearByHalfIntPoint(p) : roundPoint(p); };
     for (int64_t index : selectedAnchors_) {

@@ -198,6 +198,7 @@ bool GVBezierShape::penMouseDown(QPointF location, quint64 flags, GVLayerCanvasS
         if (auto doc = document()) doc->setUndoActionName(KLLocalizedString("Path Extension"));
     }
     if (!directBezierPath_) directBezierPath_ = KLBezierPath::bezierPath();
+    ownTransactionPath();
     QPointF c = location;
     if (directBezierPath_->elementCount() == 0)
         directBezierPath_->moveToPoint(nextSegment_.endPoint);
@@ -292,6 +293,7 @@ bool GVBezierShape::penKeyDown(const ns::Event &event, GVLayerCanvasServices &ca
         const QPointF d = arrowKeyDistance(event);
         if (!d.isNull()) {
             beginChangeTransaction();
+            ownTransactionPath();
             if (KLBezierAnchorRef a = directBezierPath_->lastAnchor()) a->translateBy(d);
             directBezierPath_->clearCache();
             nextSegment_.startPoint += d;
@@ -323,6 +325,7 @@ void GVBezierShape::endCreatingShouldRemoveLastSegment(bool removeLastSegment) {
             owner->invalidateGraphic(*this);
             owner->setCreatingPath(nullptr);
             if (removeLastSegment && directBezierPath_ && inChangeTransaction_) {
+                ownTransactionPath();
                 directBezierPath_->removeLastSegment();
                 commitChangeTransaction();
             } else if (inChangeTransaction_) {

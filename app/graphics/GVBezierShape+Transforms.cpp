@@ -209,6 +209,7 @@ void GVBezierShape::openPath() {
 void GVBezierShape::reworkInTransaction(const std::function<void(KLBezierPath &)> &edit) {
     if (!bezierPath_) return;
     beginChangeTransaction();
+    ownTransactionPath();
     if (directBezierPath_) {
         edit(*directBezierPath_);
         directBezierPath_->clearCache();

@@ -169,9 +169,17 @@ void GVBezierShape::commitOwnedPath(const KLBezierPathRef &path) {
 }
 
 void GVBezierShape::resetTransactionPathToCommitted() {
-    if (!directBezierPath_ || directBezierPath_ == bezierPath_ || directBezierPath_.use_count() != 1)
+    if (!directBezierPath_ || directBezierPath_ == bezierPath_ ||
+        directBezierPath_.get() == sharedTransactionPath_ || directBezierPath_.use_count() != 1)
         directBezierPath_ = KLBezierPath::bezierPath();
+    sharedTransactionPath_ = nullptr;
     directBezierPath_->assignCopyOf(*bezierPath_, false);
+}
+
+void GVBezierShape::ownTransactionPath() {
+    if (directBezierPath_ && directBezierPath_.get() == sharedTransactionPath_)
+        directBezierPath_ = directBezierPath_->copy();
+    sharedTransactionPath_ = nullptr;
 }
 
 void GVBezierShape::ownCommittedPath() {
@@ -210,6 +218,7 @@ void GVBezierShape::commitDirectPath() {
     // (the transaction path is dropped right after).
     if (direct != bezierPath_) storeCommittedPath(direct, readyToTakeOver(direct, 2));
     directBezierPath_.reset();
+    sharedTransactionPath_ = nullptr;
 }
 
 double GVBezierShape::miterExpansion() const {
@@ -242,12 +251,19 @@ std::optional<cg::Path> GVBezierShape::bezierPath() const {
 // ---- Change transactions ----
 
 void GVBezierShape::beginChangeTransaction() {
-    if (!inChangeTransaction_) directBezierPath_ = bezierPath_ ? bezierPath_->copy() : nullptr;
+    if (!inChangeTransaction_) {
+        // The committed path itself, copied when first written (ownTransactionPath).
+        directBezierPath_ = bezierPath_;
+        sharedTransactionPath_ = bezierPath_.get();
+    }
     GVGraphic::beginChangeTransaction();
 }
 
 void GVBezierShape::rollbackTransaction() {
-    if (inChangeTransaction_) directBezierPath_.reset();
+    if (inChangeTransaction_) {
+        directBezierPath_.reset();
+        sharedTransactionPath_ = nullptr;
+    }
     GVGraphic::rollbackTransaction();
 }
 
@@ -263,7 +279,10 @@ void GVBezierShape::setStrokeWidth(double width) {
         ownCommittedPath();
         bezierPath_->setLineWidth(w);
     }
-    if (directBezierPath_) directBezierPath_->setLineWidth(w);
+    if (directBezierPath_ && directBezierPath_->lineWidth() != w) {
+        ownTransactionPath();
+        directBezierPath_->setLineWidth(w);
+    }
     GVGraphic::setStrokeWidth(width);
 }
 
@@ -365,6 +384,7 @@ bool GVBezierShape::anchorAtIndexIsSelected(int64_t index) const {
 void GVBezierShape::moveSelectedElementsByDelta(QPointF delta) {
     if (!bezierPath_) return;
     ownCommittedPath();
+    ownTransactionPath();
     registerUndo(
         [delta](GVGraphic &g) { static_cast<GVBezierShape &>(g).moveSelectedElementsByDelta(-delta); });
     const double half = std::lround(storedStrokeWidth()) % 2 == 1 ? 0.5 : 0.0;

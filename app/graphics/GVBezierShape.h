@@ -281,6 +281,11 @@ private:
     // Makes the committed path the shape's own before it is changed in place, when a copy of the shape
     // may share it.
     void ownCommittedPath();
+    // Makes the transaction path the shape's own before it is changed in place: a transaction starts
+    // on the committed path itself and copies it only when something writes (a transform writes a
+    // fresh copy through resetTransactionPathToCommitted instead), so that a transaction costs one
+    // copy of the path, not two, and one that changes nothing none.
+    void ownTransactionPath();
 
     KLBezierPathRef bezierPath_;
     // A copy made outside a transaction shares the committed path with its source: the path is then
@@ -288,6 +293,8 @@ private:
     // different threads), until ownCommittedPath gives the writer a copy of its own. Set on both.
     mutable std::atomic<bool> committedPathShared_{false};
     KLBezierPathRef directBezierPath_;
+    // The committed path the transaction path still is (only read through it), until ownTransactionPath.
+    const KLBezierPath *sharedTransactionPath_ = nullptr;
     KLBezierSegment nextSegment_{};
     std::vector<int64_t> selectedAnchors_;
     std::vector<int64_t> provisionalSelectedAnchors_;

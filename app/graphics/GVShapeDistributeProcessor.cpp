@@ -14,40 +14,29 @@ namespace {
 
 constexpr double zeroSize = 1e-6;
 
-double low(const GVGraphic &graphic, int axis) {
-    const QRectF b = graphic.bounds();
-    return axis == 0 ? b.x() : b.y();
-}
+// A graphic with its extent along the axis, read from its bounds once, and its sort key.
+struct Placed {
+    double low = 0, size = 0, key = 0;
+    GVGraphic *graphic = nullptr;
+};
 
-double size(const GVGraphic &graphic, int axis) {
-    const QRectF b = graphic.bounds();
-    return axis == 0 ? b.width() : b.height();
-}
-
-bool sizeCountsAsZero(const GVGraphic &graphic, int axis) {
-    return std::abs(size(graphic, axis)) <= zeroSize;
-}
-
-double key(const GVGraphic &graphic, int axis, int anchor) {
-    const double start = low(graphic, axis);
-    if (anchor == 1) return start + size(graphic, axis) / 2;
-    if (anchor == 2) return start + size(graphic, axis);
-    return start;
-}
-
-// The graphics sorted by a key, ascending; keys within 1e-6 count as equal (and keep their order).
-std::vector<GVGraphicPtr> sortedBy(const std::vector<GVGraphicPtr> &graphics, int axis, int anchor) {
-    std::vector<std::pair<double, GVGraphicPtr>> keyed;
-    keyed.reserve(graphics.size());
-    for (const GVGraphicPtr &graphic : graphics)
-        keyed.emplace_back(key(*graphic, axis, anchor), graphic);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first - zeroSize; });
-    std::vector<GVGraphicPtr> sorted;
-    sorted.reserve(keyed.size());
-    for (auto &entry : keyed)
-        sorted.push_back(std::move(entry.second));
-    return sorted;
+// The graphics sorted by a key (the low edge, centre or high edge along the axis), ascending; keys
+// within 1e-6 count as equal (and keep their order). Each graphic's bounds are read once, here.
+std::vector<Placed> sortedBy(const std::vector<GVGraphicPtr> &graphics, int axis, int anchor) {
+    std::vector<Placed> placed;
+    placed.reserve(graphics.size());
+    for (const GVGraphicPtr &graphic : graphics) {
+        const QRectF b = graphic->bounds();
+        Placed entry;
+        entry.low = axis == 0 ? b.x() : b.y();
+        entry.size = axis == 0 ? b.width() : b.height();
+        entry.key = entry.low + (anchor == 1 ? entry.size / 2 : anchor == 2 ? entry.size : 0);
+        entry.graphic = graphic.get();
+        placed.push_back(entry);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed &a, const Placed &b) { return a.key < b.key - zeroSize; });
+    return placed;
 }
 
 void moveAlong(GVGraphic &graphic, int axis, double delta) {
@@ -56,50 +45,44 @@ void moveAlong(GVGraphic &graphic, int axis, double delta) {
     graphic.commitChangeTransaction();
 }
 
-bool shouldSnap(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *) {
-    return GVShapeLayer::graphicsShouldSnap(graphics);
-}
-
 } // namespace
 
-void GVDistributeAnchored(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer, int axis,
+void GVDistributeAnchored(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *, int axis,
                           int anchor) {
     if (graphics.size() < 3) return;
-    const std::vector<GVGraphicPtr> sorted = sortedBy(graphics, axis, anchor);
+    const std::vector<Placed> sorted = sortedBy(graphics, axis, anchor);
     const size_t n = sorted.size();
-    const double first = key(*sorted.front(), axis, anchor);
-    const double last = key(*sorted.back(), axis, anchor);
-    const double step = (last - first) / double(n - 1);
-    const bool snap = shouldSnap(sorted, layer);
+    const double first = sorted.front().key;
+    const double step = (sorted.back().key - first) / double(n - 1);
+    const bool snap = GVShapeLayer::graphicsShouldSnap(graphics);
     for (size_t j = 1; j + 1 < n; ++j) {
-        double delta = first + double(j) * step - key(*sorted[j], axis, anchor);
+        double delta = first + double(j) * step - sorted[j].key;
         if (snap) delta = std::nearbyint(delta);
-        moveAlong(*sorted[j], axis, delta);
+        moveAlong(*sorted[j].graphic, axis, delta);
     }
 }
 
-void GVDistributeBetween(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer, int axis) {
+void GVDistributeBetween(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *, int axis) {
     if (graphics.size() < 3) return;
-    const std::vector<GVGraphicPtr> sorted = sortedBy(graphics, axis, 1);
+    const std::vector<Placed> sorted = sortedBy(graphics, axis, 1);
     const size_t n = sorted.size();
-    auto extent = [axis](const GVGraphic &graphic) {
-        return sizeCountsAsZero(graphic, axis) ? graphic.strokeWidth() : size(graphic, axis);
+    // A shape without extent along the axis (a line across it) takes its stroke's width.
+    auto extent = [](const Placed &entry) {
+        return std::abs(entry.size) <= zeroSize ? entry.graphic->strokeWidth() : entry.size;
     };
-    const double start = low(*sorted.front(), axis);
-    const double end = low(*sorted.back(), axis) + extent(*sorted.back());
+    const double start = sorted.front().low;
+    const double end = sorted.back().low + extent(sorted.back());
     double total = 0;
-    for (const GVGraphicPtr &graphic : sorted)
-        total += extent(*graphic);
+    for (const Placed &entry : sorted)
+        total += extent(entry);
     const double gap = (end - start - total) / double(n - 1);
-    const bool snap = shouldSnap(sorted, layer);
+    const bool snap = GVShapeLayer::graphicsShouldSnap(graphics);
     double position = start;
     for (size_t j = 0; j + 1 < n; ++j) {
-        GVGraphic &graphic = *sorted[j];
-        const double measured = extent(graphic);
-        double delta = position - low(graphic, axis);
+        double delta = position - sorted[j].low;
         if (snap) delta = std::nearbyint(delta);
-        moveAlong(graphic, axis, delta);
-        position += gap + measured;
+        moveAlong(*sorted[j].graphic, axis, delta);
+        position += gap + extent(sorted[j]);
     }
 }
 

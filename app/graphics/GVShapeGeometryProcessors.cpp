@@ -1,5 +1,6 @@
 // Translate, rotate, scale, flip, arrange by size and reverse order: their input tables, runs and
-// archives. Runs touch only the shapes they are given (the chain's copies) and copies they make.
+// archives. Runs change the shapes they are given in place (the chain's run owns them: copies made
+// once for the run, each given once) and touch nothing else.
 
 #include "graphics/GVShapeGeometryProcessors.h"
 
@@ -232,17 +233,14 @@ std::vector<GVGraphicPtr> GVShapeScaleProcessor::processShapes(std::vector<GVGra
                                                                const GVShapeProcessContext &) {
     const double amount = numberForKey(scaleKey);
     const bool cumulative = boolForKey(cumulativeKey);
-    std::vector<GVGraphicPtr> result;
-    result.reserve(shapes.size());
+    // In place: the shapes are the run's own.
     for (size_t k = 0; k < shapes.size(); ++k) {
-        GVGraphicPtr copy = shapes[k]->copy();
-        if (!copy) continue;
-        copy->beginChangeTransaction();
-        copy->scaleFromCenter(cumulative ? 1 + double(k) * (amount - 1) : amount);
-        copy->commitChangeTransaction();
-        result.push_back(std::move(copy));
+        GVGraphic &graphic = *shapes[k];
+        graphic.beginChangeTransaction();
+        graphic.scaleFromCenter(cumulative ? 1 + double(k) * (amount - 1) : amount);
+        graphic.commitChangeTransaction();
     }
-    return result;
+    return shapes;
 }
 
 QVariantMap GVShapeScaleProcessor::propertyListRepresentation() const {
@@ -298,17 +296,13 @@ std::vector<GVGraphicPtr> GVShapeFlipProcessor::processShapes(std::vector<GVGrap
         reference = GVShapeLayer::boundsForGraphics(shapes);
     else if (axis == 2)
         reference = context.canvasBounds;
-    std::vector<GVGraphicPtr> result;
-    result.reserve(shapes.size());
+    // In place: the shapes are the run's own.
     for (const GVGraphicPtr &graphic : shapes) {
-        GVGraphicPtr copy = graphic->copy();
-        if (!copy) continue;
-        if (axis == 0) reference = copy->bounds();
-        if (vertical) GVShapeLayer::mirrorGraphicsInBounds({copy}, reference, true);
-        if (horizontal) GVShapeLayer::mirrorGraphicsInBounds({copy}, reference, false);
-        result.push_back(std::move(copy));
+        if (axis == 0) reference = graphic->bounds();
+        if (vertical) GVShapeLayer::mirrorGraphicsInBounds({graphic}, reference, true);
+        if (horizontal) GVShapeLayer::mirrorGraphicsInBounds({graphic}, reference, false);
     }
-    return result;
+    return shapes;
 }
 
 QVariantMap GVShapeFlipProcessor::propertyListRepresentation() const {

@@ -49,7 +49,10 @@ inline const QString GVMenuOptionsAndValuesKey = QStringLiteral("GVMenuOptionsAn
 
 // One step of a shape layer's non-destructive chain: given the graphics that reach it, it answers the
 // graphics that leave it (moved, restyled, reordered, dropped, duplicated or generated). The layer's
-// own graphics are never given to it; the chain works on copies.
+// own graphics are never given to it: the chain copies them once for its run and hands the same
+// working set from step to step, so a step changes the graphics it is given in place. Each graphic it
+// answers appears once and belongs to the run: one answered twice (a duplicate) or taken from
+// elsewhere (the context's prototype) is a copy.
 //
 // Inputs are key-value values named by their input keys ("inputOffset", "inputCumulative" …), each
 // with a typed slot declared by the class (`inputSlots`), and described by an attribute dictionary in
@@ -91,7 +94,8 @@ public:
     ns::UndoManager *undoManager() const;
 
     // ---- Processing ----
-    // The processing step, on copies; the base answers its argument. Reads inputs once into locals.
+    // The processing step, on the run's own graphics (changed in place); the base answers its argument.
+    // Reads inputs once into locals.
     virtual std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
                                                     const GVShapeProcessContext &context);
 

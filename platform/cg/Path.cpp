@@ -1,10 +1,11 @@
 // The path stand-in: elements kept as the platform keeps them (one per move, line, cubic and close),
-// with Qt doing the geometry that it does exactly: curve extrema for bounds, point containment and the
-// stroke outline.
+// with Qt doing the geometry that it does exactly: point containment and the stroke outline. Bounds
+// are measured from the elements themselves (cg/PathBounds.h), without a conversion.
 #include "cg/Path.h"
 #include <algorithm>
 
 #include "cg/Context.h"
+#include "cg/PathBounds.h"
 
 #include <QPainterPathStroker>
 #include <cmath>
@@ -97,20 +98,10 @@ QPointF Path::currentPoint() const {
 
 QRectF Path::bounds() const {
     if (elements_.empty()) return nullRect();
-    // QPainterPath measures curves by their extrema; a lone move still counts as a point.
-    const QPainterPath qp = toQPainterPath();
-    QRectF r = qp.boundingRect();
-    if (qp.elementCount() == 1) r = QRectF(qp.elementAt(0).x, qp.elementAt(0).y, 0, 0);
-    // A subpath of a move and a close (zero length, drawn as a dot by round or square caps) counts
-    // as its point, as in browsers; QPainterPath drops such a move when another follows.
-    for (size_t i = 0; i + 1 < elements_.size(); ++i) {
-        if (elements_[i].type != PathElementType::MoveTo || elements_[i + 1].type != PathElementType::Close)
-            continue;
-        const QPointF p = elements_[i].points[0];
-        r = QRectF(QPointF(std::min(r.left(), p.x()), std::min(r.top(), p.y())),
-                   QPointF(std::max(r.right(), p.x()), std::max(r.bottom(), p.y())));
-    }
-    return r;
+    return tightBoundsOfElements([this](const auto &visit) {
+        for (const PathElement &e : elements_)
+            visit(e);
+    });
 }
 
 QRectF Path::controlPointBounds() const {

@@ -162,3 +162,36 @@ TEST(KLBezierPathEditing, DuplicateUnlinkAndCleanup) {
     EXPECT_EQ(q->elementCount(), 2u);
     EXPECT_EQ(q->fsegmentAtIndex(0)->endPoint, QPointF(1, 1));
 }
+
+// A transform maps every point of the path to exactly what the toolkit's transform maps it to, for
+// every kind of map.
+TEST(KLBezierPathEditing, ATransformMapsEveryPointAsTheToolkitDoes) {
+    const std::pair<const char *, QTransform> maps[] = {
+        {"identity", QTransform()},
+        {"translation", QTransform::fromTranslate(0.1, -7.3)},
+        {"scale", QTransform(1.7, 0, 0, -0.3, 12.25, 3.1)},
+        {"rotation", QTransform().translate(5, 5).rotate(33).translate(-5, -5)},
+        {"shear", QTransform(1, 0.4, -0.2, 1.3, 0.5, 0.25)},
+        {"keystone", QTransform(1, 0, 0.001, 0, 1, 0.002, 3, 4, 1)},
+    };
+    // Bit for bit (QPointF's own comparison allows a little).
+    const auto same = [](QPointF a, QPointF b) { return a.x() == b.x() && a.y() == b.y(); };
+    for (const auto &[name, map] : maps) {
+        auto p = KLBezierPath::bezierPath();
+        p->moveToPoint({0.3, 0.7});
+        p->curveToPoint({10.1, 3.3}, {1.9, 8.2}, {6.6, -4.4});
+        p->lineToPoint({-3.5, 2.25});
+        p->closePath();
+        auto expected = p->copy();
+        p->transformUsingAffineTransform(map);
+        for (uint64_t i = 0; i < p->elementCount(); ++i) {
+            const KLBezierSegment before = expected->segmentAtIndex(i), after = p->segmentAtIndex(i);
+            EXPECT_TRUE(same(after.endPoint, map.map(before.endPoint))) << name << " segment " << i;
+            EXPECT_TRUE(same(after.startPoint, map.map(before.startPoint))) << name << " segment " << i;
+            if (before.type == KLBezierCurveTo) {
+                EXPECT_TRUE(same(after.cp1, map.map(before.cp1))) << name << " segment " << i;
+                EXPECT_TRUE(same(after.cp2, map.map(before.cp2))) << name << " segment " << i;
+            }
+        }
+    }
+}

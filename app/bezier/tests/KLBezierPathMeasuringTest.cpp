@@ -2,6 +2,8 @@
 #include "bezier/KLBezierMath.h"
 #include "cg/BitmapContext.h"
 
+#include <QPainterPath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,4 +239,39 @@ TEST(KLBezierPathMeasuring, StrokedBoundsOfAWidthMatchAStrokedCopyAndFollowChang
     const QRectF after = wedge->boundsWithStrokeOfWidth(6);
     EXPECT_GT(after.right(), 199) << before.right();
     EXPECT_GT(after.bottom(), 49);
+}
+
+// The bounds are measured from the segments themselves: on a path of curves whose extrema lie between
+// their end points, with closed and open runs, they match the toolkit's bounds of the platform path the
+// segments make, and so do the bounds of each segment alone.
+TEST(KLBezierPathMeasuring, BoundsFromTheSegmentsMatchTheToolkitsBoundsOfThePlatformPath) {
+    auto path = KLBezierPath::bezierPath();
+    path->moveToPoint({0, 0});
+    path->curveToPoint({10, 0}, {-8, 12}, {12, 14}); // bulges left and up past both ends
+    path->curveToPoint({20, 5}, {30, -20}, {40, 30});
+    path->lineToPoint({40, 0});
+    path->closePath();
+    path->moveToPoint({100, 100});
+    path->curveToPoint({50, 100}, {140, 60}, {180, 120});
+    path->curveToPoint({110, 100}, {250, 200}, {150, 160});
+    const QRectF toolkit = path->nspath().toQPainterPath().boundingRect();
+    const QRectF measured = path->bounds();
+    EXPECT_NEAR(measured.left(), toolkit.left(), 1e-9);
+    EXPECT_NEAR(measured.top(), toolkit.top(), 1e-9);
+    EXPECT_NEAR(measured.right(), toolkit.right(), 1e-9);
+    EXPECT_NEAR(measured.bottom(), toolkit.bottom(), 1e-9);
+    EXPECT_LT(measured.left(), 0) << "the first curve's extremum counts";
+    EXPECT_GT(measured.bottom(), 160) << "the last curve's extremum counts";
+    for (uint64_t i = 0; i < path->elementCount(); ++i) {
+        const KLBezierSegment s = path->segmentAtIndex(i);
+        if (s.type != KLBezierCurveTo) continue;
+        QPainterPath one(s.startPoint);
+        one.cubicTo(s.cp1, s.cp2, s.endPoint);
+        const QRectF expected = one.boundingRect(), own = KLBezierPath::boundsForSegment(s);
+        EXPECT_NEAR(own.left(), expected.left(), 1e-9) << "segment " << i;
+        EXPECT_NEAR(own.top(), expected.top(), 1e-9) << "segment " << i;
+        EXPECT_NEAR(own.right(), expected.right(), 1e-9) << "segment " << i;
+        EXPECT_NEAR(own.bottom(), expected.bottom(), 1e-9) << "segment " << i;
+    }
+    EXPECT_EQ(path->controlPointBounds(), path->nspath().controlPointBounds());
 }

@@ -171,6 +171,22 @@ TEST(GVBezierShape, ACopySharesThePathUntilEitherOfTheTwoChangesIt) {
          }},
         {"flip", [](GVBezierShape &g) { g.flipHorizontally(); }},
         {"scale", [](GVBezierShape &g) { g.scaleFromCenter(2); }},
+        // Edits in place of a transaction's path, which starts as the committed path itself.
+        {"anchor inserted in a transaction",
+         [](GVBezierShape &g) { g.insertAnchorAtPoint(QPointF(5, 0), 1, 2); }},
+        {"anchor removed in a transaction",
+         [](GVBezierShape &g) {
+             g.beginChangeTransaction();
+             g.removeAnchorAtIndex(1);
+             g.commitChangeTransaction();
+         }},
+        {"smoothed in a transaction", [](GVBezierShape &g) { g.smoothWithBias(0.5); }},
+        {"stroke width in a transaction",
+         [](GVBezierShape &g) {
+             g.beginChangeTransaction();
+             g.setStrokeWidth(6);
+             g.commitChangeTransaction();
+         }},
     };
     for (const auto &[name, change] : changes) {
         for (const bool changeTheCopy : {true, false}) {
@@ -187,10 +203,46 @@ TEST(GVBezierShape, ACopySharesThePathUntilEitherOfTheTwoChangesIt) {
             EXPECT_EQ(anchorsOf(kept.committedPath()), (std::vector<QPointF>{{0, 0}, {10, 0}, {10, 20}}));
             EXPECT_EQ(kept.committedPath()->lineWidth(), 2);
             EXPECT_EQ(kept.bounds(), QRectF(0, 0, 10, 20));
-            EXPECT_TRUE(anchorsOf(changed.committedPath()) != anchorsOf(kept.committedPath()) ||
+            EXPECT_TRUE(!changed.committedPath()->isEqualToPath(*kept.committedPath()) ||
                         changed.committedPath()->lineWidth() != 2);
         }
     }
+}
+
+// A transaction starts on the committed path itself: nothing is copied until something writes, a
+// transaction that changes nothing leaves the committed path (and the undo stack) as they were, and a
+// transform writes one fresh copy.
+TEST(GVBezierShape, ATransactionCopiesThePathOnlyWhenItChangesIt) {
+    AttachedGraphic<GVBezierShape> a;
+    a.graphic->setKLPath(polyline({{0, 0}, {10, 0}, {10, 20}}));
+    const KLBezierPath *committed = a.graphic->committedPath().get();
+    EXPECT_FALSE(recordsStep(a.undo(), [&] {
+        a.graphic->beginChangeTransaction();
+        EXPECT_EQ(a.graphic->transactionPath().get(), committed);
+        EXPECT_EQ(a.graphic->bounds(), QRectF(0, 0, 10, 20));
+        a.graphic->commitChangeTransaction();
+    }));
+    EXPECT_EQ(a.graphic->committedPath().get(), committed);
+    EXPECT_EQ(a.graphic->transactionPath(), nullptr);
+
+    ASSERT_TRUE(recordsStep(a.undo(), [&] {
+        a.graphic->beginChangeTransaction();
+        a.graphic->moveBy(QPointF(5, 0), true);
+        EXPECT_NE(a.graphic->transactionPath().get(), committed);
+        EXPECT_EQ(anchorsOf(a.graphic->committedPath()), (std::vector<QPointF>{{0, 0}, {10, 0}, {10, 20}}))
+            << "the committed path is not written";
+        a.graphic->commitChangeTransaction();
+    }));
+    EXPECT_EQ(anchorsOf(a.graphic->committedPath()), (std::vector<QPointF>{{5, 0}, {15, 0}, {15, 20}}));
+
+    // An edit in place during a transaction writes a copy; a rollback keeps the committed path.
+    const KLBezierPath *moved = a.graphic->committedPath().get();
+    a.graphic->beginChangeTransaction();
+    EXPECT_FALSE(a.graphic->removeAnchorAtIndex(1));
+    EXPECT_EQ(anchorsOf(a.graphic->transactionPath()), (std::vector<QPointF>{{5, 0}, {15, 20}}));
+    a.graphic->rollbackTransaction();
+    EXPECT_EQ(a.graphic->committedPath().get(), moved);
+    EXPECT_EQ(anchorsOf(a.graphic->committedPath()), (std::vector<QPointF>{{5, 0}, {15, 0}, {15, 20}}));
 }
 
 // The source is read, hit-tested and changed on this thread while copies made from it are measured,

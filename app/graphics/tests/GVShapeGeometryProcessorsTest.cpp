@@ -159,7 +159,7 @@ TEST_F(GeometryProcessors, ScaleGivesGrowingFactorsWhenCumulativeDownToTheSmalle
         const auto out = run(scale, in);
         ASSERT_EQ(out.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
-            EXPECT_NE(out[i], in[i]);
+            EXPECT_EQ(out[i], in[i]) << "scaled in place";
             EXPECT_DOUBLE_EQ(out[i]->bounds().width(), c.widths[i]) << c.amount << " shape " << i;
         }
     }
@@ -197,8 +197,95 @@ TEST_F(GeometryProcessors, FlipWithBothSwitchesOffAnswersUnchangedCopies) {
     const auto out = run(flip, in);
     ASSERT_EQ(out.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_NE(out[i], in[i]);
+        EXPECT_EQ(out[i], in[i]) << "the run's own graphics, in place";
         EXPECT_EQ(out[i]->bounds(), in[i]->bounds());
+    }
+    // On a layer the processed shapes are the run's copies of its graphics, unchanged.
+    ShapeLayerFixture f;
+    f.layer->setGraphicsIgnoringUndo(in);
+    auto layerFlip = GVShapeProcessorRegistry::shared().make(QStringLiteral("GVShapeFlipProcessor"));
+    layerFlip->setValueForKey(false, QStringLiteral("inputFlipVertical"));
+    layerFlip->setValueForKey(false, QStringLiteral("inputFlipHorizontal"));
+    f.layer->addProcessor(layerFlip);
+    const auto processed = f.layer->processShapes(f.layer->graphics());
+    ASSERT_EQ(processed.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(processed[i], in[i]);
+        EXPECT_EQ(processed[i]->bounds(), in[i]->bounds());
+    }
+}
+
+namespace {
+
+// The graphics each recording step was given, in the order the steps ran.
+std::vector<std::vector<const GVGraphic *>> &recordedSteps() {
+    static std::vector<std::vector<const GVGraphic *>> steps;
+    return steps;
+}
+
+struct RecordingProcessor : GVShapeProcessor {
+    QString className() const override { return QStringLiteral("TestRecordingProcessor"); }
+    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
+                                            const GVShapeProcessContext &) override {
+        std::vector<const GVGraphic *> given;
+        for (const GVGraphicPtr &graphic : shapes)
+            given.push_back(graphic.get());
+        recordedSteps().push_back(given);
+        return shapes;
+    }
+};
+
+} // namespace
+
+// The chain copies the layer's graphics once for its run and every step changes that working set in
+// place: each step is given the very graphics the first was given, and the layer's own never move.
+TEST_F(GeometryProcessors, AChainOfGeometryStepsWorksOnOneCopyAndLeavesTheLayersGraphicsAlone) {
+    static const bool registered = [] {
+        GVShapeProcessorRegistry::shared().registerProcessor(
+            QStringLiteral("TestRecordingProcessor"), [] { return std::make_shared<RecordingProcessor>(); });
+        return true;
+    }();
+    (void)registered;
+    ShapeLayerFixture f;
+    QPainterPath outline;
+    outline.moveTo(0, 0);
+    outline.cubicTo(10, -20, 30, 20, 40, 0);
+    outline.lineTo(40, 30);
+    outline.closeSubpath();
+    auto bezier = std::make_shared<GVBezierShape>();
+    bezier->setBezierPath(cg::Path::fromQPainterPath(outline));
+    auto graphics = squares({QRectF(50, 0, 10, 10), QRectF(70, 5, 20, 10)});
+    graphics.insert(graphics.begin(), bezier);
+    f.layer->setGraphicsIgnoringUndo(graphics);
+    std::vector<QRectF> before;
+    for (const GVGraphicPtr &graphic : f.layer->graphics())
+        before.push_back(graphic->bounds());
+    const auto make = [](const char *name) {
+        return GVShapeProcessorRegistry::shared().make(QString::fromLatin1(name));
+    };
+    auto translate = make("GVShapeTranslateProcessor");
+    translate->setValueForKey(vector(5, 3), QStringLiteral("inputOffset"));
+    auto rotate = make("GVShapeAttributeProcessor");
+    rotate->setValueForKey(20.0, QStringLiteral("inputRotateAngle"));
+    auto scale = make("GVShapeScaleProcessor");
+    scale->setValueForKey(1.5, QStringLiteral("inputScaleAmount"));
+    auto flip = make("GVShapeFlipProcessor");
+    flip->setValueForKey(1, QStringLiteral("inputFlipAxis"));
+    for (const GVShapeProcessorPtr &step : {translate, rotate, scale, flip}) {
+        f.layer->addProcessor(make("TestRecordingProcessor"));
+        f.layer->addProcessor(step);
+    }
+    recordedSteps().clear();
+    const auto processed = f.layer->processShapes(f.layer->graphics());
+    ASSERT_EQ(recordedSteps().size(), 4u);
+    for (const auto &step : recordedSteps())
+        EXPECT_EQ(step, recordedSteps()[0]);
+    ASSERT_EQ(processed.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(processed[i].get(), recordedSteps()[0][i]);
+        EXPECT_NE(processed[i], f.layer->graphics()[i]);
+        EXPECT_EQ(f.layer->graphics()[i]->bounds(), before[i]) << "the layer's graphic " << i << " stayed";
+        EXPECT_NE(processed[i]->bounds(), before[i]) << "the processed shape " << i << " changed";
     }
 }
 

@@ -1,8 +1,10 @@
 #include "cg/Path.h"
 #include "cg/BitmapContext.h"
 
+#include <QPainterPath>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace cg;
 
@@ -70,6 +72,156 @@ TEST(Path, BoundsAreExactAndControlBoundsIncludeControls) {
     EXPECT_NEAR(p.controlPointBounds().height(), 10, 1e-12);
     p.transform(QTransform::fromTranslate(5, 5));
     EXPECT_NEAR(p.bounds().y(), 5, 1e-9);
+}
+
+namespace {
+
+// The bounds as the toolkit's painter path measures the same elements (with a move and a close, a
+// dot, counted as its point): what Path::bounds answered before it measured the elements itself.
+QRectF toolkitBounds(const Path &path) {
+    const QPainterPath qp = path.toQPainterPath();
+    QRectF r = qp.boundingRect();
+    if (qp.elementCount() == 1) r = QRectF(qp.elementAt(0).x, qp.elementAt(0).y, 0, 0);
+    const auto &elements = path.elements();
+    for (size_t i = 0; i + 1 < elements.size(); ++i) {
+        if (elements[i].type != PathElementType::MoveTo || elements[i + 1].type != PathElementType::Close)
+            continue;
+        const QPointF p = elements[i].points[0];
+        r = QRectF(QPointF(std::min(r.left(), p.x()), std::min(r.top(), p.y())),
+                   QPointF(std::max(r.right(), p.x()), std::max(r.bottom(), p.y())));
+    }
+    return r;
+}
+
+void expectSameBounds(const Path &path, const QRectF &expected, const char *what) {
+    const QRectF b = path.bounds();
+    const double tolerance =
+        1e-9 * std::max(1.0, std::max(std::abs(expected.left()), std::abs(expected.right())) +
+                                 std::max(std::abs(expected.top()), std::abs(expected.bottom())));
+    EXPECT_NEAR(b.left(), expected.left(), tolerance) << what;
+    EXPECT_NEAR(b.top(), expected.top(), tolerance) << what;
+    EXPECT_NEAR(b.right(), expected.right(), tolerance) << what;
+    EXPECT_NEAR(b.bottom(), expected.bottom(), tolerance) << what;
+}
+
+} // namespace
+
+// Curves whose extrema lie between their end points (so the end points alone fall short and the
+// control points overshoot), measured from the elements and by the toolkit.
+TEST(Path, BoundsOfCurvesWithExtremaBetweenTheirEndsMatchTheToolkits) {
+    struct Case {
+        const char *what;
+        QPointF start, c1, c2, end;
+        QRectF exact; // empty when only the toolkit's answer is known
+    };
+    const Case cases[] = {
+        {"an arch up", {0, 0}, {0, 10}, {10, 10}, {10, 0}, QRectF(0, 0, 10, 7.5)},
+        {"an arch left", {0, 0}, {-8, 2}, {-8, 8}, {0, 10}, QRectF(-6, 0, 6, 10)},
+        {"an S on both axes", {0, 0}, {30, -20}, {-20, 40}, {10, 20}, QRectF()},
+        {"a loop", {0, 0}, {40, 30}, {-30, 30}, {10, 0}, QRectF()},
+        {"extrema on both axes at once", {5, 5}, {-10, 20}, {30, 30}, {20, -5}, QRectF()},
+        {"a cusp", {0, 0}, {10, 10}, {0, 10}, {10, 0}, QRectF()},
+        {"nearly a line with a bulge", {0, 0}, {33.3333, 1e-9}, {66.6667, -1e-9}, {100, 0}, QRectF()},
+        {"far from the origin",
+         {1e6, 1e6},
+         {1e6 + 3, 1e6 - 4},
+         {1e6 + 7, 1e6 + 9},
+         {1e6 + 10, 1e6},
+         QRectF()},
+        {"a quadratic raised to a cubic",
+         {0, 0},
+         {20.0 / 3, 40.0 / 3},
+         {40.0 / 3, 40.0 / 3},
+         {20, 0},
+         QRectF(0, 0, 20, 10)},
+    };
+    for (const Case &c : cases) {
+        Path p;
+        p.moveTo(c.start);
+        p.curveTo(c.c1, c.c2, c.end);
+        expectSameBounds(p, toolkitBounds(p), c.what);
+        if (!c.exact.isEmpty()) expectSameBounds(p, c.exact, c.what);
+        const QRectF loose = p.bounds().adjusted(-1e-9, -1e-9, 1e-9, 1e-9);
+        EXPECT_TRUE(loose.contains(c.start) && loose.contains(c.end)) << c.what;
+    }
+    // Many curves joined, closed and in several subpaths, against the toolkit.
+    std::mt19937 random(76);
+    std::uniform_real_distribution<double> coordinate(-500, 500);
+    const auto point = [&] { return QPointF(coordinate(random), coordinate(random)); };
+    for (int round = 0; round < 200; ++round) {
+        Path p;
+        p.moveTo(point());
+        for (int i = 0; i < 6; ++i) {
+            if (i == 3 && round % 3 == 0) {
+                p.closePath();
+                p.moveTo(point());
+            }
+            if (round % 4 == 1 && i == 2)
+                p.lineTo(point());
+            else
+                p.curveTo(point(), point(), point());
+        }
+        if (round % 2) p.closePath();
+        if (round % 5 == 0) p.curveTo(point(), point(), point()); // from the closed subpath's start
+        expectSameBounds(p, toolkitBounds(p), "random path");
+    }
+}
+
+// The points the toolkit counts besides curves: moves collapse, a move and a close is a dot, a lone
+// move is a point, a path drawn without a move starts at the origin, elements with a coordinate that is
+// not finite are dropped.
+TEST(Path, BoundsCountTheSamePointsAsTheToolkit) {
+    const double nan = std::nan("");
+    struct Case {
+        const char *what;
+        std::vector<PathElement> elements;
+        QRectF expected;
+    };
+    using T = PathElementType;
+    const Case cases[] = {
+        {"a lone move", {{T::MoveTo, {QPointF(3, 4)}}}, QRectF(3, 4, 0, 0)},
+        {"a move then a move",
+         {{T::MoveTo, {QPointF(-50, -50)}}, {T::MoveTo, {QPointF(1, 1)}}, {T::LineTo, {QPointF(2, 3)}}},
+         QRectF(1, 1, 1, 2)},
+        {"a trailing move counts",
+         {{T::MoveTo, {QPointF(0, 0)}}, {T::LineTo, {QPointF(2, 2)}}, {T::MoveTo, {QPointF(9, 1)}}},
+         QRectF(0, 0, 9, 2)},
+        {"a dot before another subpath",
+         {{T::MoveTo, {QPointF(-5, 0)}},
+          {T::Close, {}},
+          {T::MoveTo, {QPointF(0, 0)}},
+          {T::LineTo, {QPointF(1, 1)}}},
+         QRectF(-5, 0, 6, 1)},
+        {"a dot after a drawn subpath",
+         {{T::MoveTo, {QPointF(0, 0)}},
+          {T::LineTo, {QPointF(1, 1)}},
+          {T::Close, {}},
+          {T::MoveTo, {QPointF(7, -2)}},
+          {T::Close, {}},
+          {T::MoveTo, {QPointF(0, 0)}},
+          {T::LineTo, {QPointF(1, 0)}}},
+         QRectF(0, -2, 7, 3)},
+        {"drawn without a move", {{T::LineTo, {QPointF(4, 5)}}}, QRectF(0, 0, 4, 5)},
+        {"a close first, then a move",
+         {{T::Close, {}}, {T::MoveTo, {QPointF(4, 5)}}, {T::LineTo, {QPointF(6, 6)}}},
+         QRectF(4, 5, 2, 1)},
+        {"a line that is not finite",
+         {{T::MoveTo, {QPointF(1, 1)}}, {T::LineTo, {QPointF(nan, 3)}}, {T::LineTo, {QPointF(2, 2)}}},
+         QRectF(1, 1, 1, 1)},
+        {"a curve after a close starts at the subpath's start",
+         {{T::MoveTo, {QPointF(0, 0)}},
+          {T::LineTo, {QPointF(10, 0)}},
+          {T::Close, {}},
+          {T::CurveTo, {QPointF(0, 10), QPointF(10, 10), QPointF(10, 0)}}},
+         QRectF(0, 0, 10, 7.5)},
+    };
+    for (const Case &c : cases) {
+        Path p;
+        for (const PathElement &e : c.elements)
+            p.appendElement(e);
+        expectSameBounds(p, c.expected, c.what);
+        expectSameBounds(p, toolkitBounds(p), c.what);
+    }
 }
 
 TEST(Path, ContainmentUnderBothRules) {
