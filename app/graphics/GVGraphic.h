@@ -112,7 +112,10 @@ public:
     virtual void setDocument(const std::shared_ptr<GVDocumentInterface> &document) { document_ = document; }
     GVGraphicLayer *layer() const { return layer_; }
     // The layer owns its graphics; it clears the link before it goes.
-    void setLayer(GVGraphicLayer *layer) { layer_ = layer; }
+    void setLayer(GVGraphicLayer *layer) {
+        layer_ = layer;
+        forgetDrawingBounds();
+    }
     std::shared_ptr<GVGraphic> compoundParentGraphic() const { return compoundParent_.lock(); }
     void setCompoundParentGraphic(const std::shared_ptr<GVGraphic> &parent) { compoundParent_ = parent; }
     GVLayerCanvasServices *canvas() const;
@@ -253,7 +256,10 @@ public:
     // ---- Change transactions ----
     bool inChangeTransaction() const { return inChangeTransaction_; }
     // Turns the transaction flag alone (to read the committed geometry during a transaction).
-    void setInChangeTransaction(bool flag) { inChangeTransaction_ = flag; }
+    void setInChangeTransaction(bool flag) {
+        inChangeTransaction_ = flag;
+        forgetDrawingBounds();
+    }
     virtual void beginChangeTransaction();
     virtual void commitChangeTransaction();
     virtual void rollbackTransaction();
@@ -430,6 +436,14 @@ public:
     void beginShadowWithClipRect(cg::Context &context, const QRectF &rect);
     void endShadow(cg::Context &context);
     virtual QRectF drawingBounds() const;
+    // The drawing bounds as the layer's passes ask for them: measured once and kept until the graphic
+    // changes, for a graphic of a layer whose kind keeps them (a pass asks every graphic of the layer,
+    // and bezier shapes and arrows measure their outlines to answer). Measured each time during a change
+    // transaction, outside a layer and for the kinds that keep nothing. Main thread.
+    QRectF keptDrawingBounds() const;
+    // Drops the kept drawing bounds: every change that can move or reshape the graphic calls it
+    // (didChange does, before and after the change).
+    void forgetDrawingBounds() const { drawingBoundsKept_ = false; }
     QRectF expandFrameWithShadow(const QRectF &frame) const;
     QRectF clippingBounds() const;
     virtual QRectF surfaceDrawingBoundsCS() const;
@@ -468,19 +482,34 @@ public:
 protected:
     // The delegate answering a kind-specific accessor (see graphicAnswering); none in the base.
     virtual const GVGraphic *forwardingTarget(const QString &) const { return nullptr; }
+    // Whether the drawing bounds may be kept between changes (keptDrawingBounds): only the kinds whose
+    // every change of shape goes through didChange or forgetDrawingBounds answer yes.
+    virtual bool keepsDrawingBounds() const { return false; }
     // Copies the base state into `copy` (the subclass made it with its own constructor).
     void copyBaseInto(GVGraphic &copy) const;
-    void resetRotatedBoundsCache() const { rotatedBounds_ = QRectF(); }
+    void resetRotatedBoundsCache() const {
+        rotatedBounds_ = QRectF();
+        forgetDrawingBounds();
+    }
     void setDirectBounds(const QRectF &rect) { directBounds_ = rect; }
     QRectF committedBounds() const { return bounds_; }
     // Stores the box without undo or notification (upgrades).
-    void setCommittedBoundsDirectly(const QRectF &rect) { bounds_ = rect; }
+    void setCommittedBoundsDirectly(const QRectF &rect) {
+        bounds_ = rect;
+        forgetDrawingBounds();
+    }
     // The committed centre and radius of the centre-and-radius graphics, and storing them without undo
     // or notification (the archive readers).
     double storedRadius() const { return radius_; }
     QPointF storedLocation() const { return location_; }
-    void setCommittedRadiusDirectly(double radius) { radius_ = radius; }
-    void setCommittedLocationDirectly(QPointF location) { location_ = location; }
+    void setCommittedRadiusDirectly(double radius) {
+        radius_ = radius;
+        forgetDrawingBounds();
+    }
+    void setCommittedLocationDirectly(QPointF location) {
+        location_ = location;
+        forgetDrawingBounds();
+    }
     double directCornerRadius_ = 0;
     double directShadowBlurRadius_ = 0;
     double directStrokeWidth_ = 0;
@@ -502,6 +531,8 @@ private:
     QRectF bounds_;
     QRectF directBounds_;
     mutable QRectF rotatedBounds_;
+    mutable QRectF keptDrawingBounds_;
+    mutable bool drawingBoundsKept_ = false;
     double angle_ = 0;
     double radius_ = 0;
     QPointF location_;

@@ -21,6 +21,7 @@
 #include "ns/UndoManager.h"
 
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 const QString GVLayerProcessDidChangeNotification = QStringLiteral("GVLayerProcessDidChangeNotification");
@@ -319,8 +320,9 @@ std::vector<GVGraphicPtr> GVShapeLayer::shownGraphics() {
 }
 
 std::vector<GVGraphicPtr> GVShapeLayer::drawnGraphics() {
-    const std::vector<GVGraphicPtr> shown = shownGraphics();
-    std::vector<GVGraphicPtr> drawn(shown.rbegin(), shown.rend());
+    // Turned in place: a second copy of the list cost two more reference counts per graphic per pass.
+    std::vector<GVGraphicPtr> drawn = shownGraphics();
+    std::reverse(drawn.begin(), drawn.end());
     if (creatingGraphic_) drawn.push_back(creatingGraphic_);
     return drawn;
 }

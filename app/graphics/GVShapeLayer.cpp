@@ -294,7 +294,7 @@ QRectF GVShapeLayer::rotatedBoundsForGraphics(const std::vector<GVGraphicPtr> &g
 }
 
 QRectF GVShapeLayer::drawingBoundsForGraphics(const std::vector<GVGraphicPtr> &graphics) {
-    const QRectF bounds = unionOf(graphics, [](const GVGraphic &g) { return g.drawingBounds(); });
+    const QRectF bounds = unionOf(graphics, [](const GVGraphic &g) { return g.keptDrawingBounds(); });
     return GVExpandRect(GVIntegralRect(bounds), 1);
 }
 
@@ -353,7 +353,7 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
     const QRectF region = atLeastHundredth(rect);
     auto take = [&](const GVGraphicPtr &graphic) {
         if (!graphic || graphic->hidden()) return;
-        if (!GVIntersectsRect(atLeastHundredth(graphic->drawingBounds()), region)) return;
+        if (!GVIntersectsRect(atLeastHundredth(graphic->keptDrawingBounds()), region)) return;
         GVGraphicPtr copy = graphic->copy();
         if (!copy) return;
         copy->setDocument(graphic->document());
@@ -400,7 +400,7 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
     bool first = true;
     for (const auto &graphic : drawn) {
         if (!graphic) continue;
-        const QRectF bounds = graphic->drawingBounds();
+        const QRectF bounds = graphic->keptDrawingBounds();
         drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
         first = false;
         if (graphic->hidden()) continue;
@@ -471,7 +471,7 @@ QRectF GVShapeLayer::drawRegionInOnePiece(const QRectF &clipped, const QRectF &r
     bool first = true;
     for (const auto &graphic : drawn) {
         if (!graphic) continue;
-        const QRectF bounds = graphic->drawingBounds();
+        const QRectF bounds = graphic->keptDrawingBounds();
         drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
         first = false;
         if (graphic->hidden() || atLeastHundredth(bounds).intersected(clipped).isEmpty()) continue;
