@@ -216,6 +216,9 @@ QRectF GVGraphic::drawingBounds() const {
 }
 
 QRectF GVGraphic::keptDrawingBounds() const {
+    // Kept only outside transactions, in a layer and for a kind that keeps them, and dropped as soon
+    // as any of the three ends: a kept rectangle is always good.
+    if (drawingBoundsKept_) return keptDrawingBounds_;
     // While the working values of a transaction change without notice, outside a layer (whose changes
     // nobody is told of) and for the kinds that keep nothing, the bounds are measured each time; any
     // kept value is dropped so that none outlives such a stretch.

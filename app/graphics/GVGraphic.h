@@ -526,13 +526,15 @@ private:
     friend class GVGraphicArchiveAccess;
     std::weak_ptr<GVDocumentInterface> document_;
     GVGraphicLayer *layer_ = nullptr;
+    // Side by side, what a pass reads of each of the layer's graphics it does not draw.
+    mutable QRectF keptDrawingBounds_;
+    mutable bool drawingBoundsKept_ = false;
+    bool hidden_ = false;
     std::weak_ptr<GVGraphic> compoundParent_;
 
     QRectF bounds_;
     QRectF directBounds_;
     mutable QRectF rotatedBounds_;
-    mutable QRectF keptDrawingBounds_;
-    mutable bool drawingBoundsKept_ = false;
     double angle_ = 0;
     double radius_ = 0;
     QPointF location_;
@@ -567,7 +569,6 @@ private:
     double animateHandleT_ = 0;
     bool ignoreHandlesWhenAlone_ = false;
     bool changingBounds_ = false;
-    bool hidden_ = false;
     bool resizingLeft_ = false;
     bool resizingDown_ = false;
     QVariantMap graphicDictionary_;

@@ -21,7 +21,6 @@
 #include "ns/UndoManager.h"
 
 #include <QTransform>
-#include <algorithm>
 #include <cmath>
 
 const QString GVLayerProcessDidChangeNotification = QStringLiteral("GVLayerProcessDidChangeNotification");
@@ -319,11 +318,16 @@ std::vector<GVGraphicPtr> GVShapeLayer::shownGraphics() {
     return processed;
 }
 
-std::vector<GVGraphicPtr> GVShapeLayer::drawnGraphics() {
-    // Turned in place: a second copy of the list cost two more reference counts per graphic per pass.
-    std::vector<GVGraphicPtr> drawn = shownGraphics();
-    std::reverse(drawn.begin(), drawn.end());
-    if (creatingGraphic_) drawn.push_back(creatingGraphic_);
+GVShapeLayer::DrawnGraphics GVShapeLayer::drawnGraphics() {
+    DrawnGraphics drawn;
+    if (processingChain_.empty()) {
+        // As shownGraphics, without copying the list.
+        setProcessedShapes({});
+        drawn.layerList = &graphics_;
+    } else {
+        drawn.processed = shownGraphics();
+    }
+    drawn.creating = creatingGraphic_;
     return drawn;
 }
 

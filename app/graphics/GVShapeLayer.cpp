@@ -360,8 +360,8 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
         copy->setHidden(false);
         pass.copies.push_back(copy);
     };
-    for (const GVGraphicPtr &graphic : drawnGraphics())
-        take(graphic);
+    const DrawnGraphics drawn = drawnGraphics();
+    drawn.forEach(take);
 
     drawRectQueue_->sync([&pass, &context] {
         context.saveGState();
@@ -379,7 +379,7 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
     }
 }
 
-QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn) {
+QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const DrawnGraphics &drawn) {
     // Every band of the buffer meeting the region gets copies of its own of the graphics meeting it,
     // taken here on the calling thread with their outlines built, so that the bands drawn at once on
     // the shared pool share no graphic, no path cache and nothing the main thread edits.
@@ -398,14 +398,14 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
     std::vector<std::vector<GVGraphicPtr>> bands(bandCount);
     QRectF drawnBounds;
     bool first = true;
-    for (const auto &graphic : drawn) {
-        if (!graphic) continue;
+    drawn.forEach([&](const GVGraphicPtr &graphic) {
+        if (!graphic) return;
         const QRectF bounds = graphic->keptDrawingBounds();
         drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
         first = false;
-        if (graphic->hidden()) continue;
+        if (graphic->hidden()) return;
         const QRectF area = atLeastHundredth(bounds).intersected(clipped);
-        if (area.isEmpty()) continue;
+        if (area.isEmpty()) return;
         const size_t first = size_t(std::max(0.0, std::floor((area.top() - extent.top()) / bandHeight)));
         const size_t last = std::min(
             bandCount - 1, size_t(std::max(0.0, std::floor((area.bottom() - extent.top()) / bandHeight))));
@@ -422,7 +422,7 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
             }
             bands[band].push_back(std::move(copy));
         }
-    }
+    });
     std::vector<std::vector<QRectF>> failed(bandCount);
     const auto drawBand = [&](const cg::BitmapContextRef &context, const QRectF &band) {
         const size_t index = size_t(band.top() / bandHeight);
@@ -465,22 +465,22 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
 }
 
 QRectF GVShapeLayer::drawRegionInOnePiece(const QRectF &clipped, const QRectF &region,
-                                          const std::vector<GVGraphicPtr> &drawn) {
+                                          const DrawnGraphics &drawn) {
     std::vector<GVGraphicPtr> copies;
     QRectF drawnBounds;
     bool first = true;
-    for (const auto &graphic : drawn) {
-        if (!graphic) continue;
+    drawn.forEach([&](const GVGraphicPtr &graphic) {
+        if (!graphic) return;
         const QRectF bounds = graphic->keptDrawingBounds();
         drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
         first = false;
-        if (graphic->hidden() || atLeastHundredth(bounds).intersected(clipped).isEmpty()) continue;
+        if (graphic->hidden() || atLeastHundredth(bounds).intersected(clipped).isEmpty()) return;
         GVGraphicPtr copy = graphic->copy();
-        if (!copy) continue;
+        if (!copy) return;
         copy->setDocument(graphic->document());
         copy->setHidden(false);
         copies.push_back(std::move(copy));
-    }
+    });
     std::vector<QRectF> failed;
     if (!copies.empty())
         drawRectQueue_->sync([&] {
@@ -522,8 +522,7 @@ ci::CIImagePtr GVShapeLayer::CIImage() {
         }
         // Cleared before the pass: a graphic that fails to draw records its area again.
         needsToClearCache_ = false;
-        const std::vector<GVGraphicPtr> drawn = drawnGraphics();
-        const QRectF drawnBounds = drawRegionInBands(region, drawn);
+        const QRectF drawnBounds = drawRegionInBands(region, drawnGraphics());
         // As drawingBoundsForGraphics(drawn), from the bounds the pass measured.
         trimBoundsCache_ = GVIntegralRect(GVExpandRect(GVExpandRect(GVIntegralRect(drawnBounds), 1), 1));
     }

@@ -805,14 +805,28 @@ public:
 
 private:
     struct DrawPass;
+    // The graphics a pass draws, back to front: the shown graphics from the last to the first, then
+    // the graphic being made. The layer's own list is read in place (a copy of it cost every graphic
+    // a reference count up and down on each pass); the chain's output is held here.
+    struct DrawnGraphics {
+        const std::vector<GVGraphicPtr> *layerList = nullptr;
+        std::vector<GVGraphicPtr> processed;
+        GVGraphicPtr creating;
+        const std::vector<GVGraphicPtr> &shown() const { return layerList ? *layerList : processed; }
+        template <class F> void forEach(F &&visit) const {
+            const std::vector<GVGraphicPtr> &list = shown();
+            for (auto it = list.rbegin(); it != list.rend(); ++it)
+                visit(*it);
+            if (creating) visit(creating);
+        }
+    };
     void dropDrawContext();
     // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own (a
     // region of fewer than three bands in one piece). Answers the union of the drawn graphics' drawing
     // bounds (each measured once for both).
-    QRectF drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
+    QRectF drawRegionInBands(const QRectF &region, const DrawnGraphics &drawn);
     // The region (`clipped` is it within the buffer) drawn in one piece from one set of copies.
-    QRectF drawRegionInOnePiece(const QRectF &clipped, const QRectF &region,
-                                const std::vector<GVGraphicPtr> &drawn);
+    QRectF drawRegionInOnePiece(const QRectF &clipped, const QRectF &region, const DrawnGraphics &drawn);
     // A click while the selected bezier shape shows the add-anchor preview adds the anchor there (one
     // step) and answers yes.
     bool insertAnchorAtAddAnchorPreview(GVLayerCanvasServices &canvas);
@@ -881,7 +895,7 @@ private:
     std::shared_ptr<GVProcessorPrototypeShape> processPrototype_;
     // The processed shapes' drawing area at the last pass: a change redraws it and the new one.
     QRectF processedDrawingBounds_;
-    std::vector<GVGraphicPtr> drawnGraphics();
+    DrawnGraphics drawnGraphics();
     void postProcessNotification(const QString &name);
     QByteArray unreadableData_;
     std::unique_ptr<ns::SerialQueue> drawRectQueue_;
