@@ -225,7 +225,7 @@ QRectF GVGraphic::keptDrawingBounds() const {
     if (inChangeTransaction_ || !layer_ || !keepsDrawingBounds()) {
         // Written only when set: the copies a pass or a processor measures on its own thread keep
         // nothing and are never written here.
-        if (drawingBoundsKept_) drawingBoundsKept_ = false;
+        forgetDrawingBounds();
         return drawingBounds();
     }
     if (!drawingBoundsKept_) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +78,9 @@ public:
     virtual void updateShapeSelectionBounds(bool /*immediately*/) {}
     // The layer counts as edited (a document upgrade changed its graphics).
     virtual void setDirty(bool) {}
+    // The graphic's kept drawing bounds went (it changed, was hidden or shown, or left the layer), or
+    // it joined the layer: whatever the layer keeps of them is stale.
+    virtual void graphicForgotDrawingBounds(const GVGraphic &, bool /*joined*/) {}
 };
 
 // The notification names; the graphic is the object.
@@ -113,8 +117,12 @@ public:
     GVGraphicLayer *layer() const { return layer_; }
     // The layer owns its graphics; it clears the link before it goes.
     void setLayer(GVGraphicLayer *layer) {
+        // Both layers hear of it, kept bounds or not: the one it leaves may still list it, and the one
+        // it joins may hold another graphic's entry at its address.
+        drawingBoundsKept_ = false;
+        if (layer_) layer_->graphicForgotDrawingBounds(*this, false);
         layer_ = layer;
-        forgetDrawingBounds();
+        if (layer_) layer_->graphicForgotDrawingBounds(*this, true);
     }
     std::shared_ptr<GVGraphic> compoundParentGraphic() const { return compoundParent_.lock(); }
     void setCompoundParentGraphic(const std::shared_ptr<GVGraphic> &parent) { compoundParent_ = parent; }
@@ -277,7 +285,11 @@ public:
     bool resizingDown() const { return resizingDown_; }
     void setResizingDown(bool flag) { resizingDown_ = flag; }
     bool hidden() const { return hidden_; }
-    void setHidden(bool flag) { hidden_ = flag; }
+    void setHidden(bool flag) {
+        if (hidden_ == flag) return;
+        hidden_ = flag;
+        if (layer_) layer_->graphicForgotDrawingBounds(*this, false);
+    }
     bool ignoreShapeLayerHandlesWhenAlone() const { return ignoreHandlesWhenAlone_; }
     void setIgnoreShapeLayerHandlesWhenAlone(bool flag) { ignoreHandlesWhenAlone_ = flag; }
 
@@ -443,7 +455,16 @@ public:
     QRectF keptDrawingBounds() const;
     // Drops the kept drawing bounds: every change that can move or reshape the graphic calls it
     // (didChange does, before and after the change).
-    void forgetDrawingBounds() const { drawingBoundsKept_ = false; }
+    void forgetDrawingBounds() const {
+        if (!drawingBoundsKept_) return;
+        drawingBoundsKept_ = false;
+        if (layer_) layer_->graphicForgotDrawingBounds(*this, false);
+    }
+    // Whether keptDrawingBounds answers a kept rectangle until the graphic tells its layer otherwise.
+    bool drawingBoundsAreKept() const { return drawingBoundsKept_; }
+    // The place the layer's table of kept bounds gave the graphic (the layer's own bookkeeping).
+    uint32_t layerSlot() const { return layerSlot_; }
+    void setLayerSlot(uint32_t slot) const { layerSlot_ = slot; }
     QRectF expandFrameWithShadow(const QRectF &frame) const;
     QRectF clippingBounds() const;
     virtual QRectF surfaceDrawingBoundsCS() const;
@@ -530,6 +551,7 @@ private:
     mutable QRectF keptDrawingBounds_;
     mutable bool drawingBoundsKept_ = false;
     bool hidden_ = false;
+    mutable uint32_t layerSlot_ = UINT32_MAX;
     std::weak_ptr<GVGraphic> compoundParent_;
 
     QRectF bounds_;

@@ -257,6 +257,39 @@ void GVShapeLayer::invalidateGraphic(const GVGraphic &graphic) {
     GVLayer::setDirty(true);
 }
 
+void GVShapeLayer::graphicForgotDrawingBounds(const GVGraphic &graphic, bool joined) {
+    // A graphic joining may find the entry of one that left at its address: the table starts again.
+    if (joined) keptBoundsStale_ = true;
+    const uint32_t slot = graphic.layerSlot();
+    if (slot < keptBounds_.size() && keptBounds_[slot].graphic == &graphic) keptBounds_[slot].good = false;
+}
+
+const GVShapeLayer::KeptBoundsEntry &GVShapeLayer::keptBoundsAt(size_t index) {
+    if (keptBoundsStale_ || keptBounds_.size() != graphics_.size()) {
+        if (keptBoundsStale_) keptBounds_.assign(graphics_.size(), KeptBoundsEntry());
+        keptBounds_.resize(graphics_.size());
+        keptBoundsStale_ = false;
+    }
+    KeptBoundsEntry &entry = keptBounds_[index];
+    const GVGraphic *graphic = graphics_[index].get();
+    if (entry.graphic == graphic && entry.good) return entry;
+    if (!graphic) {
+        entry = KeptBoundsEntry();
+        return entry;
+    }
+    // The graphic stands only here: an entry of it at its former place goes.
+    const uint32_t former = graphic->layerSlot();
+    if (former != index && former < keptBounds_.size() && keptBounds_[former].graphic == graphic)
+        keptBounds_[former] = KeptBoundsEntry();
+    entry.graphic = graphic;
+    entry.bounds = graphic->keptDrawingBounds();
+    entry.hidden = graphic->hidden();
+    // Good while the graphic keeps them and tells this layer when they go.
+    entry.good = graphic->drawingBoundsAreKept() && graphic->layer() == this;
+    graphic->setLayerSlot(uint32_t(index));
+    return entry;
+}
+
 void GVShapeLayer::invalidateGraphicSurface(const GVGraphic &graphic) {
     if (indexOfGraphic(&graphic) < 0) deselectGraphic(&graphic);
     GVLayer::setDirty(true);
@@ -351,9 +384,9 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
     DrawPass pass;
     pass.region = rect;
     const QRectF region = atLeastHundredth(rect);
-    auto take = [&](const GVGraphicPtr &graphic) {
-        if (!graphic || graphic->hidden()) return;
-        if (!GVIntersectsRect(atLeastHundredth(graphic->keptDrawingBounds()), region)) return;
+    auto take = [&](const GVGraphicPtr &graphic, const QRectF &bounds, bool hidden) {
+        if (!graphic || hidden) return;
+        if (!GVIntersectsRect(atLeastHundredth(bounds), region)) return;
         GVGraphicPtr copy = graphic->copy();
         if (!copy) return;
         copy->setDocument(graphic->document());
@@ -361,7 +394,7 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
         pass.copies.push_back(copy);
     };
     const DrawnGraphics drawn = drawnGraphics();
-    drawn.forEach(take);
+    drawn.forEach(*this, take);
 
     drawRectQueue_->sync([&pass, &context] {
         context.saveGState();
@@ -398,12 +431,11 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const DrawnGraphics
     std::vector<std::vector<GVGraphicPtr>> bands(bandCount);
     QRectF drawnBounds;
     bool first = true;
-    drawn.forEach([&](const GVGraphicPtr &graphic) {
+    drawn.forEach(*this, [&](const GVGraphicPtr &graphic, const QRectF &bounds, bool hidden) {
         if (!graphic) return;
-        const QRectF bounds = graphic->keptDrawingBounds();
         drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
         first = false;
-        if (graphic->hidden()) return;
+        if (hidden) return;
         const QRectF area = atLeastHundredth(bounds).intersected(clipped);
         if (area.isEmpty()) return;
         const size_t first = size_t(std::max(0.0, std::floor((area.top() - extent.top()) / bandHeight)));
@@ -469,12 +501,11 @@ QRectF GVShapeLayer::drawRegionInOnePiece(const QRectF &clipped, const QRectF &r
     std::vector<GVGraphicPtr> copies;
     QRectF drawnBounds;
     bool first = true;
-    drawn.forEach([&](const GVGraphicPtr &graphic) {
+    drawn.forEach(*this, [&](const GVGraphicPtr &graphic, const QRectF &bounds, bool hidden) {
         if (!graphic) return;
-        const QRectF bounds = graphic->keptDrawingBounds();
         drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
         first = false;
-        if (graphic->hidden() || atLeastHundredth(bounds).intersected(clipped).isEmpty()) return;
+        if (hidden || atLeastHundredth(bounds).intersected(clipped).isEmpty()) return;
         GVGraphicPtr copy = graphic->copy();
         if (!copy) return;
         copy->setDocument(graphic->document());

@@ -327,6 +327,33 @@ const std::vector<Change> &changes() {
              s.f.layer->moveGraphicsByPoint({s.arrow}, QPointF(-40, -30));
              return s.arrow;
          }},
+        {"rectangle hidden and shown again elsewhere",
+         [](RedrawScene &s) {
+             s.rectangle->setHidden(true);
+             s.f.layer->didChangeInRect(QRectF(0, 0, kWidth, kHeight));
+             EXPECT_LE(s.largestDifferenceFromAWholeRedraw(), 2);
+             s.rectangle->setBounds(QRectF(120, 110, 50, 40));
+             s.rectangle->setHidden(false);
+             return s.rectangle;
+         }},
+        {"star taken out, changed and put back at its place",
+         [](RedrawScene &s) {
+             const std::vector<GVGraphicPtr> &list = s.f.layer->graphics();
+             const size_t index = size_t(std::find(list.begin(), list.end(), s.star) - list.begin());
+             s.f.layer->removeGraphic(s.star);
+             s.star->setLocation(QPointF(60, 140));
+             s.f.layer->insertGraphic(s.star, index);
+             return s.star;
+         }},
+        {"polygon moved in the list and then changed",
+         [](RedrawScene &s) {
+             s.f.layer->moveGraphic(s.polygon, 0);
+             s.f.layer->CIImage();
+             s.polygon->setLocation(QPointF(200, 120));
+             s.f.layer->moveGraphic(s.polygon, 7);
+             s.polygon->setRadius(30);
+             return s.polygon;
+         }},
         {"arrow turned",
          [](RedrawScene &s) {
              return inTransaction(s.arrow, [](GVGraphic &g) { g.rotateAroundPoint(QPointF(185, 125), 70); });
