@@ -94,6 +94,7 @@ void GVArrowShape::setEnd(QPointF point) {
 void GVArrowShape::setStartPoint(QPointF point) {
     if (samePoint(point, start_)) return;
     registerUndo([old = start_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setStartPoint(old); });
+    didChange();
     start_ = point;
     didChange();
 }
@@ -101,6 +102,7 @@ void GVArrowShape::setStartPoint(QPointF point) {
 void GVArrowShape::setEndPoint(QPointF point) {
     if (samePoint(point, end_)) return;
     registerUndo([old = end_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setEndPoint(old); });
+    didChange();
     end_ = point;
     didChange();
 }
@@ -108,6 +110,7 @@ void GVArrowShape::setEndPoint(QPointF point) {
 void GVArrowShape::setBendPoint(QPointF point) {
     if (samePoint(point, bendPoint_)) return;
     registerUndo([old = bendPoint_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setBendPoint(old); });
+    didChange();
     bendPoint_ = point;
     didChange();
 }
@@ -117,6 +120,7 @@ void GVArrowShape::setPointLength(double length) {
     // alone leaves no empty undo step.
     if (!std::isfinite(length) || std::fabs(length - pointLength_) <= kTolerance) return;
     registerUndo([old = pointLength_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setPointLength(old); });
+    didChange();
     pointLength_ = length;
     didChange();
 }
@@ -125,6 +129,7 @@ void GVArrowShape::setHasStartArrow(bool flag) {
     if (flag == hasStartArrow_) return;
     registerUndo(
         [old = hasStartArrow_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setHasStartArrow(old); });
+    didChange();
     hasStartArrow_ = flag;
     didChange();
 }
@@ -132,6 +137,7 @@ void GVArrowShape::setHasStartArrow(bool flag) {
 void GVArrowShape::setHasEndArrow(bool flag) {
     if (flag == hasEndArrow_) return;
     registerUndo([old = hasEndArrow_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setHasEndArrow(old); });
+    didChange();
     hasEndArrow_ = flag;
     didChange();
 }
@@ -151,9 +157,13 @@ void GVArrowShape::setArrowShapeStyle(int style) {
 void GVArrowShape::clearArrowCaches() const {
     lastBounds_.reset();
     withArrowsCache_.reset();
+    forgetDrawingBounds();
 }
 
 void GVArrowShape::didChange() {
+    // Before as well: a setter that changed its point already has the layer measure the new outline
+    // (the bounds kept from before the change made it invalidate the old area twice and never the new).
+    clearArrowCaches();
     GVGraphic::didChange();
     clearArrowCaches();
 }

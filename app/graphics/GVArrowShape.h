@@ -140,6 +140,10 @@ public:
                                         const std::shared_ptr<GVDocumentInterface> &document,
                                         ns::Error *error) override;
 
+protected:
+    // Kept: the arrow's own bounds cache goes with them (clearArrowCaches).
+    bool keepsDrawingBounds() const override { return true; }
+
 private:
     void updateWorkingGradientForPointDrag(QPointF fixed, QPointF origin0);
     void clearArrowCaches() const;

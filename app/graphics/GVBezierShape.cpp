@@ -169,6 +169,8 @@ void GVBezierShape::commitOwnedPath(const KLBezierPathRef &path) {
 }
 
 void GVBezierShape::resetTransactionPathToCommitted() {
+    // The working path answers the bounds from here on (outside a transaction too).
+    forgetDrawingBounds();
     if (!directBezierPath_ || directBezierPath_ == bezierPath_ ||
         directBezierPath_.get() == sharedTransactionPath_ || directBezierPath_.use_count() != 1)
         directBezierPath_ = KLBezierPath::bezierPath();

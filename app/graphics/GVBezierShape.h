@@ -253,6 +253,11 @@ public:
                                         ns::Error *error) override;
     void ovv1to2Upgrade(GVGraphicLayer *layer) override;
 
+protected:
+    // Not while the pen extends the path (its next segment follows the pointer without notice) nor
+    // while a working path exists, whose edits outside a transaction are told to nobody.
+    bool keepsDrawingBounds() const override { return !extending_ && !directBezierPath_; }
+
 private:
     GVShapeLayer *shapeLayer() const;
     // The pointer snapped to pixels as the pen places anchors (half points for odd stroke widths).

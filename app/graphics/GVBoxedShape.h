@@ -44,6 +44,9 @@ public:
     // Appends drawing code for the rectangle; every rectangle written in the process takes the next
     // number of one counter (rPath1, rPath2, …).
     void writeCodeToString(QString &out) const override;
+
+protected:
+    bool keepsDrawingBounds() const override { return true; }
 };
 
 // The oval inscribed in the box. Stored with "Class" = "Circle".
@@ -57,4 +60,7 @@ public:
     int graphicType() const override { return 2; }
     bool canCommitRotatedBoundsOn90Angels() const override { return true; }
     QString displayNameForContextMenu() const override { return QStringLiteral("Oval"); }
+
+protected:
+    bool keepsDrawingBounds() const override { return true; }
 };

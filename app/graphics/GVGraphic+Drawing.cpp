@@ -215,6 +215,26 @@ QRectF GVGraphic::drawingBounds() const {
     return GVIntegralRect(r);
 }
 
+QRectF GVGraphic::keptDrawingBounds() const {
+    // Kept only outside transactions, in a layer and for a kind that keeps them, and dropped as soon
+    // as any of the three ends: a kept rectangle is always good.
+    if (drawingBoundsKept_) return keptDrawingBounds_;
+    // While the working values of a transaction change without notice, outside a layer (whose changes
+    // nobody is told of) and for the kinds that keep nothing, the bounds are measured each time; any
+    // kept value is dropped so that none outlives such a stretch.
+    if (inChangeTransaction_ || !layer_ || !keepsDrawingBounds()) {
+        // Written only when set: the copies a pass or a processor measures on its own thread keep
+        // nothing and are never written here.
+        forgetDrawingBounds();
+        return drawingBounds();
+    }
+    if (!drawingBoundsKept_) {
+        keptDrawingBounds_ = drawingBounds();
+        drawingBoundsKept_ = true;
+    }
+    return keptDrawingBounds_;
+}
+
 QRectF GVGraphic::expandFrameWithShadow(const QRectF &frame) const {
     if (!hasShadow_) return frame;
     const float grow = float(shadowBlurRadius()) + std::max(std::fabs(float(shadowOffset().width())),

@@ -84,6 +84,9 @@ void GVGraphic::registerUndo(std::function<void(GVGraphic &)> inverse, const cha
 // ---- Change notification ----
 
 void GVGraphic::didChange() {
+    // Setters call it before and after the change: the kept bounds go either way (also without a
+    // layer, whose graphic may join one later).
+    forgetDrawingBounds();
     if (!layer_ || isChanging_) return;
     isChanging_ = true;
     layer_->invalidateGraphic(*this);
@@ -91,6 +94,7 @@ void GVGraphic::didChange() {
     if (!layer_->graphicsShouldSuppressChangeNotifications())
         ns::NotificationCenter::defaultCenter().postNotificationName(GVGraphicDidChangeNotification, this);
     clearCaches();
+    forgetDrawingBounds();
     isChanging_ = false;
 }
 
@@ -101,6 +105,7 @@ void GVGraphic::metaPropertyDidChange() {
 }
 
 void GVGraphic::clearCaches() {
+    forgetDrawingBounds();
     if (auto parent = compoundParentGraphic()) parent->clearCaches();
 }
 
@@ -310,7 +315,8 @@ void GVGraphic::setTextStrokeColor(const std::optional<cg::Color> &color) {
 GV_PLAIN_SETTER(setLineJoinStyle, lineJoinStyle_, int, true)
 GV_PLAIN_SETTER(setLineCapStyle, lineCapStyle_, int, true)
 GV_PLAIN_SETTER(setStrokeAlignStyle, strokeAlignStyle_, int, true)
-GV_PLAIN_SETTER(setStrokeStyle, strokeStyle_, int, false)
+// An arrow's solid stroke reaches further than a dashed one: the old area is redrawn too.
+GV_PLAIN_SETTER(setStrokeStyle, strokeStyle_, int, true)
 GV_PLAIN_SETTER(setBlendMode, blendMode_, int, false)
 GV_PLAIN_SETTER(setShouldAntiAlias, antiAlias_, bool, false)
 GV_PLAIN_SETTER(setShouldSubPixelAntiAlias, subPixelAntiAlias_, bool, false)
@@ -557,11 +563,13 @@ void GVGraphic::beginChangeTransaction() {
     directShadowBlurRadius_ = shadowBlurRadius_;
     changingAngleRotationCenter_ = rotationCenter();
     inChangeTransaction_ = true;
+    forgetDrawingBounds();
 }
 
 void GVGraphic::commitChangeTransaction() {
     if (isDisablingCommitTransactions() || !inChangeTransaction_) return;
     inChangeTransaction_ = false;
+    forgetDrawingBounds();
     if (changingBounds_ && differs(directAngle_, 0)) {
         const QRectF rotated = GVBoundsForRotatedRectAroundPointWithAngle(
             directBounds_, changingAngleRotationCenter_, directAngle_);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +78,9 @@ public:
     virtual void updateShapeSelectionBounds(bool /*immediately*/) {}
     // The layer counts as edited (a document upgrade changed its graphics).
     virtual void setDirty(bool) {}
+    // The graphic's kept drawing bounds went (it changed, was hidden or shown, or left the layer), or
+    // it joined the layer: whatever the layer keeps of them is stale.
+    virtual void graphicForgotDrawingBounds(const GVGraphic &, bool /*joined*/) {}
 };
 
 // The notification names; the graphic is the object.
@@ -112,7 +116,14 @@ public:
     virtual void setDocument(const std::shared_ptr<GVDocumentInterface> &document) { document_ = document; }
     GVGraphicLayer *layer() const { return layer_; }
     // The layer owns its graphics; it clears the link before it goes.
-    void setLayer(GVGraphicLayer *layer) { layer_ = layer; }
+    void setLayer(GVGraphicLayer *layer) {
+        // Both layers hear of it, kept bounds or not: the one it leaves may still list it, and the one
+        // it joins may hold another graphic's entry at its address.
+        drawingBoundsKept_ = false;
+        if (layer_) layer_->graphicForgotDrawingBounds(*this, false);
+        layer_ = layer;
+        if (layer_) layer_->graphicForgotDrawingBounds(*this, true);
+    }
     std::shared_ptr<GVGraphic> compoundParentGraphic() const { return compoundParent_.lock(); }
     void setCompoundParentGraphic(const std::shared_ptr<GVGraphic> &parent) { compoundParent_ = parent; }
     GVLayerCanvasServices *canvas() const;
@@ -253,7 +264,10 @@ public:
     // ---- Change transactions ----
     bool inChangeTransaction() const { return inChangeTransaction_; }
     // Turns the transaction flag alone (to read the committed geometry during a transaction).
-    void setInChangeTransaction(bool flag) { inChangeTransaction_ = flag; }
+    void setInChangeTransaction(bool flag) {
+        inChangeTransaction_ = flag;
+        forgetDrawingBounds();
+    }
     virtual void beginChangeTransaction();
     virtual void commitChangeTransaction();
     virtual void rollbackTransaction();
@@ -271,7 +285,11 @@ public:
     bool resizingDown() const { return resizingDown_; }
     void setResizingDown(bool flag) { resizingDown_ = flag; }
     bool hidden() const { return hidden_; }
-    void setHidden(bool flag) { hidden_ = flag; }
+    void setHidden(bool flag) {
+        if (hidden_ == flag) return;
+        hidden_ = flag;
+        if (layer_) layer_->graphicForgotDrawingBounds(*this, false);
+    }
     bool ignoreShapeLayerHandlesWhenAlone() const { return ignoreHandlesWhenAlone_; }
     void setIgnoreShapeLayerHandlesWhenAlone(bool flag) { ignoreHandlesWhenAlone_ = flag; }
 
@@ -430,6 +448,23 @@ public:
     void beginShadowWithClipRect(cg::Context &context, const QRectF &rect);
     void endShadow(cg::Context &context);
     virtual QRectF drawingBounds() const;
+    // The drawing bounds as the layer's passes ask for them: measured once and kept until the graphic
+    // changes, for a graphic of a layer whose kind keeps them (a pass asks every graphic of the layer,
+    // and bezier shapes and arrows measure their outlines to answer). Measured each time during a change
+    // transaction, outside a layer and for the kinds that keep nothing. Main thread.
+    QRectF keptDrawingBounds() const;
+    // Drops the kept drawing bounds: every change that can move or reshape the graphic calls it
+    // (didChange does, before and after the change).
+    void forgetDrawingBounds() const {
+        if (!drawingBoundsKept_) return;
+        drawingBoundsKept_ = false;
+        if (layer_) layer_->graphicForgotDrawingBounds(*this, false);
+    }
+    // Whether keptDrawingBounds answers a kept rectangle until the graphic tells its layer otherwise.
+    bool drawingBoundsAreKept() const { return drawingBoundsKept_; }
+    // The place the layer's table of kept bounds gave the graphic (the layer's own bookkeeping).
+    uint32_t layerSlot() const { return layerSlot_; }
+    void setLayerSlot(uint32_t slot) const { layerSlot_ = slot; }
     QRectF expandFrameWithShadow(const QRectF &frame) const;
     QRectF clippingBounds() const;
     virtual QRectF surfaceDrawingBoundsCS() const;
@@ -468,19 +503,34 @@ public:
 protected:
     // The delegate answering a kind-specific accessor (see graphicAnswering); none in the base.
     virtual const GVGraphic *forwardingTarget(const QString &) const { return nullptr; }
+    // Whether the drawing bounds may be kept between changes (keptDrawingBounds): only the kinds whose
+    // every change of shape goes through didChange or forgetDrawingBounds answer yes.
+    virtual bool keepsDrawingBounds() const { return false; }
     // Copies the base state into `copy` (the subclass made it with its own constructor).
     void copyBaseInto(GVGraphic &copy) const;
-    void resetRotatedBoundsCache() const { rotatedBounds_ = QRectF(); }
+    void resetRotatedBoundsCache() const {
+        rotatedBounds_ = QRectF();
+        forgetDrawingBounds();
+    }
     void setDirectBounds(const QRectF &rect) { directBounds_ = rect; }
     QRectF committedBounds() const { return bounds_; }
     // Stores the box without undo or notification (upgrades).
-    void setCommittedBoundsDirectly(const QRectF &rect) { bounds_ = rect; }
+    void setCommittedBoundsDirectly(const QRectF &rect) {
+        bounds_ = rect;
+        forgetDrawingBounds();
+    }
     // The committed centre and radius of the centre-and-radius graphics, and storing them without undo
     // or notification (the archive readers).
     double storedRadius() const { return radius_; }
     QPointF storedLocation() const { return location_; }
-    void setCommittedRadiusDirectly(double radius) { radius_ = radius; }
-    void setCommittedLocationDirectly(QPointF location) { location_ = location; }
+    void setCommittedRadiusDirectly(double radius) {
+        radius_ = radius;
+        forgetDrawingBounds();
+    }
+    void setCommittedLocationDirectly(QPointF location) {
+        location_ = location;
+        forgetDrawingBounds();
+    }
     double directCornerRadius_ = 0;
     double directShadowBlurRadius_ = 0;
     double directStrokeWidth_ = 0;
@@ -497,6 +547,11 @@ private:
     friend class GVGraphicArchiveAccess;
     std::weak_ptr<GVDocumentInterface> document_;
     GVGraphicLayer *layer_ = nullptr;
+    // Side by side, what a pass reads of each of the layer's graphics it does not draw.
+    mutable QRectF keptDrawingBounds_;
+    mutable bool drawingBoundsKept_ = false;
+    bool hidden_ = false;
+    mutable uint32_t layerSlot_ = UINT32_MAX;
     std::weak_ptr<GVGraphic> compoundParent_;
 
     QRectF bounds_;
@@ -536,7 +591,6 @@ private:
     double animateHandleT_ = 0;
     bool ignoreHandlesWhenAlone_ = false;
     bool changingBounds_ = false;
-    bool hidden_ = false;
     bool resizingLeft_ = false;
     bool resizingDown_ = false;
     QVariantMap graphicDictionary_;

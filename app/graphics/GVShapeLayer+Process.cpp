@@ -318,10 +318,16 @@ std::vector<GVGraphicPtr> GVShapeLayer::shownGraphics() {
     return processed;
 }
 
-std::vector<GVGraphicPtr> GVShapeLayer::drawnGraphics() {
-    const std::vector<GVGraphicPtr> shown = shownGraphics();
-    std::vector<GVGraphicPtr> drawn(shown.rbegin(), shown.rend());
-    if (creatingGraphic_) drawn.push_back(creatingGraphic_);
+GVShapeLayer::DrawnGraphics GVShapeLayer::drawnGraphics() {
+    DrawnGraphics drawn;
+    if (processingChain_.empty()) {
+        // As shownGraphics, without copying the list.
+        setProcessedShapes({});
+        drawn.layerList = &graphics_;
+    } else {
+        drawn.processed = shownGraphics();
+    }
+    drawn.creating = creatingGraphic_;
     return drawn;
 }
 

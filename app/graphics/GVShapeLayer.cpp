@@ -257,6 +257,39 @@ void GVShapeLayer::invalidateGraphic(const GVGraphic &graphic) {
     GVLayer::setDirty(true);
 }
 
+void GVShapeLayer::graphicForgotDrawingBounds(const GVGraphic &graphic, bool joined) {
+    // A graphic joining may find the entry of one that left at its address: the table starts again.
+    if (joined) keptBoundsStale_ = true;
+    const uint32_t slot = graphic.layerSlot();
+    if (slot < keptBounds_.size() && keptBounds_[slot].graphic == &graphic) keptBounds_[slot].good = false;
+}
+
+const GVShapeLayer::KeptBoundsEntry &GVShapeLayer::keptBoundsAt(size_t index) {
+    if (keptBoundsStale_ || keptBounds_.size() != graphics_.size()) {
+        if (keptBoundsStale_) keptBounds_.assign(graphics_.size(), KeptBoundsEntry());
+        keptBounds_.resize(graphics_.size());
+        keptBoundsStale_ = false;
+    }
+    KeptBoundsEntry &entry = keptBounds_[index];
+    const GVGraphic *graphic = graphics_[index].get();
+    if (entry.graphic == graphic && entry.good) return entry;
+    if (!graphic) {
+        entry = KeptBoundsEntry();
+        return entry;
+    }
+    // The graphic stands only here: an entry of it at its former place goes.
+    const uint32_t former = graphic->layerSlot();
+    if (former != index && former < keptBounds_.size() && keptBounds_[former].graphic == graphic)
+        keptBounds_[former] = KeptBoundsEntry();
+    entry.graphic = graphic;
+    entry.bounds = graphic->keptDrawingBounds();
+    entry.hidden = graphic->hidden();
+    // Good while the graphic keeps them and tells this layer when they go.
+    entry.good = graphic->drawingBoundsAreKept() && graphic->layer() == this;
+    graphic->setLayerSlot(uint32_t(index));
+    return entry;
+}
+
 void GVShapeLayer::invalidateGraphicSurface(const GVGraphic &graphic) {
     if (indexOfGraphic(&graphic) < 0) deselectGraphic(&graphic);
     GVLayer::setDirty(true);
@@ -294,7 +327,7 @@ QRectF GVShapeLayer::rotatedBoundsForGraphics(const std::vector<GVGraphicPtr> &g
 }
 
 QRectF GVShapeLayer::drawingBoundsForGraphics(const std::vector<GVGraphicPtr> &graphics) {
-    const QRectF bounds = unionOf(graphics, [](const GVGraphic &g) { return g.drawingBounds(); });
+    const QRectF bounds = unionOf(graphics, [](const GVGraphic &g) { return g.keptDrawingBounds(); });
     return GVExpandRect(GVIntegralRect(bounds), 1);
 }
 
@@ -351,17 +384,17 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
     DrawPass pass;
     pass.region = rect;
     const QRectF region = atLeastHundredth(rect);
-    auto take = [&](const GVGraphicPtr &graphic) {
-        if (!graphic || graphic->hidden()) return;
-        if (!GVIntersectsRect(atLeastHundredth(graphic->drawingBounds()), region)) return;
+    auto take = [&](const GVGraphicPtr &graphic, const QRectF &bounds, bool hidden) {
+        if (!graphic || hidden) return;
+        if (!GVIntersectsRect(atLeastHundredth(bounds), region)) return;
         GVGraphicPtr copy = graphic->copy();
         if (!copy) return;
         copy->setDocument(graphic->document());
         copy->setHidden(false);
         pass.copies.push_back(copy);
     };
-    for (const GVGraphicPtr &graphic : drawnGraphics())
-        take(graphic);
+    const DrawnGraphics drawn = drawnGraphics();
+    drawn.forEach(*this, take);
 
     drawRectQueue_->sync([&pass, &context] {
         context.saveGState();
@@ -379,7 +412,7 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
     }
 }
 
-QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn) {
+QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const DrawnGraphics &drawn) {
     // Every band of the buffer meeting the region gets copies of its own of the graphics meeting it,
     // taken here on the calling thread with their outlines built, so that the bands drawn at once on
     // the shared pool share no graphic, no path cache and nothing the main thread edits.
@@ -398,14 +431,13 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
     std::vector<std::vector<GVGraphicPtr>> bands(bandCount);
     QRectF drawnBounds;
     bool first = true;
-    for (const auto &graphic : drawn) {
-        if (!graphic) continue;
-        const QRectF bounds = graphic->drawingBounds();
+    drawn.forEach(*this, [&](const GVGraphicPtr &graphic, const QRectF &bounds, bool hidden) {
+        if (!graphic) return;
         drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
         first = false;
-        if (graphic->hidden()) continue;
+        if (hidden) return;
         const QRectF area = atLeastHundredth(bounds).intersected(clipped);
-        if (area.isEmpty()) continue;
+        if (area.isEmpty()) return;
         const size_t first = size_t(std::max(0.0, std::floor((area.top() - extent.top()) / bandHeight)));
         const size_t last = std::min(
             bandCount - 1, size_t(std::max(0.0, std::floor((area.bottom() - extent.top()) / bandHeight))));
@@ -422,7 +454,7 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
             }
             bands[band].push_back(std::move(copy));
         }
-    }
+    });
     std::vector<std::vector<QRectF>> failed(bandCount);
     const auto drawBand = [&](const cg::BitmapContextRef &context, const QRectF &band) {
         const size_t index = size_t(band.top() / bandHeight);
@@ -465,22 +497,21 @@ QRectF GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<G
 }
 
 QRectF GVShapeLayer::drawRegionInOnePiece(const QRectF &clipped, const QRectF &region,
-                                          const std::vector<GVGraphicPtr> &drawn) {
+                                          const DrawnGraphics &drawn) {
     std::vector<GVGraphicPtr> copies;
     QRectF drawnBounds;
     bool first = true;
-    for (const auto &graphic : drawn) {
-        if (!graphic) continue;
-        const QRectF bounds = graphic->drawingBounds();
+    drawn.forEach(*this, [&](const GVGraphicPtr &graphic, const QRectF &bounds, bool hidden) {
+        if (!graphic) return;
         drawnBounds = first ? bounds : GVUnionRect(drawnBounds, bounds);
         first = false;
-        if (graphic->hidden() || atLeastHundredth(bounds).intersected(clipped).isEmpty()) continue;
+        if (hidden || atLeastHundredth(bounds).intersected(clipped).isEmpty()) return;
         GVGraphicPtr copy = graphic->copy();
-        if (!copy) continue;
+        if (!copy) return;
         copy->setDocument(graphic->document());
         copy->setHidden(false);
         copies.push_back(std::move(copy));
-    }
+    });
     std::vector<QRectF> failed;
     if (!copies.empty())
         drawRectQueue_->sync([&] {
@@ -522,8 +553,7 @@ ci::CIImagePtr GVShapeLayer::CIImage() {
         }
         // Cleared before the pass: a graphic that fails to draw records its area again.
         needsToClearCache_ = false;
-        const std::vector<GVGraphicPtr> drawn = drawnGraphics();
-        const QRectF drawnBounds = drawRegionInBands(region, drawn);
+        const QRectF drawnBounds = drawRegionInBands(region, drawnGraphics());
         // As drawingBoundsForGraphics(drawn), from the bounds the pass measured.
         trimBoundsCache_ = GVIntegralRect(GVExpandRect(GVExpandRect(GVIntegralRect(drawnBounds), 1), 1));
     }

@@ -359,6 +359,7 @@ public:
     void didChange() override;
     void setCanvasNeedsDisplayInRect(const QRectF &canvasRect) override;
     void invalidateGraphic(const GVGraphic &graphic) override;
+    void graphicForgotDrawingBounds(const GVGraphic &graphic, bool joined) override;
     void invalidateGraphicSurface(const GVGraphic &graphic) override;
     // How far around a selected graphic the overlay draws: 8 points of knobs and the rotation handle's
     // reach of 50 view points (canvas units).
@@ -805,14 +806,51 @@ public:
 
 private:
     struct DrawPass;
+    // The graphics a pass draws, back to front: the shown graphics from the last to the first, then
+    // the graphic being made. The layer's own list is read in place (a copy of it cost every graphic
+    // a reference count up and down on each pass); the chain's output is held here.
+    struct DrawnGraphics {
+        const std::vector<GVGraphicPtr> *layerList = nullptr;
+        std::vector<GVGraphicPtr> processed;
+        GVGraphicPtr creating;
+        const std::vector<GVGraphicPtr> &shown() const { return layerList ? *layerList : processed; }
+        // Visits every graphic back to front with its drawing bounds and hidden flag, the layer's own
+        // list read from the table of kept bounds.
+        template <class F> void forEach(GVShapeLayer &layer, F &&visit) const {
+            if (layerList) {
+                for (size_t i = layerList->size(); i-- > 0;) {
+                    const KeptBoundsEntry &entry = layer.keptBoundsAt(i);
+                    visit((*layerList)[i], entry.bounds, entry.hidden);
+                }
+            } else {
+                for (auto it = processed.rbegin(); it != processed.rend(); ++it)
+                    if (*it) visit(*it, (*it)->keptDrawingBounds(), (*it)->hidden());
+            }
+            if (creating) visit(creating, creating->keptDrawingBounds(), creating->hidden());
+        }
+    };
+    // The graphics' kept drawing bounds in the list's order, which a pass reads instead of the graphics
+    // (otherwise it reaches into every graphic of the layer, one cache miss each). An entry is good
+    // until its graphic tells the layer it forgot them; another graphic at its place refreshes it; a
+    // graphic joining the layer (perhaps at the address of one that left) makes the whole table stale.
+    // Each graphic stands at most once in it, at its layerSlot. Main thread.
+    struct KeptBoundsEntry {
+        const GVGraphic *graphic = nullptr;
+        QRectF bounds;
+        bool hidden = false;
+        bool good = false;
+    };
+    std::vector<KeptBoundsEntry> keptBounds_;
+    bool keptBoundsStale_ = true;
+    // The kept bounds and hidden flag of the graphic at `index` of the layer's list, from the table.
+    const KeptBoundsEntry &keptBoundsAt(size_t index);
     void dropDrawContext();
     // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own (a
     // region of fewer than three bands in one piece). Answers the union of the drawn graphics' drawing
     // bounds (each measured once for both).
-    QRectF drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
+    QRectF drawRegionInBands(const QRectF &region, const DrawnGraphics &drawn);
     // The region (`clipped` is it within the buffer) drawn in one piece from one set of copies.
-    QRectF drawRegionInOnePiece(const QRectF &clipped, const QRectF &region,
-                                const std::vector<GVGraphicPtr> &drawn);
+    QRectF drawRegionInOnePiece(const QRectF &clipped, const QRectF &region, const DrawnGraphics &drawn);
     // A click while the selected bezier shape shows the add-anchor preview adds the anchor there (one
     // step) and answers yes.
     bool insertAnchorAtAddAnchorPreview(GVLayerCanvasServices &canvas);
@@ -881,7 +919,7 @@ private:
     std::shared_ptr<GVProcessorPrototypeShape> processPrototype_;
     // The processed shapes' drawing area at the last pass: a change redraws it and the new one.
     QRectF processedDrawingBounds_;
-    std::vector<GVGraphicPtr> drawnGraphics();
+    DrawnGraphics drawnGraphics();
     void postProcessNotification(const QString &name);
     QByteArray unreadableData_;
     std::unique_ptr<ns::SerialQueue> drawRectQueue_;

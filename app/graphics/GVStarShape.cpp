@@ -199,6 +199,8 @@ QString GVStarShape::displayNameForContextMenu() const {
 void GVStarShape::setPointCount(int64_t count) {
     if (count == pointCount_) return;
     registerUndo([old = pointCount_](GVGraphic &g) { static_cast<GVStarShape &>(g).setPointCount(old); });
+    // The miter tips reach further with more points: the old area is redrawn as well.
+    didChange();
     pointCount_ = count;
     didChange();
 }
@@ -306,6 +308,7 @@ QString GVPolygonShape::displayNameForContextMenu() const {
 void GVPolygonShape::setSideCount(int64_t count) {
     if (count == sideCount_) return;
     registerUndo([old = sideCount_](GVGraphic &g) { static_cast<GVPolygonShape &>(g).setSideCount(old); });
+    didChange();
     sideCount_ = count;
     didChange();
 }

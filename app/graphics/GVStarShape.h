@@ -67,6 +67,7 @@ public:
                              const cg::Color &highlightColor) override;
 
 protected:
+    bool keepsDrawingBounds() const override { return true; }
     // What the kinds add to the drags: the star's inner radius and its drag state, the counts.
     virtual void radiusDragWillBegin(bool) {}
     virtual void radiusDragDidEnd() {}
