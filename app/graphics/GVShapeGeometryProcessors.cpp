@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -343,20 +344,21 @@ QVariantMap GVShapeOrderProcessor::attributes() const {
 std::vector<GVGraphicPtr> GVShapeOrderProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
                                                                const GVShapeProcessContext &) {
     const bool bigFirst = boolForKey(bigFirstKey);
-    // The size of each shape once, then one stable sort (equal sizes keep their order).
-    std::vector<std::pair<double, GVGraphicPtr>> sized;
+    // The size of each shape once, then one stable sort of sizes and places (equal sizes keep their
+    // order); the shapes themselves move once, into the answer.
+    std::vector<std::pair<double, uint32_t>> sized;
     sized.reserve(shapes.size());
-    for (GVGraphicPtr &graphic : shapes) {
-        const QRectF b = graphic->bounds();
-        sized.emplace_back(b.width() + b.height(), std::move(graphic));
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const QRectF b = shapes[i]->bounds();
+        sized.emplace_back(b.width() + b.height(), uint32_t(i));
     }
     std::stable_sort(sized.begin(), sized.end(), [bigFirst](const auto &a, const auto &b) {
         return bigFirst ? a.first > b.first : a.first < b.first;
     });
     std::vector<GVGraphicPtr> result;
     result.reserve(sized.size());
-    for (auto &entry : sized)
-        result.push_back(std::move(entry.second));
+    for (const auto &entry : sized)
+        result.push_back(std::move(shapes[entry.second]));
     return result;
 }
 

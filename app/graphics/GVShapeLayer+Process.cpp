@@ -479,9 +479,12 @@ void GVShapeLayer::mirrorGraphicsInBounds(const std::vector<GVGraphicPtr> &graph
         transform = QTransform(1, 0, 0, -1, 0, 2 * rect.y() + rect.height());
     else
         transform = QTransform(-1, 0, 0, 1, 2 * rect.x() + rect.width(), 0);
-    const QVariantMap info{
-        {QStringLiteral("flip"), vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal")},
-        {QStringLiteral("xScale"), 1}};
+    // Made once: a processing run mirrors every shape on its own.
+    static const QVariantMap verticalInfo{{QStringLiteral("flip"), QStringLiteral("vertical")},
+                                          {QStringLiteral("xScale"), 1}};
+    static const QVariantMap horizontalInfo{{QStringLiteral("flip"), QStringLiteral("horizontal")},
+                                            {QStringLiteral("xScale"), 1}};
+    const QVariantMap &info = vertical ? verticalInfo : horizontalInfo;
     for (const auto &graphic : graphics) {
         graphic->beginChangeTransaction();
         graphic->applyTransform(transform, info);
