@@ -57,6 +57,40 @@ struct GState {
     TextDrawingMode textMode = TextDrawingMode::Fill;
 };
 
+// The clip as one axis-aligned rectangle on whole pixels (y-up pixels), when it is one: the bands and
+// regions the layers draw in. Such a clip only cuts spans, with no partly covered pixel, so the toolkit
+// takes it as a rectangle and fills keep their fast road under it. None for any other clip (more
+// elements, a curve, a second subpath, an edge off the axes or off whole pixels).
+std::optional<QRectF> pixelAlignedClipRect(const std::optional<QPainterPath> &clip) {
+    if (!clip) return std::nullopt;
+    const int count = clip->elementCount();
+    // A rectangle traversed once: four corners, back to the first and perhaps a closing repeat.
+    if (count < 4 || count > 6) return std::nullopt;
+    const QRectF box = clip->controlPointRect();
+    const auto whole = [](double v) { return std::isfinite(v) && v == std::round(v); };
+    if (box.width() <= 0 || box.height() <= 0 || !whole(box.left()) || !whole(box.top()) ||
+        !whole(box.right()) || !whole(box.bottom()))
+        return std::nullopt;
+    int corners = 0;
+    QPointF first, previous;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = clip->elementAt(i);
+        if (e.isCurveTo() || e.type == QPainterPath::CurveToDataElement || (i > 0 && e.isMoveTo()))
+            return std::nullopt;
+        const QPointF point(e.x, e.y);
+        const bool left = point.x() == box.left(), top = point.y() == box.top();
+        if ((!left && point.x() != box.right()) || (!top && point.y() != box.bottom())) return std::nullopt;
+        corners |= 1 << ((left ? 0 : 1) + (top ? 0 : 2));
+        if (i == 0)
+            first = point;
+        else if (point.x() != previous.x() && point.y() != previous.y())
+            return std::nullopt;
+        previous = point;
+    }
+    if (corners != 0xF || (previous.x() != first.x() && previous.y() != first.y())) return std::nullopt;
+    return box;
+}
+
 struct Layer {
     std::vector<QImage> planes;
     GState saved;
@@ -914,7 +948,10 @@ struct BitmapContext::Private {
     void setupPainter(QPainter &p, const GState &s, const QTransform &shift = QTransform()) const {
         p.setRenderHint(QPainter::Antialiasing, s.antialias);
         p.setRenderHint(QPainter::SmoothPixmapTransform, s.interpolation != InterpolationQuality::None);
-        if (s.clipPath) {
+        if (const std::optional<QRectF> rect = pixelAlignedClipRect(s.clipPath)) {
+            // Whole device pixels, set as a rectangle: the toolkit clips spans without rasterising it.
+            p.setClipRect((flip() * shift).mapRect(*rect).toAlignedRect());
+        } else if (s.clipPath) {
             p.setTransform(flip() * shift);
             p.setClipPath(*s.clipPath);
         }
@@ -950,11 +987,13 @@ struct BitmapContext::Private {
     // fourth byte). Qt fills that layout on its own 32-bit road; for RGBA bytes it converts every span
     // to 64-bit colour and back, several times slower, with the same results for solid fills (checked
     // byte for byte, also translucent colours over translucent pixels). Only plain source-over fills
-    // at full alpha, without clip, mask or transparency layer, take it: glyphs and other operations
-    // blend with different rounding on the two roads.
+    // at full alpha, without mask or transparency layer and unclipped or clipped to a rectangle of
+    // whole pixels (which only cuts spans), take it: glyphs and other operations blend with different
+    // rounding on the two roads.
     bool fillsAsARGB32() const {
         const GState &s = state;
-        return layers.empty() && !s.mask && !s.clipPath && s.alpha == 1.0 && s.blend == BlendMode::Normal &&
+        return layers.empty() && !s.mask && (!s.clipPath || pixelAlignedClipRect(s.clipPath)) &&
+               s.alpha == 1.0 && s.blend == BlendMode::Normal &&
                directFormat(q->format_) == QImage::Format_RGBA8888_Premultiplied;
     }
     // Upright glyphs of a solid colour at their size, filled source-over onto 8-bit premultiplied RGBA
@@ -1558,6 +1597,18 @@ void BitmapContext::clipToPath(const QPainterPath &path, Qt::FillRule rule) {
     QPainterPath device = flattened(d_->state.ctm.map(path), 0.01);
     device.setFillRule(rule);
     auto &clip = d_->state.clipPath;
+    if (clip) {
+        // Two rectangles of whole pixels (a band, then the region in it) meet in a third, kept as a
+        // plain rectangle: the toolkit's intersection adds points, which would cost the fast road.
+        const std::optional<QRectF> a = pixelAlignedClipRect(clip), b = pixelAlignedClipRect(device);
+        if (a && b) {
+            QPainterPath meeting;
+            meeting.addRect(a->intersected(*b));
+            meeting.setFillRule(rule);
+            clip = meeting;
+            return;
+        }
+    }
     clip = clip ? clip->intersected(device) : device;
 }
 

@@ -275,11 +275,13 @@ TEST(Drawing, SameLayoutImagesCopyExactly) {
 }
 
 TEST(Drawing, FillsOnEightBitRGBAGiveWhatTheGeneralRoadGives) {
-    // Plain fills of 8-bit RGBA memory paint it as 32-bit words; a clip of the whole bitmap keeps a
-    // second context on the general road, which must give the same bytes. Over translucent and
-    // opaque pixels, in opaque, translucent, black and white colours, filled and stroked.
+    // Plain fills of 8-bit RGBA memory paint it as 32-bit words; a clip reaching half a pixel past the
+    // whole bitmap keeps a second context on the general road, which must give the same bytes. A clip
+    // to a rectangle of whole pixels keeps the fast road too: it gives what the same rectangle as a
+    // clip of eight points (the general road) gives. Over translucent and opaque pixels, in opaque,
+    // translucent, black and white colours, filled and stroked.
     const size_t w = 97, h = 61;
-    const auto fast = rgba(w, h), general = rgba(w, h);
+    const auto fast = rgba(w, h), general = rgba(w, h), rectangle = rgba(w, h), polygon = rgba(w, h);
     uint32_t seed = 12345;
     const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     for (size_t y = 0; y < h; ++y)
@@ -288,15 +290,26 @@ TEST(Drawing, FillsOnEightBitRGBAGiveWhatTheGeneralRoadGives) {
             uint8_t px[4] = {0, 0, 0, a};
             for (int c = 0; c < 3; ++c)
                 px[c] = uint8_t((next() >> 24) % (unsigned(a) + 1));
-            std::memcpy(fast->data() + y * fast->bytesPerRow() + x * 4, px, 4);
-            std::memcpy(general->data() + y * general->bytesPerRow() + x * 4, px, 4);
+            for (const auto &ctx : {fast, general, rectangle, polygon})
+                std::memcpy(ctx->data() + y * ctx->bytesPerRow() + x * 4, px, 4);
         }
-    general->clipToRect(QRectF(0, 0, w, h));
+    general->clipToRect(QRectF(-0.5, -0.5, w + 1, h + 1));
+    const QRectF box(11, 6, 63, 41);
+    rectangle->clipToRect(box);
+    QPainterPath eightPoints(box.topLeft());
+    for (const QPointF &p :
+         {QPointF(box.center().x(), box.top()), box.topRight(), QPointF(box.right(), box.center().y()),
+          box.bottomRight(), QPointF(box.center().x(), box.bottom()), box.bottomLeft(),
+          QPointF(box.left(), box.center().y())})
+        eightPoints.lineTo(p);
+    eightPoints.closeSubpath();
+    polygon->addPath(eightPoints);
+    polygon->clip();
     const Color colours[] = {Color::rgb(0.8, 0.3, 0.1), Color::rgb(0.2, 0.6, 0.9, 0.45), Color::rgb(0, 0, 0),
                              Color::rgb(1, 1, 1), Color::rgb(0.05, 0.95, 0.5, 0.8)};
     int step = 0;
     for (const Color &colour : colours) {
-        for (const auto &ctx : {fast, general}) {
+        for (const auto &ctx : {fast, general, rectangle, polygon}) {
             ctx->setFillColor(colour);
             ctx->setStrokeColor(colour);
             ctx->addEllipseInRect(QRectF(3.3 + step, 4.7, 41.2, 23.9));
@@ -315,11 +328,20 @@ TEST(Drawing, FillsOnEightBitRGBAGiveWhatTheGeneralRoadGives) {
         }
         ++step;
     }
-    for (size_t y = 0; y < h; ++y)
+    for (size_t y = 0; y < h; ++y) {
         ASSERT_EQ(std::memcmp(fast->constData() + y * fast->bytesPerRow(),
                               general->constData() + y * general->bytesPerRow(), w * 4),
                   0)
             << "row " << y;
+        ASSERT_EQ(std::memcmp(rectangle->constData() + y * rectangle->bytesPerRow(),
+                              polygon->constData() + y * polygon->bytesPerRow(), w * 4),
+                  0)
+            << "row " << y;
+    }
+    // The clipped contexts drew inside the rectangle only.
+    EXPECT_NE(std::memcmp(rectangle->constData() + 30 * rectangle->bytesPerRow(),
+                          fast->constData() + 30 * fast->bytesPerRow(), w * 4),
+              0);
 }
 
 namespace {
