@@ -37,56 +37,6 @@ void NormalRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k4, const float 
         d[i] += k4[i] * (color[i % 4] - color[3] * d[i]);
 }
 
-void NormalCoverageRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k, const float *color,
-                       size_t pixels) {
-    const hn::ScalableTag<float> tag;
-    const size_t lanes = hn::Lanes(tag);
-    size_t p = 0;
-    if (lanes % 4 == 0) {
-        // Each vector holds lanes / 4 pixels: their coverage values are spread to four lanes each.
-        HWY_ALIGN float pattern[hn::MaxLanes(tag)];
-        HWY_ALIGN int32_t spread[hn::MaxLanes(tag)];
-        for (size_t j = 0; j < lanes; ++j) {
-            pattern[j] = color[j % 4];
-            spread[j] = int32_t(j / 4);
-        }
-        const auto c = hn::Load(tag, pattern);
-        const auto alpha = hn::Set(tag, color[3]);
-        const auto indices = hn::SetTableIndices(tag, spread);
-        for (; p + lanes / 4 <= pixels; p += lanes / 4) {
-            float *at = d + 4 * p;
-            const auto v = hn::LoadU(tag, at);
-            const auto kv = hn::TableLookupLanes(hn::LoadU(tag, k + p), indices);
-            hn::StoreU(hn::MulAdd(kv, hn::NegMulAdd(alpha, v, c), v), tag, at);
-        }
-    }
-    for (; p < pixels; ++p)
-        for (size_t i = 0; i < 4; ++i)
-            d[4 * p + i] += k[p] * (color[i] - color[3] * d[4 * p + i]);
-}
-
-void EraseCoverageRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k, float alpha, size_t pixels) {
-    const hn::ScalableTag<float> tag;
-    const size_t lanes = hn::Lanes(tag);
-    size_t p = 0;
-    if (lanes % 4 == 0) {
-        HWY_ALIGN int32_t spread[hn::MaxLanes(tag)];
-        for (size_t j = 0; j < lanes; ++j)
-            spread[j] = int32_t(j / 4);
-        const auto indices = hn::SetTableIndices(tag, spread);
-        const auto a = hn::Set(tag, alpha);
-        for (; p + lanes / 4 <= pixels; p += lanes / 4) {
-            float *at = d + 4 * p;
-            const auto v = hn::LoadU(tag, at);
-            const auto kv = hn::Mul(hn::TableLookupLanes(hn::LoadU(tag, k + p), indices), a);
-            hn::StoreU(hn::NegMulAdd(kv, v, v), tag, at);
-        }
-    }
-    for (; p < pixels; ++p)
-        for (size_t i = 0; i < 4; ++i)
-            d[4 * p + i] -= k[p] * alpha * d[4 * p + i];
-}
-
 void LoadHalves(const hwy::float16_t *HWY_RESTRICT in, float *HWY_RESTRICT out, size_t count) {
     const hn::ScalableTag<float> df;
     const hn::Rebind<hwy::float16_t, decltype(df)> dh;
@@ -115,8 +65,10 @@ void StoreHalves(const float *HWY_RESTRICT in, hwy::float16_t *HWY_RESTRICT out,
     }
 }
 
-// 4·lanes/4 bytes of premultiplied pixels to floats 0 … 1 and back, rounded as StoreBytes rounds.
-template <class D> HWY_INLINE hn::Vec<D> LoadByteVector(D df, const uint8_t *HWY_RESTRICT in) {
+// 4·lanes/4 bytes of premultiplied pixels to floats 0 … 1 and back, rounded as StoreBytes rounds; and
+// for float pixels, the floats as they are. A component likewise. The coverage kernels below are
+// written once over either kind of pixel and inlined into each entry point.
+template <class D> HWY_INLINE hn::Vec<D> LoadPixelVector(D df, const uint8_t *HWY_RESTRICT in) {
     const hn::Rebind<uint32_t, D> du;
     const hn::Rebind<int32_t, D> di;
     const hn::Rebind<uint8_t, D> d8;
@@ -124,7 +76,7 @@ template <class D> HWY_INLINE hn::Vec<D> LoadByteVector(D df, const uint8_t *HWY
                    hn::Set(df, 1.0f / 255));
 }
 
-template <class D> HWY_INLINE void StoreByteVector(D df, hn::Vec<D> v, uint8_t *HWY_RESTRICT out) {
+template <class D> HWY_INLINE void StorePixelVector(D df, hn::Vec<D> v, uint8_t *HWY_RESTRICT out) {
     const hn::Rebind<int32_t, D> di;
     const hn::Rebind<uint8_t, D> d8;
     const auto clamped = hn::Min(hn::Max(v, hn::Zero(df)), hn::Set(df, 1.0f));
@@ -133,63 +85,107 @@ template <class D> HWY_INLINE void StoreByteVector(D df, hn::Vec<D> v, uint8_t *
         out);
 }
 
-uint8_t ToByte(float v) {
+template <class D> HWY_INLINE hn::Vec<D> LoadPixelVector(D df, const float *HWY_RESTRICT in) {
+    return hn::LoadU(df, in);
+}
+
+template <class D> HWY_INLINE void StorePixelVector(D df, hn::Vec<D> v, float *HWY_RESTRICT out) {
+    hn::StoreU(v, df, out);
+}
+
+HWY_INLINE float PixelValue(uint8_t v) {
+    return v * (1.0f / 255);
+}
+HWY_INLINE float PixelValue(float v) {
+    return v;
+}
+
+HWY_INLINE void SetPixel(uint8_t &p, float v) {
     const float clamped = v < 0 ? 0 : v > 1 ? 1 : v;
-    return uint8_t(clamped * 255 + 0.5f);
+    p = uint8_t(clamped * 255 + 0.5f);
+}
+HWY_INLINE void SetPixel(float &p, float v) {
+    p = v;
+}
+
+// The lane indices that spread lanes / 4 coverage values to four lanes each.
+template <class D> HWY_INLINE auto SpreadIndices(D tag) {
+    HWY_ALIGN int32_t spread[hn::MaxLanes(tag)];
+    for (size_t j = 0; j < hn::Lanes(tag); ++j)
+        spread[j] = int32_t(j / 4);
+    return hn::SetTableIndices(tag, spread);
+}
+
+// Paints the colour (premultiplied) over each pixel by its coverage value.
+template <class Pixel>
+HWY_INLINE void NormalCoverage(Pixel *HWY_RESTRICT d, const float *HWY_RESTRICT k, const float *color,
+                               size_t pixels) {
+    const hn::ScalableTag<float> tag;
+    const size_t lanes = hn::Lanes(tag);
+    size_t p = 0;
+    if (lanes % 4 == 0) {
+        // Each vector holds lanes / 4 pixels: their coverage values are spread to four lanes each.
+        HWY_ALIGN float pattern[hn::MaxLanes(tag)];
+        for (size_t j = 0; j < lanes; ++j)
+            pattern[j] = color[j % 4];
+        const auto c = hn::Load(tag, pattern);
+        const auto alpha = hn::Set(tag, color[3]);
+        const auto indices = SpreadIndices(tag);
+        for (; p + lanes / 4 <= pixels; p += lanes / 4) {
+            Pixel *at = d + 4 * p;
+            const auto v = LoadPixelVector(tag, at);
+            const auto kv = hn::TableLookupLanes(hn::LoadU(tag, k + p), indices);
+            StorePixelVector(tag, hn::MulAdd(kv, hn::NegMulAdd(alpha, v, c), v), at);
+        }
+    }
+    for (; p < pixels; ++p)
+        for (size_t i = 0; i < 4; ++i) {
+            const float v = PixelValue(d[4 * p + i]);
+            SetPixel(d[4 * p + i], v + k[p] * (color[i] - color[3] * v));
+        }
+}
+
+// Takes each pixel away by its coverage value times alpha.
+template <class Pixel>
+HWY_INLINE void EraseCoverage(Pixel *HWY_RESTRICT d, const float *HWY_RESTRICT k, float alpha,
+                              size_t pixels) {
+    const hn::ScalableTag<float> tag;
+    const size_t lanes = hn::Lanes(tag);
+    size_t p = 0;
+    if (lanes % 4 == 0) {
+        const auto indices = SpreadIndices(tag);
+        const auto a = hn::Set(tag, alpha);
+        for (; p + lanes / 4 <= pixels; p += lanes / 4) {
+            Pixel *at = d + 4 * p;
+            const auto v = LoadPixelVector(tag, at);
+            const auto kv = hn::Mul(hn::TableLookupLanes(hn::LoadU(tag, k + p), indices), a);
+            StorePixelVector(tag, hn::NegMulAdd(kv, v, v), at);
+        }
+    }
+    for (; p < pixels; ++p)
+        for (size_t i = 0; i < 4; ++i) {
+            const float v = PixelValue(d[4 * p + i]);
+            SetPixel(d[4 * p + i], v - k[p] * alpha * v);
+        }
+}
+
+void NormalCoverageRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k, const float *color,
+                       size_t pixels) {
+    NormalCoverage(d, k, color, pixels);
+}
+
+void EraseCoverageRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k, float alpha, size_t pixels) {
+    EraseCoverage(d, k, alpha, pixels);
 }
 
 void NormalCoverageBytes(uint8_t *HWY_RESTRICT pixels, const float *HWY_RESTRICT k, const float *color,
                          size_t count) {
-    const hn::ScalableTag<float> tag;
-    const size_t lanes = hn::Lanes(tag);
-    size_t p = 0;
-    if (lanes % 4 == 0) {
-        HWY_ALIGN float pattern[hn::MaxLanes(tag)];
-        HWY_ALIGN int32_t spread[hn::MaxLanes(tag)];
-        for (size_t j = 0; j < lanes; ++j) {
-            pattern[j] = color[j % 4];
-            spread[j] = int32_t(j / 4);
-        }
-        const auto c = hn::Load(tag, pattern);
-        const auto alpha = hn::Set(tag, color[3]);
-        const auto indices = hn::SetTableIndices(tag, spread);
-        for (; p + lanes / 4 <= count; p += lanes / 4) {
-            uint8_t *at = pixels + 4 * p;
-            const auto v = LoadByteVector(tag, at);
-            const auto kv = hn::TableLookupLanes(hn::LoadU(tag, k + p), indices);
-            StoreByteVector(tag, hn::MulAdd(kv, hn::NegMulAdd(alpha, v, c), v), at);
-        }
-    }
-    for (; p < count; ++p)
-        for (size_t i = 0; i < 4; ++i) {
-            const float v = pixels[4 * p + i] * (1.0f / 255);
-            pixels[4 * p + i] = ToByte(v + k[p] * (color[i] - color[3] * v));
-        }
+    NormalCoverage(pixels, k, color, count);
 }
 
 void EraseCoverageBytes(uint8_t *HWY_RESTRICT pixels, const float *HWY_RESTRICT k, float alpha,
                         size_t count) {
-    const hn::ScalableTag<float> tag;
-    const size_t lanes = hn::Lanes(tag);
-    size_t p = 0;
-    if (lanes % 4 == 0) {
-        HWY_ALIGN int32_t spread[hn::MaxLanes(tag)];
-        for (size_t j = 0; j < lanes; ++j)
-            spread[j] = int32_t(j / 4);
-        const auto indices = hn::SetTableIndices(tag, spread);
-        const auto a = hn::Set(tag, alpha);
-        for (; p + lanes / 4 <= count; p += lanes / 4) {
-            uint8_t *at = pixels + 4 * p;
-            const auto v = LoadByteVector(tag, at);
-            const auto kv = hn::Mul(hn::TableLookupLanes(hn::LoadU(tag, k + p), indices), a);
-            StoreByteVector(tag, hn::NegMulAdd(kv, v, v), at);
-        }
-    }
-    for (; p < count; ++p)
-        for (size_t i = 0; i < 4; ++i) {
-            const float v = pixels[4 * p + i] * (1.0f / 255);
-            pixels[4 * p + i] = ToByte(v - k[p] * alpha * v);
-        }
+    EraseCoverage(pixels, k, alpha, count);
 }
 
 void MaskRowsLerp(const uint8_t *HWY_RESTRICT top, const uint8_t *HWY_RESTRICT bottom, float ay,

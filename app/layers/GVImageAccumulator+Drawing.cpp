@@ -325,6 +325,16 @@ bool GVImageAccumulator::drawFlippedNS(bool, const ContextBlock &block) {
     return drawWithBlock(QRectF(0, 0, e.width(), e.height()), block);
 }
 
+void GVImageAccumulator::drawBand(const Buffer &buffer, const cg::BitmapFormat &layout, const QRectF &rect,
+                                  const BandBlock &block) {
+    cg::BitmapContextRef band = cg::BitmapContext::create(layout, buffer.memory.get());
+    if (!band) return;
+    band->saveGState();
+    band->clipToRect(rect);
+    block(band, rect);
+    band->restoreGState();
+}
+
 bool GVImageAccumulator::drawCGParallelInContextWithBlock(const BandBlock &block,
                                                           const std::optional<QRectF> &area) {
     if (!lock()) return false;
@@ -347,13 +357,7 @@ bool GVImageAccumulator::drawCGParallelInContextWithBlock(const BandBlock &block
     // The bands are already drawn at once: each fills on its own thread.
     ns::dispatchApplyForPainting(count, [&](size_t n) {
         const size_t i = first + n;
-        cg::BitmapContextRef band = cg::BitmapContext::create(layout, buffer.memory.get());
-        if (!band) return;
-        const QRectF rect(0, 100.0 * double(i), double(layout.width), 100);
-        band->saveGState();
-        band->clipToRect(rect);
-        block(band, rect);
-        band->restoreGState();
+        drawBand(buffer, layout, QRectF(0, 100.0 * double(i), double(layout.width), 100), block);
     });
     unlock();
     discardCaches();
@@ -369,13 +373,7 @@ bool GVImageAccumulator::drawCGBandWithBlock(const BandBlock &block, const QRect
     const double top = std::clamp(std::floor(area.top()), 0.0, double(layout.height));
     const double bottom = std::clamp(std::ceil(area.bottom()), top, double(layout.height));
     ns::dispatchApplyForPainting(1, [&](size_t) {
-        cg::BitmapContextRef band = cg::BitmapContext::create(layout, buffer.memory.get());
-        if (!band) return;
-        const QRectF rect(0, top, double(layout.width), bottom - top);
-        band->saveGState();
-        band->clipToRect(rect);
-        block(band, rect);
-        band->restoreGState();
+        drawBand(buffer, layout, QRectF(0, top, double(layout.width), bottom - top), block);
     });
     unlock();
     discardCaches();

@@ -313,6 +313,10 @@ private:
     // Waits for queued renders while rendering is asynchronous (before reading the memory directly).
     void waitForRenders();
     bool drawWithBlock(const QRectF &changed, const std::function<void(const cg::BitmapContextRef &)> &draw);
+    // One band of the buffer's pixels: a bitmap context of its own (so that bands may be drawn on
+    // several threads at once), clipped to the rectangle (context coordinates) the block is given.
+    static void drawBand(const Buffer &buffer, const cg::BitmapFormat &layout, const QRectF &rect,
+                         const BandBlock &block);
     QRect integralInExtent(const QRectF &dirty) const;
     cg::ImageRef copyOfRect(const Buffer &buffer, const QRect &r) const;
 

@@ -262,29 +262,25 @@ bool UndoManager::canRedo() const {
 }
 
 void UndoManager::undo() {
-    if (undoing_ || redoing_) return;
-    if (open_.size() == 1) endUndoGrouping();
-    if (!open_.empty()) {
-        ns::log("UndoManager: undo with more than one undo group open");
-        return;
-    }
-    if (undoStack_.empty()) return;
-    std::shared_ptr<Group> step = undoStack_.back();
-    undoStack_.pop_back();
-    replay(step, true);
+    replayTopOf(undoStack_, true);
 }
 
 void UndoManager::redo() {
+    replayTopOf(redoStack_, false);
+}
+
+void UndoManager::replayTopOf(std::vector<std::shared_ptr<Group>> &stack, bool undoing) {
     if (undoing_ || redoing_) return;
     if (open_.size() == 1) endUndoGrouping();
     if (!open_.empty()) {
-        ns::log("UndoManager: redo with more than one undo group open");
+        ns::log(undoing ? "UndoManager: undo with more than one undo group open"
+                        : "UndoManager: redo with more than one undo group open");
         return;
     }
-    if (redoStack_.empty()) return;
-    std::shared_ptr<Group> step = redoStack_.back();
-    redoStack_.pop_back();
-    replay(step, false);
+    if (stack.empty()) return;
+    std::shared_ptr<Group> step = stack.back();
+    stack.pop_back();
+    replay(step, undoing);
 }
 
 void UndoManager::undoNestedGroup() {

@@ -163,6 +163,9 @@ private:
     void closeAutomaticGroup();
     void pushStep(std::vector<std::shared_ptr<Group>> &stack, std::shared_ptr<Group> group);
     void replay(std::shared_ptr<Group> group, bool undoing);
+    // Undo or redo: closes a lone open group first, refuses while more are open, then takes the
+    // newest step off the stack and replays it.
+    void replayTopOf(std::vector<std::shared_ptr<Group>> &stack, bool undoing);
     void takeBack(const Group &group);
     std::shared_ptr<Group> recordingTopLevel() const;
 
