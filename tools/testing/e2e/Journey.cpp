@@ -240,6 +240,20 @@ X11Display::Window Journey::openFillWindow() {
     return session_->waitForActiveWindow(QStringLiteral("^Fill$"));
 }
 
+int Journey::shownPhotoPixels(const QString &title, const e2e::Quarters &quarters) {
+    const X11Display::Window window = session_->windowTitled(title);
+    const QImage shot = session_->grabScreen().copy(window.geometry);
+    int n = 0;
+    for (const QColor &q : quarters)
+        n += e2e::countColor(shot, q, 40);
+    return n;
+}
+
+QRect Journey::photoPlaceIn(const QString &title, const e2e::Quarters &quarters) {
+    const X11Display::Window window = session_->windowTitled(title);
+    return e2e::findPhoto(session_->grabScreen(), window.geometry, quarters).bounds;
+}
+
 bool Journey::typeIntoFocusedField(const QString &text) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         session_->key(QStringLiteral("ctrl+a"));

@@ -86,6 +86,11 @@ protected:
     // Up goes round to its last item, Fill…, and Return chooses it. Waits for the Fill window.
     X11Display::Window openFillWindow();
 
+    // How many pixels of the window titled so show the photo's quarters (within 40 levels each).
+    int shownPhotoPixels(const QString &title, const e2e::Quarters &quarters);
+    // Where the photo with these quarters shows in the window titled so, as the screen is now.
+    QRect photoPlaceIn(const QString &title, const e2e::Quarters &quarters);
+
     // Types a text into the text field that has the keyboard, in place of what it holds, and checks it
     // took the whole text, as a person reads the field back: the field's text is selected and copied
     // (Ctrl+A, Ctrl+C) and the clipboard compared. A window that has just shown can drop the first

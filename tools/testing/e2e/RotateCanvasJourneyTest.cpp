@@ -16,19 +16,8 @@ protected:
     static constexpr double kRatio = 4.0 / 3.0;
     const e2e::Quarters quarters = e2e::photoQuarters(kQuarters);
 
-    // How many pixels of the window show the photo's quarters.
-    int shownPixels(const QString &title) {
-        const X11Display::Window window = session().windowTitled(title);
-        const QImage shot = session().grabScreen().copy(window.geometry);
-        int n = 0;
-        for (const QColor &q : quarters)
-            n += e2e::countColor(shot, q, 40);
-        return n;
-    }
-    QRect photoPlace(const QString &title) {
-        const X11Display::Window window = session().windowTitled(title);
-        return e2e::findPhoto(session().grabScreen(), window.geometry, quarters).bounds;
-    }
+    int shownPixels(const QString &title) { return shownPhotoPixels(title, quarters); }
+    QRect photoPlace(const QString &title) { return photoPlaceIn(title, quarters); }
     bool holdsQuarter(QPoint p, int quarter) {
         return near(session().grabScreen().pixelColor(p), quarters[size_t(quarter)], 40);
     }

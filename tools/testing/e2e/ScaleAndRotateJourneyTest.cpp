@@ -16,19 +16,8 @@ protected:
     static constexpr int kQuarters = 6;
     const e2e::Quarters quarters = e2e::photoQuarters(kQuarters);
 
-    // How many pixels of the window show the photo's quarters.
-    int shownPixels(const QString &title) {
-        const X11Display::Window window = session().windowTitled(title);
-        const QImage shot = session().grabScreen().copy(window.geometry);
-        int n = 0;
-        for (const QColor &q : quarters)
-            n += e2e::countColor(shot, q, 40);
-        return n;
-    }
-    QRect photoPlace(const QString &title) {
-        const X11Display::Window window = session().windowTitled(title);
-        return e2e::findPhoto(session().grabScreen(), window.geometry, quarters).bounds;
-    }
+    int shownPixels(const QString &title) { return shownPhotoPixels(title, quarters); }
+    QRect photoPlace(const QString &title) { return photoPlaceIn(title, quarters); }
     // The point turned about the centre by the degrees, clockwise on the screen (y down).
     static QPoint turned(QPointF p, QPointF centre, double degrees) {
         const double r = degrees * M_PI / 180, c = std::cos(r), s = std::sin(r);

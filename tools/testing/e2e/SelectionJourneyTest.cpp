@@ -10,11 +10,6 @@ namespace {
 
 constexpr double photoRatio = 4.0 / 3.0;
 
-bool near(QColor a, QColor b, int tolerance = 40) {
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
-           std::abs(a.blue() - b.blue()) < tolerance;
-}
-
 bool isGrey(QColor color) {
     return std::abs(color.red() - color.green()) < 6 && std::abs(color.green() - color.blue()) < 6 &&
            color.red() > 90 && color.red() < 200;
