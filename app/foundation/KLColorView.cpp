@@ -86,9 +86,57 @@ QColor KLColorView::darkBottomSeparatorColor() {
     return white(0.1);
 }
 
+void KLColorView::setFollowsParentWidth(bool flag) {
+    if (flag == followsParentWidth_) return;
+    followsParentWidth_ = flag;
+    QWidget *parent = parentWidget();
+    if (!parent) return;
+    if (!flag) {
+        parent->removeEventFilter(this);
+        return;
+    }
+    parent->installEventFilter(this);
+    setGeometry(0, y(), parent->width(), height());
+}
+
+bool KLColorView::eventFilter(QObject *watched, QEvent *event) {
+    if (followsParentWidth_ && watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(0, y(), parentWidget()->width(), height());
+    return QWidget::eventFilter(watched, event);
+}
+
+bool KLColorView::replacesWithTranslucentColour() const {
+    const bool dark = KLIsDarkMode();
+    auto translucent = [dark](const QColor &normal, const QColor &darkColor, bool used) {
+        const QColor &color = dark && darkColor.isValid() ? darkColor : normal;
+        return used && color.isValid() && color.alpha() < 255;
+    };
+    return translucent(backgroundColor, backgroundColorDark, true) ||
+           translucent(topBorderColor, topBorderColorDark, topBorderWidth > 0) ||
+           translucent(bottomBorderColor, bottomBorderColorDark, bottomBorderHeight > 0) ||
+           translucent(rightBorderColor, rightBorderColorDark, rightBorderWidth > 0) ||
+           translucent(leftBorderColor, leftBorderColorDark, leftBorderWidth > 0);
+}
+
 void KLColorView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    drawRect(painter);
+    if (!replacesWithTranslucentColour()) {
+        drawRect(painter);
+        return;
+    }
+    // The background and borders replace one another, alpha included, as in a layer of the view's
+    // own; that layer is then blended over what lies under the view. Drawn straight into the
+    // window, a translucent border would replace the pixels beneath it and show as solid black (the
+    // line above the canvas).
+    const qreal ratio = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        drawRect(layerPainter);
+    }
+    painter.drawImage(QPointF(0, 0), layer);
 }
 
 void KLColorView::simpleBorderDrawRect(QPainter &painter) {

@@ -50,6 +50,9 @@ public:
     // Calls the appearance handler (when set) and redisplays.
     void viewDidChangeEffectiveAppearance();
 
+    // Keeps the view's width the parent's as the parent is resized (its place and height stay).
+    void setFollowsParentWidth(bool flag);
+
     static QColor topSeparatorColor();
     static QColor bottomSeparatorColor();
     static QColor darkTopSeparatorColor();
@@ -58,6 +61,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual void drawRect(QPainter &painter);
     void simpleBorderDrawRect(QPainter &painter);
 
@@ -65,8 +69,12 @@ private:
     QColor borderColor_;
     double borderWidth_ = 0;
     double cornerRadius_ = 0;
+    // Whether a fill that replaces what is under it (background and borders) uses a translucent colour.
+    bool replacesWithTranslucentColour() const;
+
     KeyHandler keyHandler_;
     bool lastKey_ = false;
+    bool followsParentWidth_ = false;
 };
 
 // A colour view that draws the two-tone separator pair, horizontal or vertical by its shape.

@@ -323,6 +323,7 @@ void GVWindowController::updateUIGG() {
         line->topBorderWidth = 1;
         line->topBorderColor = line->topBorderColorDark = dividerColor();
         line->setGeometry(0, 0, pane->width(), 1);
+        line->setFollowsParentWidth(true);
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->show();
         line->raise();

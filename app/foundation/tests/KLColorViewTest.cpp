@@ -57,6 +57,41 @@ TEST(KLColorView, LayeredLookReplacesAndBlends) {
     }
 }
 
+// A translucent border of a view over a picture (the line above the canvas) darkens what is under it;
+// the view's width follows its parent when asked to.
+TEST(KLColorView, ATranslucentBorderBlendsOverWhatIsUnderItAndTheWidthCanFollowTheParent) {
+    AppearanceScope light;
+    QWidget parent;
+    parent.resize(200, 50);
+    parent.setAutoFillBackground(true);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(200, 100, 50));
+    parent.setPalette(palette);
+    auto *line = new KLColorView(&parent);
+    line->topBorderWidth = 1;
+    line->topBorderColor = QColor(0, 0, 0, 40);
+    line->setGeometry(0, 10, 120, 1);
+    line->setFollowsParentWidth(true);
+    EXPECT_EQ(line->geometry(), QRect(0, 10, 200, 1));
+    parent.show();
+    parent.resize(300, 50);
+    EXPECT_EQ(line->geometry(), QRect(0, 10, 300, 1));
+
+    QImage picture(parent.size(), QImage::Format_RGB32);
+    parent.render(&picture);
+    const double keep = 1 - 40 / 255.0;
+    EXPECT_TRUE(pixelIs(picture, 150, 10,
+                        QColor(int(200 * keep + 0.5), int(100 * keep + 0.5), int(50 * keep + 0.5)), 2));
+    EXPECT_TRUE(pixelIs(picture, 299, 10,
+                        QColor(int(200 * keep + 0.5), int(100 * keep + 0.5), int(50 * keep + 0.5)), 2));
+    EXPECT_TRUE(pixelIs(picture, 150, 11, QColor(200, 100, 50)));
+
+    // Opaque colours still replace what is under them.
+    line->topBorderColor = Qt::blue;
+    parent.render(&picture);
+    EXPECT_TRUE(pixelIs(picture, 150, 10, Qt::blue));
+}
+
 TEST(KLColorView, WithOnlyTheLightColourDarkAppearanceDrawsIt) {
     AppearanceScope dark(true);
     KLColorView view;

@@ -320,3 +320,29 @@ TEST(GVDocumentWindow, AddedAndDeletedLayersComeBackWhole) {
         EXPECT_EQ(w.document->baseGroup()->layers().front(), w.sky) << "attempt " << attempt;
     }
 }
+
+namespace {
+
+// The one-pixel divider above the canvas spans the canvas's pane at every width and darkens the
+// canvas a little (it was 418 pixels wide whatever the window, and solid black).
+TEST(GVDocumentWindow, TheLineAboveTheCanvasSpansItsPaneAndLetsTheCanvasShowThrough) {
+    RealWindow w(QSizeF(600, 400));
+    KLColorView *line = w.controller->chrome().topBorderForCanvasGG;
+    ASSERT_NE(line, nullptr);
+    for (int width : {1100, 1500}) {
+        w.window()->resize(width, w.window()->height());
+        spinUntil([&] { return line->width() == line->parentWidget()->width(); }, 2000);
+        EXPECT_EQ(line->width(), line->parentWidget()->width()) << width;
+        spinFor(100);
+        const QImage shot = w.window()->grab().toImage();
+        const QRect area = w.inWindow(w.canvas());
+        for (int x = area.left(); x <= area.right(); x += 7) {
+            const int grey = qGray(shot.pixel(x, area.top()));
+            const int under = qGray(shot.pixel(x, area.top() + 1));
+            EXPECT_GT(grey, under / 2) << "black at " << x << " of " << width;
+            EXPECT_LT(grey, under) << "no line at " << x << " of " << width;
+        }
+    }
+}
+
+} // namespace
