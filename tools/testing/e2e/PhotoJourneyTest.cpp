@@ -121,3 +121,47 @@ TEST_F(PhotoJourney, CameraJpegsShowTheirColoursInEveryWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// The longest run of near-black pixels in a row of the image, between two columns.
+int longestDarkRun(const QImage &screen, int y, int left, int right) {
+    int longest = 0, run = 0;
+    for (int x = left; x <= right; ++x) {
+        const QColor c = screen.pixelColor(x, y);
+        run = (c.red() < 25 && c.green() < 25 && c.blue() < 25) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// At actual size (Ctrl+0) the photo runs under the top of the view: the divider between the toolbar and
+// the canvas is a faint line over the photo along the view's whole width, no dark bar.
+TEST_F(PhotoJourney, AtActualSizeThePhotoRunsUnderAFaintDividerAtTheTopOfTheView) {
+    const QString photo = writeCameraJpeg(QStringLiteral("camera.jpg"));
+    const QString title = QStringLiteral("^camera\\.jpg");
+    ASSERT_TRUE(launchWithPhoto(photo, 0, photoRatio, 0.15));
+    const X11Display::Window window = session().windowTitled(title);
+    const QRect fitted =
+        e2e::findPhoto(session().grabSettledScreen(), window.geometry, e2e::photoQuarters(0)).bounds;
+    session().key(QStringLiteral("ctrl+0"));
+    QRect shown;
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            shown =
+                e2e::findPhoto(session().grabSettledScreen(), window.geometry, e2e::photoQuarters(0)).bounds;
+            // Fitted, the photo is as high as the view and narrower; at actual size it fills the view.
+            return shown.height() >= fitted.height() - 4 && shown.width() > fitted.width() + 20;
+        },
+        10000))
+        << "Ctrl+0 did not show the photo at actual size: " << shown.height() << " against "
+        << fitted.height();
+    session().screenshot(QStringLiteral("actual-size"));
+    const QImage screen = session().grabSettledScreen();
+    ASSERT_FALSE(screen.isNull());
+    // From the title bar down to just inside the photo's top edge, across the photo's width.
+    for (int y = window.geometry.top(); y <= shown.top() + 3; ++y)
+        EXPECT_LT(longestDarkRun(screen, y, shown.left(), shown.right()), 60) << "a dark bar on row " << y;
+}
+
+} // namespace
