@@ -22,13 +22,20 @@ namespace {
 
 // The engine runs its network in parallel regions of the OpenMP runtime it is built with, whose
 // worker threads spin while they wait. On a busy machine a recognition that takes half a second
-// alone then takes a minute; on one thread it costs about the same when idle and stays that under
-// load. The setting is the calling thread's, so it is made on the thread that runs the engine; the
-// runtime is looked up rather than linked, since it is only there when the engine brings it.
+// alone then takes a minute, and several at once take longer still; on one thread it costs about the
+// same when idle and stays that under load. The engine asks for its thread counts in the regions
+// themselves, which overrides the default thread count, so the default alone is not enough: no
+// level of parallel regions may be active on this thread (every region then runs on the thread that
+// enters it). The settings are the calling thread's, so they are made on the thread that runs the
+// engine; the runtime is looked up rather than linked, since it is only there when the engine
+// brings it.
 void useOneEngineThread() {
-    using SetThreads = void (*)(int);
-    static const auto setThreads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    using SetCount = void (*)(int);
+    static const auto setThreads = reinterpret_cast<SetCount>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    static const auto setActiveLevels =
+        reinterpret_cast<SetCount>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
     if (setThreads) setThreads(1);
+    if (setActiveLevels) setActiveLevels(0);
 }
 
 std::mutex &dataPathMutex() {

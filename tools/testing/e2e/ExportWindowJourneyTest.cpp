@@ -116,8 +116,9 @@ TEST_F(ExportWindowJourney, APhotoExportedAsPNGWithAPresetOpensAgainWithItsColou
         if (QByteArray(format) == "PDF") zoomThePDFPreviewAndHideTheOptions();
     }
     session().type(QStringLiteral("PNG"));
+    // The PNG preview is crushed by the outside tool first, which takes many seconds on a busy machine.
     const ::testing::AssertionResult png = waitForPhoto(QStringLiteral("^Export beach"), 5, photoRatio, 0.05,
-                                                        QStringLiteral("export-png"), 20000);
+                                                        QStringLiteral("export-png"), 60000);
     EXPECT_TRUE(png) << "the PNG preview did not show the photo";
 
     // Tab reaches the preset menu; "Save As Preset…" asks for a name.
@@ -155,7 +156,7 @@ TEST_F(ExportWindowJourney, APhotoExportedAsPNGWithAPresetOpensAgainWithItsColou
     ASSERT_NE(panel.id, 0u) << "Ctrl+S showed no save panel";
     ASSERT_TRUE(typeIntoFocusedField(path)) << "the save panel's name field did not take the path";
     session().key(QStringLiteral("Return"));
-    ASSERT_TRUE(E2ESession::waitUntil([&] { return startsWith(path, QByteArray("\x89PNG")); }, 20000))
+    ASSERT_TRUE(E2ESession::waitUntil([&] { return startsWith(path, QByteArray("\x89PNG")); }, 60000))
         << "no PNG was written";
     EXPECT_TRUE(session().waitForNoWindow(QStringLiteral("^Export beach"), 10000)) << "a saved export closes";
     const QImage written(path);
