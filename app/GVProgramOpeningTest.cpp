@@ -8,6 +8,7 @@
 #include "io/ImageTypes.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Menu.h"
+#include "ns/PropertyList.h"
 #include "ns/UserDefaults.h"
 #include "ns/tests/LogTestSupport.h"
 #include "shell/GVMainMenu.h"
@@ -176,6 +177,32 @@ TEST_F(OpeningTest, OpenRecentListsTheOpenedFilesAndClearMenuEmptiesIt) {
     ASSERT_TRUE(recent->itemAtIndex(3)->sendAction());
     EXPECT_EQ(listed(), QStringList({"Clear Menu (disabled)"}));
     EXPECT_TRUE(GVStartWindow::recentDocumentPaths().isEmpty());
+}
+
+// A document saved under a new name is a recent document at once, ahead of the file it came from,
+// and the list on disk has it before the program quits (a session that ends without quitting keeps
+// it); a copy saved elsewhere (Save To) is not the document's file and is not listed.
+TEST_F(OpeningTest, ADocumentSavedUnderANewNameJoinsTheRecentFilesOnDiskAtOnce) {
+    GVStartWindow::clearRecentDocuments();
+    const QString photo = write(QStringLiteral("Photo.jpg"), jpegBytes());
+    AlertAnswers alerts;
+    delegate->openFiles({photo});
+    auto document = GVDocumentController::gvshared().documentForPath(photo);
+    ASSERT_TRUE(document);
+    const QString saved = QFileInfo(photo).absolutePath() + QStringLiteral("/Saved.orvia");
+    const QString copy = QFileInfo(photo).absolutePath() + QStringLiteral("/Copy.orvia");
+    ns::Error error;
+    ASSERT_TRUE(document->saveToFile(copy, QStringLiteral("com.kestrelloom.orvia"),
+                                     ns::Document::SaveOperationType::SaveTo, &error))
+        << error.localizedDescription().toStdString();
+    ASSERT_TRUE(document->saveToFile(saved, QStringLiteral("com.kestrelloom.orvia"),
+                                     ns::Document::SaveOperationType::SaveAs, &error))
+        << error.localizedDescription().toStdString();
+    const QVariant onDisk =
+        ns::PropertyList::propertyListWithContentsOfFile(GVStartWindow::recentDocumentsFilePath());
+    EXPECT_EQ(onDisk.toStringList(), QStringList({saved, photo}));
+    GVApplication::sharedApplication()->closeAllDocuments(GVApplication::UnsavedChanges::Discard);
+    EXPECT_TRUE(alerts.asked.isEmpty()) << alerts.messages().join('\n').toStdString();
 }
 
 // Opening an SVG with Alt held rasterises it: the program's renderer makes a bitmap document of the

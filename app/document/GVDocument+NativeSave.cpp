@@ -121,6 +121,11 @@ ns::Error GVDocument::saveFailureError(const ns::Error &failure) {
 
 // ---- The entry of every save ----------------------------------------------------------------------------
 
+void GVDocument::didSave(SaveOperationType operation, bool succeeded) {
+    if (succeeded && (operation == SaveOperationType::Save || operation == SaveOperationType::SaveAs))
+        GVDocumentController::gvshared().noteNewRecentDocument(*this);
+}
+
 bool GVDocument::writeToFile(const QString &path, const QString &type, SaveOperationType operation,
                              const QString &, ns::Error *error) {
     currentSavingOperationTypeKL_ = quint64(operation);

@@ -472,6 +472,8 @@ public:
     // ns::Document: saving, reading and reverting.
     bool writeToFile(const QString &path, const QString &type, SaveOperationType operation,
                      const QString &originalPath, ns::Error *error) override;
+    // A document saved under its own name or a new one is a recent document, as one opened is.
+    void didSave(SaveOperationType operation, bool succeeded) override;
     // Reads by type; a file handed over for editing (in a hand-off folder, with a save-back target,
     // see GVPhotosEditNewGetSaveFormatForURLAndName) that was read is then saved as its target at the
     // next turn of the main loop.

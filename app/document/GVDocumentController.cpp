@@ -253,4 +253,5 @@ void GVDocumentController::noteNewRecentDocument(const GVDocument &document) {
         return;
     recentDocumentPaths_.removeAll(path);
     recentDocumentPaths_.prepend(path);
+    if (recentDocumentsDidChange_) recentDocumentsDidChange_();
 }

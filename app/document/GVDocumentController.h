@@ -59,8 +59,13 @@ public:
     void removeDocument(const GVDocument *document);
     void setOpenWelcomeWindowHook(std::function<void()> hook) { openWelcomeWindow_ = std::move(hook); }
     std::shared_ptr<GVDocument> documentForPath(const QString &path) const;
-    // Recent files, newest first; brush presets, layer styles and compositions are left out.
+    // Recent files, newest first; brush presets, layer styles and compositions are left out. Each
+    // document opened or saved is noted; the hook the application installs keeps the list on disk
+    // at once, so that a session that ends without quitting keeps it too.
     void noteNewRecentDocument(const GVDocument &document);
+    void setRecentDocumentsDidChangeHook(std::function<void()> hook) {
+        recentDocumentsDidChange_ = std::move(hook);
+    }
     const QStringList &recentDocumentPaths() const { return recentDocumentPaths_; }
     void clearRecentDocuments() { recentDocumentPaths_.clear(); }
 
@@ -71,4 +76,5 @@ private:
     std::vector<std::shared_ptr<GVDocument>> documents_;
     QStringList recentDocumentPaths_;
     std::function<void()> openWelcomeWindow_;
+    std::function<void()> recentDocumentsDidChange_;
 };

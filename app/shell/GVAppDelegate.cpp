@@ -141,6 +141,10 @@ void GVAppDelegate::applicationWillFinishLaunching() {
     GVDocumentController::gvshared().setOpenWelcomeWindowHook([self] {
         if (self) self->openWelcomeWindow(nullptr);
     });
+    GVDocumentController::gvshared().setRecentDocumentsDidChangeHook([] {
+        GVStartWindow::saveRecentDocuments();
+        if (GVStartWindow *window = GVStartWindow::currentWindow()) window->reloadRecentDocuments();
+    });
     call(hooks().setupMenus);
     if (auto *app = GVApplication::sharedApplication()) {
         connect(app, &ns::Application::effectiveAppearanceChanged, this, [] {
