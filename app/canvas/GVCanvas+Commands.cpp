@@ -68,7 +68,7 @@ void GVCanvas::flagsChanged(const GVEventPtr &event) {
 void GVCanvas::changeBackgroundColorAction(QObject *) {
     if (!window_) return;
     QPointer<GVCanvas> self(this);
-    const QColor current = scrollView_ ? scrollView_->palette().color(QPalette::Window) : backdropColor();
+    const QColor current = scrollView_ ? scrollView_->backgroundColor() : backdropColor();
     window_->showColorPickerForView(this, 2, current, [self](const QColor &color) {
         if (!self) return;
         self->setBackgroundColor(color);

@@ -69,6 +69,10 @@ QSizeF GVCanvasScrollView::contentSize() const {
     return QSizeF(viewport()->width(), viewport()->height());
 }
 
+QColor GVCanvasScrollView::backgroundColor() const {
+    return GVCanvasBackgroundColor();
+}
+
 QPointF GVCanvasScrollView::clampedOrigin(QPointF origin) const {
     const QSizeF content = contentSize();
     const double maxX = std::max(0.0, documentSize_.width() - content.width());

@@ -58,6 +58,10 @@ public:
     QRectF documentVisibleRect() const;
     // The viewport's size in points.
     QSizeF contentSize() const;
+    // The colour of the canvas area behind the document view: the canvas background colour of the
+    // current appearance. The palette's Window colour is left to the scroll bars' corner, which
+    // matches the window's controls.
+    QColor backgroundColor() const;
 
     void setScrollerStyle(ScrollerStyle style);
     ScrollerStyle scrollerStyle() const { return scrollerStyle_; }

@@ -382,12 +382,11 @@ void GVWindowController::buildWindow(GVDrawWindow *w) {
 
 void GVWindowController::awakeFromNib() {
     QWidget *w = window();
-    if (auto *scroll = qobject_cast<QAbstractScrollArea *>(canvasScrollView_.data())) {
+    // The scroll view keeps the palette it inherits: its Window colour fills the corner between the
+    // scroll bars, which matches the window's controls in either appearance. The canvas area colour
+    // behind the canvas is the scroll view's backgroundColor(), and the canvas draws its own backdrop.
+    if (auto *scroll = qobject_cast<QAbstractScrollArea *>(canvasScrollView_.data()))
         scroll->setFrameShape(QFrame::NoFrame);
-        QPalette palette = scroll->palette();
-        palette.setColor(QPalette::Window, QColor(40, 40, 40));
-        scroll->setPalette(palette);
-    }
     // The size label: emptied, refreshed at the next turn, and every press flips its mode.
     canvasSizeLabel_->setStringValue(QString());
     updateCanvasSizeLabel();

@@ -1,6 +1,7 @@
 #include "InteractionTestSupport.h"
 
 #include "canvas/GVCanvasSurface.h"
+#include "foundation/GVTheme.h"
 #include "foundation/KLFolders.h"
 #include "ns/Pasteboard.h"
 
@@ -25,10 +26,12 @@ class CommandWindow : public RoadWindow {
 public:
     std::vector<int> selectedTools;
     std::function<void(const QColor &)> picked;
+    QColor pickerStart;
     void selectToolWithTag(int tag) override { selectedTools.push_back(tag); }
-    void showColorPickerForView(QWidget *, int well, const QColor &,
+    void showColorPickerForView(QWidget *, int well, const QColor &start,
                                 std::function<void(const QColor &)> changed) override {
         EXPECT_EQ(well, 2);
+        pickerStart = start;
         picked = std::move(changed);
     }
 };
@@ -59,6 +62,8 @@ TEST(CanvasCommands, BackdropPickerSurfaceCopyAndTheModelFillTool) {
 
     w.canvas->changeBackgroundColorAction();
     ASSERT_TRUE(window.picked);
+    EXPECT_EQ(window.pickerStart.name(), GVCanvasBackgroundColor().name())
+        << "the picker starts at the canvas area colour";
     window.picked(QColor(10, 20, 30));
     ASSERT_TRUE(w.canvas->bgColor());
     EXPECT_EQ(*w.canvas->bgColor(), QColor(10, 20, 30));

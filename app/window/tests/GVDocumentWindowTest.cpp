@@ -4,6 +4,7 @@
 
 #include "canvas/GVCanvas.h"
 #include "foundation/GVActionLabel.h"
+#include "ns/Application.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "ns/Window.h"
@@ -343,6 +344,31 @@ TEST(GVDocumentWindow, TheLineAboveTheCanvasSpansItsPaneAndLetsTheCanvasShowThro
             EXPECT_LT(grey, under) << "no line at " << x << " of " << width;
         }
     }
+}
+
+// Where the canvas pane meets its scroll bars, and with the rulers shown where the rulers meet, the
+// corner has the window's colour in the light and in the dark appearance (the scroll view's palette
+// was given a fixed dark grey, which filled the scroll bars' corner with a near-black square).
+TEST(GVDocumentWindow, TheCornersOfTheCanvasPaneHaveTheWindowsColourInBothAppearances) {
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? ns::Application::darkPalette() : ns::Application::lightPalette());
+        RealWindow w(QSizeF(2048, 1024));
+        const QRect scroll = w.inWindow(w.controller->canvasScrollView());
+        const QColor window = w.window()->palette().color(QPalette::Window);
+        for (const bool rulers : {false, true}) {
+            if (rulers) w.canvas()->toggleRuler();
+            spinFor(50);
+            const QImage shot = w.window()->grab().toImage();
+            std::vector<std::pair<const char *, QPoint>> corners{
+                {"between the scroll bars", scroll.bottomRight() - QPoint(3, 3)}};
+            if (rulers) corners.emplace_back("between the rulers", scroll.topLeft() + QPoint(3, 3));
+            for (const auto &[name, at] : corners)
+                EXPECT_EQ(QColor(shot.pixel(at)).name(), window.name())
+                    << name << (dark ? ", dark" : ", light") << (rulers ? ", rulers shown" : "");
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 } // namespace
