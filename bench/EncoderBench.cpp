@@ -2,8 +2,9 @@
 // and an exhaustive sweep (all 101 qualities: the true best), on a photo-like and a drawn
 // screenshot-like picture, for targets at 50 %, 20 % and 8 % of the quality-90 size; side by side
 // ImageMagick's jpeg:extent and cwebp's -size on the same picture and target; and plain encodes (JPEG
-// at 90, PNG) next to vips. Counters: encodings of the picture, probes (encodings of a part of it),
-// chosen quality, size, whether it fits, and the processor time of every thread and tool.
+// at 90, PNG) next to vips. Counters: encodings (every run of the encoder, the probes among them),
+// probes (encodings of a part of the picture), chosen quality, size, whether it fits, and the processor
+// time of every thread and tool.
 //
 // JPEG and WebP run at 4000 × 3000, JPEG XL and AVIF at 1000 × 750 (their tools take seconds per
 // encoding). ORVIA_ENCODER_BENCH_SCALE (e.g. 0.25) shrinks every picture for a quick run. The peers
@@ -76,13 +77,14 @@ const Picture &picture(const std::string &kind, int width, int height) {
     return cache.emplace(key, p).first->second;
 }
 
-// Counts the encodings of the picture the search makes, and apart from them its probes: encodings of
-// a part of the picture (the block of groups that cjxl's lossless quality is first tried on).
+// Counts every encoding the search makes, and among them its probes: encodings of a part of the
+// picture (the block of groups that cjxl's lossless quality is first tried on).
 class CountingEncoder : public KLImageEncoder {
 public:
     explicit CountingEncoder(const QString &type) { setValueForEncodingOption(type, KLImageEncodeUTI); }
     QByteArray encodePreparedImageOnce(const cg::ImageRef &image, const QVariantMap &properties) override {
-        ++(image->width() < width || image->height() < height ? probes : encodings);
+        ++encodings;
+        if (image->width() < width || image->height() < height) ++probes;
         return KLImageEncoder::encodePreparedImageOnce(image, properties);
     }
     size_t width = 0, height = 0; // the picture's

@@ -1,7 +1,7 @@
 // The search for a target file size: a binary search over the whole-percent qualities from the
-// ceiling down, keeping the highest quality whose file fits. At most ten encodings of the picture (the probe
-// below encodes a part of it); each attempt's data is dropped as soon as a better one or the end makes it
-// unneeded.
+// ceiling down, keeping the highest quality whose file fits. The halving is planned for at most eight
+// runs of the tool (the probe below counts as one); each attempt's data is dropped as soon as a better
+// one or the end makes it unneeded.
 //
 // Two things make it cheaper and sturdier than the plain halving:
 // - qualities the tool is given as the same setting (avifenc's 64 quantizers for 101 qualities) make
@@ -16,6 +16,10 @@
 // so the whole file holds the codes of the probe's groups (under tables fitted to the whole picture,
 // which fit them no better than the probe's own); a probe larger than the target shows that the
 // whole cannot fit, and the halving goes on below 100 as after a ceiling that did not fit.
+//
+// When the probe decided nothing and the whole was encoded too, the halving has one run fewer than it
+// needs to pin 95 qualities down exactly. It then places its attempts so that the last one leaves at
+// most one untried quality, directly above one that fits: the answer is the best or one below it.
 
 #include "encoder/KLImageEncoder.h"
 
@@ -24,6 +28,7 @@
 #include "io/ImageTypes.h"
 
 #include <QRect>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -47,7 +52,31 @@ int lowestQuality(const QString &type) {
 // A bracket between two attempts where the lower quality gave the larger file is tried only when it
 // holds at most this many untried qualities: a wider one is left to the halving's answer.
 constexpr int kLongestBracket = 3;
-constexpr int kMostEncodings = 10;
+// The runs of the tool the halving is planned for, and the most that the brackets may take it to.
+constexpr int kPlannedRuns = 8;
+constexpr int kMostRuns = 10;
+
+// The most untried qualities that `steps` attempts narrow down to the best or one below it: above a
+// quality that fits, and at the bottom of the range where none fits yet (there the lowest quality
+// itself must be tried; where its file may be larger than the next one's, as cjxl's is, the next one
+// must be tried as well, before it).
+int reachAboveAFit(int steps) {
+    return (2 << steps) - 1;
+}
+int reachAtTheBottom(int steps, bool lowestMayGrow) {
+    return steps == 0 ? 0 : (2 << steps) - (lowestMayGrow ? 3 : 2);
+}
+
+// The next quality to try among the untried lo … hi with `steps` runs left: the middle, unless the
+// runs cannot narrow the halves down; then the nearest quality that leaves both halves within reach.
+int nextQuality(int lo, int hi, int steps, bool fitBelow, bool lowestMayGrow) {
+    const int middle = lo + (hi - lo) / 2;
+    if (steps <= 0) return middle;
+    const int lowest = hi - reachAboveAFit(steps - 1);
+    const int highest =
+        lo + (fitBelow ? reachAboveAFit(steps - 1) : reachAtTheBottom(steps - 1, lowestMayGrow));
+    return lowest <= highest ? std::clamp(middle, lowest, highest) : middle;
+}
 
 // cjxl's group side for lossless pictures.
 constexpr int kJPEGXLGroup = 256;
@@ -125,7 +154,7 @@ QByteArray KLImageEncoder::encodePreparedImage(const cg::ImageRef &image, const 
 
     QByteArray best;
     int bestQuality = -1;
-    int encodings = 0;
+    int runs = 0;                        // of the tool: whole encodings and the probe
     std::map<int, qint64> sizeOfQuality; // every quality tried, with its file's size
     std::map<int, qint64> sizeOfSetting; // every setting encoded
     // The probe of cjxl's lossless quality: true when a block of the picture's groups alone is already
@@ -138,6 +167,7 @@ QByteArray KLImageEncoder::encodePreparedImage(const cg::ImageRef &image, const 
         properties_.insert(io::kDestinationLossyCompressionQuality, 1.0);
         const QByteArray part =
             encodePreparedImageOnce(cg::Image::createWithImageInRect(image, block), properties_);
+        ++runs;
         return !part.isEmpty() && quint64(part.size()) > targetFileSize;
     };
     // One attempt: false when it failed or was cancelled (its error set). `fits` tells whether the
@@ -163,7 +193,7 @@ QByteArray KLImageEncoder::encodePreparedImage(const cg::ImageRef &image, const 
             QVariantMap properties_ = properties;
             properties_.insert(io::kDestinationLossyCompressionQuality, double(quality) / 100.0);
             QByteArray data = encodePreparedImageOnce(image, properties_);
-            ++encodings;
+            ++runs;
             if (data.isEmpty() && cancelEncoding()) {
                 // The tool was terminated by the cancel.
                 failWith(KLImageEncoderErrorCode::Cancelled, cancelled);
@@ -184,17 +214,17 @@ QByteArray KLImageEncoder::encodePreparedImage(const cg::ImageRef &image, const 
         return true;
     };
 
-    int mid = hi;
-    for (int n = 0;; ++n) {
+    const bool lowestMayGrow = type == kUTTypeKLJPEGXL;
+    for (int quality = hi;;) {
         if (cancelEncoding()) return failWith(KLImageEncoderErrorCode::Cancelled, cancelled);
         bool fits = false;
-        if (!attempt(mid, fits)) return QByteArray();
+        if (!attempt(quality, fits)) return QByteArray();
         if (fits)
-            lo = mid + 1;
+            lo = quality + 1;
         else
-            hi = mid - 1;
-        if (n > 8 || hi < lo) break;
-        mid = lo + (hi - lo) / 2;
+            hi = quality - 1;
+        if (runs >= kPlannedRuns || hi < lo) break;
+        quality = nextQuality(lo, hi, kPlannedRuns - runs, bestQuality >= 0, lowestMayGrow);
     }
 
     // Brackets where the sizes rose as the quality fell, above the best so far, from the top down: the
@@ -210,11 +240,11 @@ QByteArray KLImageEncoder::encodePreparedImage(const cg::ImageRef &image, const 
     for (const auto &[top, end] : brackets) {
         bool fits = false;
         for (int quality = top; quality >= end && !fits; --quality) {
-            if (encodings >= kMostEncodings) break;
+            if (runs >= kMostRuns) break;
             if (cancelEncoding()) return failWith(KLImageEncoderErrorCode::Cancelled, cancelled);
             if (!attempt(quality, fits)) return QByteArray();
         }
-        if (fits || encodings >= kMostEncodings) break;
+        if (fits || runs >= kMostRuns) break;
     }
 
     if (cancelEncoding()) return failWith(KLImageEncoderErrorCode::Cancelled, cancelled);

@@ -206,11 +206,15 @@ TEST(KLImageEncoderSearch, TheJPEGXLLosslessCeilingIsFirstProbedOnABlockOfGroups
         EXPECT_EQ(encoder.tried.front(), 100);
         EXPECT_EQ(encoder.images.front()->width(), 256u) << "the probe: one group of the eight";
         EXPECT_EQ(encoder.images.front()->height(), 256u);
-        // After the probe: the whole at 100 when the probe decided nothing, then the same qualities as
-        // without a probe.
-        std::vector<int> expected = c.wholeTried ? std::vector<int>{100} : std::vector<int>{};
-        expected.insert(expected.end(), plain.tried.begin() + 1, plain.tried.end());
-        EXPECT_EQ(std::vector<int>(encoder.tried.begin() + 1, encoder.tried.end()), expected);
+        // After a probe that decided: the same qualities as without a probe. After one that decided
+        // nothing: the whole at 100, and the halving with the runs left of the eight.
+        if (c.wholeTried) {
+            EXPECT_EQ(encoder.tried.at(1), 100);
+        } else {
+            EXPECT_EQ(std::vector<int>(encoder.tried.begin() + 1, encoder.tried.end()),
+                      std::vector<int>(plain.tried.begin() + 1, plain.tried.end()));
+        }
+        EXPECT_LE(encoder.tried.size(), 8u) << "the probe is one of the eight runs";
         for (size_t i = 1; i < encoder.images.size(); ++i)
             EXPECT_EQ(encoder.images[i], large) << "every other attempt encodes the whole picture";
     }
@@ -230,6 +234,46 @@ TEST(KLImageEncoderSearch, TheJPEGXLLosslessCeilingIsFirstProbedOnABlockOfGroups
     EXPECT_EQ(webp.tried, (std::vector<int>{100, 49, 24, 36, 42, 39, 37, 38}));
     for (const auto &image : webp.images)
         EXPECT_EQ(image, large);
+}
+
+// The probe counts as one of the eight runs of the tool. After a probe that decided nothing (it fits,
+// or it failed) and the whole at 100, six runs are left for the 95 lossy qualities: the answer is the
+// best or one below it, never a file above the target, for every target.
+TEST(KLImageEncoderSearch, AJPEGXLSearchWithAProbeSpendsAtMostEightRunsOfTheTool) {
+    const cg::ImageRef large = solidContext(1100, 600, 0.2, 0.4, 0.6)->createImage();
+    // Unreachable: the probe fits, the whole does not, nor does any quality.
+    StubEncoder unreachable(kUTTypeKLJPEGXL, screenshotJPEGXLSize);
+    unreachable.pictureWidth = large->width();
+    unreachable.partSizeAt = [](int) { return 2000; };
+    EXPECT_TRUE(unreachable.encodePreparedImage(large, {}, 2378).isEmpty());
+    EXPECT_EQ(unreachable.lastEncodingError().code(), 2);
+    EXPECT_EQ(unreachable.tried, (std::vector<int>{100, 100, 52, 28, 16, 10, 6, 5}))
+        << "the probe, the whole, and the quality above cjxl's lowest before the lowest";
+
+    enum Probe { Fits, Fails, ExceedsWhereTheWholeCannotFit };
+    for (const Probe probe : {Fits, Fails, ExceedsWhereTheWholeCannotFit}) {
+        for (int target = 2000; target <= 60000; target += 41) {
+            StubEncoder encoder(kUTTypeKLJPEGXL, screenshotJPEGXLSize);
+            encoder.pictureWidth = large->width();
+            encoder.partSizeAt = [&](int) {
+                if (probe == Fails) return -1;
+                return probe == Fits || target >= screenshotJPEGXLSize(100) ? 2000 : target + 1;
+            };
+            const QByteArray data = encoder.encodePreparedImage(large, {}, quint64(target));
+            int best = -1;
+            for (int q = 100; q >= KLImageEncoderLowestJPEGXLQuality && best < 0; --q)
+                if (screenshotJPEGXLSize(q) <= target) best = q;
+            SCOPED_TRACE(testing::Message() << "probe " << int(probe) << ", target " << target);
+            EXPECT_LE(encoder.tried.size(), 8u);
+            EXPECT_LE(data.size(), target);
+            if (best < 0) {
+                EXPECT_TRUE(data.isEmpty());
+            } else {
+                EXPECT_GE(encoder.lastSearchQuality(), best - 1);
+                EXPECT_LE(encoder.lastSearchQuality(), best);
+            }
+        }
+    }
 }
 
 // The probe is the busiest block of whole groups, about an eighth of them; it shares the picture's

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <zlib.h>
@@ -584,6 +585,49 @@ TEST(Depth, sixteenBitTIFFAndJPEGXLKeepTheirDepth) {
         EXPECT_EQ(decoded->bitsPerComponent(), 16u) << type.toStdString();
         EXPECT_TRUE(identical(original, pixels(decoded, cg::ColorSpace::sRGB()))) << type.toStdString();
     }
+}
+
+// The JPEG writer fits its Huffman tables to the picture: a smooth picture uses few of the 162 AC
+// symbols that the standard tables code (and of their 12 DC ones), so its tables hold fewer.
+TEST(JPEGWriter, HuffmanTablesAreFittedToThePicture) {
+    const QByteArray data =
+        encode(image(gradient(64, 48, 3)), io::kTypeJPEG, {{io::kDestinationLossyCompressionQuality, 0.75}});
+    ASSERT_GT(data.size(), 4);
+    std::vector<std::pair<int, int>> tables; // class (0 DC, 1 AC), symbols
+    for (qsizetype at = 2; at + 4 <= data.size();) {
+        ASSERT_EQ(uint8_t(data[at]), 0xFF);
+        const uint8_t marker = uint8_t(data[at + 1]);
+        const int length = uint8_t(data[at + 2]) << 8 | uint8_t(data[at + 3]);
+        if (marker == 0xDA) break; // the scan: the tables come before it
+        if (marker == 0xC4) {
+            for (qsizetype t = at + 4; t + 17 <= at + 2 + length;) {
+                int symbols = 0;
+                for (int i = 1; i <= 16; ++i)
+                    symbols += uint8_t(data[t + i]);
+                tables.emplace_back(uint8_t(data[t]) >> 4, symbols);
+                t += 17 + symbols;
+            }
+        }
+        at += 2 + length;
+    }
+    ASSERT_EQ(std::count_if(tables.begin(), tables.end(), [](auto t) { return t.first == 1; }), 2)
+        << "AC tables for the luma and the colour";
+    for (const auto &[kind, symbols] : tables)
+        EXPECT_LT(symbols, kind == 1 ? 162 : 12) << (kind == 1 ? "AC" : "DC");
+}
+
+// Straight 8-bit RGBA goes to the compressor as it is, the alpha byte skipped: the file is the one its
+// colours alone make, translucent pixels keeping their straight colours.
+TEST(JPEGWriter, StraightRGBAIsWrittenAsItsColoursAlone) {
+    const io::Raster rgba = gradient(64, 48, 4);
+    const io::Codec *codec = io::Codec::forType(io::kTypeJPEG);
+    ASSERT_NE(codec, nullptr);
+    const QVariantMap properties{{io::kDestinationLossyCompressionQuality, 0.9}};
+    QByteArray fromRGBA, fromRGB;
+    ASSERT_TRUE(codec->encode({io::EncodeFrame{rgba, properties}}, {}, fromRGBA, nullptr));
+    ASSERT_TRUE(codec->encode({io::EncodeFrame{rgba.converted(3, io::SampleFormat::UInt8), properties}}, {},
+                              fromRGB, nullptr));
+    EXPECT_TRUE(fromRGBA == fromRGB);
 }
 
 TEST(MultipleImages, everyPageOfATIFFComesBack) {
