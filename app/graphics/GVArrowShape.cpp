@@ -364,25 +364,25 @@ void GVArrowShape::flipVertically() {
 }
 
 void GVArrowShape::setWidth(double width) {
-    changeInTransaction([&] {
-        const bool startIsRight = start_.x() >= end_.x();
-        if (startIsRight)
-            directStart_.setX(end_.x() + width);
-        else
-            directEnd_.setX(start_.x() + width);
-        directPointDidMoveWasStart(startIsRight);
-        clearArrowCaches();
-    });
+    setExtent(width, true);
 }
 
 void GVArrowShape::setHeight(double height) {
+    setExtent(height, false);
+}
+
+void GVArrowShape::setExtent(double extent, bool horizontal) {
     changeInTransaction([&] {
-        const bool startIsUp = start_.y() >= end_.y();
-        if (startIsUp)
-            directStart_.setY(end_.y() + height);
+        const auto along = [horizontal](QPointF p) { return horizontal ? p.x() : p.y(); };
+        // The end further along the axis moves; the other stays.
+        const bool startMoves = along(start_) >= along(end_);
+        const double to = along(startMoves ? end_ : start_) + extent;
+        QPointF &moved = startMoves ? directStart_ : directEnd_;
+        if (horizontal)
+            moved.setX(to);
         else
-            directEnd_.setY(start_.y() + height);
-        directPointDidMoveWasStart(startIsUp);
+            moved.setY(to);
+        directPointDidMoveWasStart(startMoves);
         clearArrowCaches();
     });
 }

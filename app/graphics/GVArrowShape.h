@@ -146,6 +146,9 @@ protected:
     bool keepsDrawingBounds() const override { return true; }
 
 private:
+    // The width (horizontal) or height: the end further along that axis moves to the other end plus
+    // the extent.
+    void setExtent(double extent, bool horizontal);
     void updateWorkingGradientForPointDrag(QPointF fixed, QPointF origin0);
     void clearArrowCaches() const;
     KLBezierPathRef classicOutline() const;
