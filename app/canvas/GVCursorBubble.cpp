@@ -6,6 +6,8 @@
 #include "ns/UserDefaults.h"
 #include "shell/GVApplication.h"
 
+#include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -31,6 +33,24 @@ QString bubbleNumber(double v) {
     // A value such as 1.001 would leave "1."; the point goes too.
     if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     return s;
+}
+
+// Without a compositing manager the screen keeps the bubble's pixels where it was until the window
+// beneath puts its own there again, which waits for the event loop, and a drag's tracking loop may
+// handle many queued moves before that: the bubble showed at its old places too. The program's
+// windows beneath put back at once what their backing stores hold under the area the bubble left
+// (nothing is painted anew), and the bubble shows its new text.
+void restoreAreaLeft(const QRect &left, const QRect &now) {
+    const QRegion uncovered = QRegion(left) - QRegion(now);
+    if (!uncovered.isEmpty()) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top == gBubblePanel || !top->isVisible() || !top->windowHandle() || !top->backingStore())
+                continue;
+            const QRegion beneath = uncovered.translated(-top->mapToGlobal(QPoint(0, 0))) & top->rect();
+            if (!beneath.isEmpty()) top->backingStore()->flush(beneath, top->windowHandle());
+        }
+    }
+    gBubblePanel->repaint();
 }
 
 } // namespace
@@ -141,11 +161,13 @@ void GVBubleWindowWithTextAtScreenLocation(const QString &text, const QVariantMa
     const QSize size(int(std::ceil(points.width())), int(std::ceil(points.height())));
     gBubbleImageView->setGeometry(0, 0, size.width(), size.height());
     gBubbleImageView->setPixmap(QPixmap::fromImage(image));
+    const QRect before = gBubblePanel->isVisible() ? gBubblePanel->geometry() : QRect();
     // Its lower-left corner 10 points above the point.
     gBubblePanel->setGeometry(int(std::lround(screenX)), int(std::lround(screenY - 10 - size.height())),
                               size.width(), size.height());
     gBubblePanel->show();
     gBubblePanel->raise();
+    if (before.isValid()) restoreAreaLeft(before, gBubblePanel->geometry());
 }
 
 void GVBubleWindowWithTextOverCursor(const QString &text, const QVariantMap &options, double scale) {

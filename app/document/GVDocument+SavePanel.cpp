@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPointer>
 
 namespace {
@@ -140,6 +141,19 @@ QString GVDocument::runFileDialog(SavePanelRequest &request) {
             dialog.setDefaultSuffix(request.defaultSuffix);
         };
     }
+    // The typed name goes to the accessory, whose type may follow its extension; a new name filter
+    // would put its own first extension in place of the typed one, so the name is kept as typed.
+    auto *nameField = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (nameField && !request.chooseDirectory)
+        QObject::connect(nameField, &QLineEdit::textEdited, &dialog,
+                         [&request, nameField](const QString &name) {
+                             if (!request.nameDidChange) return;
+                             const int cursor = nameField->cursorPosition();
+                             request.nameDidChange(name);
+                             if (nameField->text() == name) return;
+                             nameField->setText(name);
+                             nameField->setCursorPosition(cursor);
+                         });
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     request.allowedTypesDidChange = nullptr;
     if (accessory) {

@@ -666,6 +666,9 @@ public:
         QPointer<QWidget> accessoryView;
         // Called by the running dialog's owner once the dialog has hidden.
         std::function<void()> didBecomeInvisible;
+        // Set by the accessory: called by the running dialog as the name is typed (the name as it
+        // reads, which a format change it causes leaves as typed).
+        std::function<void(const QString &name)> nameDidChange;
         // Set while a real dialog runs: applies nameFilters, selectedNameFilter and defaultSuffix to it
         // again (the accessory calls it after a format change).
         std::function<void()> allowedTypesDidChange;

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -261,6 +262,20 @@ void GVSaveOptionsController::setSelectedFormatType(const QString &type) {
     saveTypeChangedAction(index);
 }
 
+void GVSaveOptionsController::panelNameDidChange(const QString &name) {
+    if (isForExport_) return;
+    const QString suffix = QFileInfo(name).suffix();
+    const QString typed =
+        suffix.isEmpty() ? QString() : ns::TypeIdentifier::typeWithFilenameExtension(suffix);
+    if (typed.isEmpty() || conforms(typed, selectedFormatType())) return;
+    for (int i = 0; i < formatPopUpButton_->count(); ++i) {
+        const QString type = formatPopUpButton_->itemData(i).toString();
+        if (!conforms(typed, type)) continue;
+        setSelectedFormatType(type);
+        return;
+    }
+}
+
 QString GVSaveOptionsController::selectedFormatType() const {
     return formatPopUpButton_->currentData().toString();
 }
@@ -295,6 +310,9 @@ void GVSaveOptionsController::commitToPanel(GVDocument::SavePanelRequest &reques
     observerCloseToken_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     request.didBecomeInvisible = [weak] {
         if (const auto controller = weak.lock()) controller->panelDidBecomeInvisible();
+    };
+    request.nameDidChange = [weak](const QString &name) {
+        if (const auto controller = weak.lock()) controller->panelNameDidChange(name);
     };
 }
 

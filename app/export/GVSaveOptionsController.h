@@ -17,7 +17,8 @@ class QWidget;
 // The accessory under the document's save and export panels: a format pop-up with the writable
 // formats, and rows for TIFF compression, lossy quality, CMYK, applying the layer mask and cropping to
 // the canvas, each shown only for the formats that use it. The pop-up's items carry their type
-// identifier as data; the panel's name filter follows the chosen type.
+// identifier as data; the panel's name filter follows the chosen type, and in a save the chosen type
+// follows the extension typed into the name.
 class GVSaveOptionsController : public QObject,
                                 public GVDocument::SaveOptionsController,
                                 public std::enable_shared_from_this<GVSaveOptionsController> {
@@ -59,6 +60,9 @@ public:
     void updatePanelNameForType(const QString &type);
     // The format pop-up's action.
     void saveTypeChangedAction(int index);
+    // The name typed into a save panel: an extension of a type the pop-up offers chooses that type (an
+    // export's name may carry any extension and leaves the choice alone).
+    void panelNameDidChange(const QString &name);
 
     QWidget *view() const { return view_; }
     QComboBox *formatPopUpButton() const { return formatPopUpButton_; }

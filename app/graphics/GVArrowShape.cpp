@@ -364,23 +364,27 @@ void GVArrowShape::flipVertically() {
 }
 
 void GVArrowShape::setWidth(double width) {
-    const bool startIsRight = start_.x() >= end_.x();
-    if (startIsRight)
-        directStart_.setX(end_.x() + width);
-    else
-        directEnd_.setX(start_.x() + width);
-    directPointDidMoveWasStart(startIsRight);
-    clearArrowCaches();
+    setExtent(width, true);
 }
 
 void GVArrowShape::setHeight(double height) {
-    const bool startIsUp = start_.y() >= end_.y();
-    if (startIsUp)
-        directStart_.setY(end_.y() + height);
-    else
-        directEnd_.setY(start_.y() + height);
-    directPointDidMoveWasStart(startIsUp);
-    clearArrowCaches();
+    setExtent(height, false);
+}
+
+void GVArrowShape::setExtent(double extent, bool horizontal) {
+    changeInTransaction([&] {
+        const auto along = [horizontal](QPointF p) { return horizontal ? p.x() : p.y(); };
+        // The end further along the axis moves; the other stays.
+        const bool startMoves = along(start_) >= along(end_);
+        const double to = along(startMoves ? end_ : start_) + extent;
+        QPointF &moved = startMoves ? directStart_ : directEnd_;
+        if (horizontal)
+            moved.setX(to);
+        else
+            moved.setY(to);
+        directPointDidMoveWasStart(startMoves);
+        clearArrowCaches();
+    });
 }
 
 void GVArrowShape::rotateToAngle(double value) {
@@ -395,12 +399,14 @@ void GVArrowShape::rotateToAngle(double value) {
 
 void GVArrowShape::rotateAroundPoint(QPointF point, double value) {
     didChange();
-    QTransform t;
-    klTranslateByPoint(t, point);
-    t.rotate(value);
-    klTranslateByPoint(t, -point);
-    applyTransform(t, {});
-    didChange();
+    changeInTransaction([&] {
+        QTransform t;
+        klTranslateByPoint(t, point);
+        t.rotate(value);
+        klTranslateByPoint(t, -point);
+        applyTransform(t, {});
+        didChange();
+    });
 }
 
 void GVArrowShape::scaleXBy(double sx, double sy) {

@@ -87,10 +87,11 @@ public:
     void moveCenterToPoint(QPointF point) override;
     void flipHorizontally() override;
     void flipVertically() override;
+    // Without a transaction open these three run in one of their own (one undo step).
     void setWidth(double width) override;
     void setHeight(double height) override;
-    void rotateToAngle(double angle) override;
     void rotateAroundPoint(QPointF point, double angle) override;
+    void rotateToAngle(double angle) override;
     void scaleXBy(double sx, double sy) override;
     void applyTransform(const QTransform &transform, const QVariantMap &info) override;
     // Keeps the bend point's fraction along the line and its sideways offset when an end moves.
@@ -145,6 +146,9 @@ protected:
     bool keepsDrawingBounds() const override { return true; }
 
 private:
+    // The width (horizontal) or height: the end further along that axis moves to the other end plus
+    // the extent.
+    void setExtent(double extent, bool horizontal);
     void updateWorkingGradientForPointDrag(QPointF fixed, QPointF origin0);
     void clearArrowCaches() const;
     KLBezierPathRef classicOutline() const;

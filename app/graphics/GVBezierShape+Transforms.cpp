@@ -59,54 +59,60 @@ void GVBezierShape::moveBy(QPointF offset, bool shouldIgnoreSnapPref) {
 
 void GVBezierShape::moveCenterToPoint(QPointF point) {
     if (!bezierPath_) return;
-    const QRectF committed = pathBoundsOfCommitted();
-    QPointF origin(point.x() - committed.width() / 2, point.y() - committed.height() / 2);
-    if (snapToPixels()) origin = QPointF(std::floor(origin.x()), std::floor(origin.y()));
-    resetTransactionPathToCommitted();
-    directBezierPath_->translatePointsByPoint(origin - committed.topLeft());
-    directBezierPath_->clearCache();
+    didChange();
+    changeInTransaction([&] {
+        const QRectF committed = pathBoundsOfCommitted();
+        QPointF origin(point.x() - committed.width() / 2, point.y() - committed.height() / 2);
+        if (snapToPixels()) origin = QPointF(std::floor(origin.x()), std::floor(origin.y()));
+        resetTransactionPathToCommitted();
+        directBezierPath_->translatePointsByPoint(origin - committed.topLeft());
+        directBezierPath_->clearCache();
+    });
+}
+
+void GVBezierShape::scaleCommittedPathFromItsCorner(double sx, double sy) {
+    if (!bezierPath_) return;
+    didChange();
+    changeInTransaction([&] {
+        const QRectF b = pathBoundsOfCommitted();
+        QTransform t;
+        t.translate(b.x(), b.y());
+        t.scale(sx, sy);
+        t.translate(-b.x(), -b.y());
+        resetTransactionPathToCommitted();
+        directBezierPath_->transformUsingAffineTransform(t);
+        directBezierPath_->clearCache();
+    });
 }
 
 void GVBezierShape::setWidth(double width) {
-    if (!bezierPath_) return;
-    const QRectF b = pathBoundsOfCommitted();
-    const double factor = b.width() > 0 ? (width - b.width()) / b.width() + 1 : 1.0;
-    QTransform t;
-    t.translate(b.x(), b.y());
-    t.scale(finiteOr(factor, 1), 1);
-    t.translate(-b.x(), -b.y());
-    resetTransactionPathToCommitted();
-    directBezierPath_->transformUsingAffineTransform(t);
-    directBezierPath_->clearCache();
+    const double current = pathBoundsOfCommitted().width();
+    const double factor = current > 0 ? (width - current) / current + 1 : 1.0;
+    scaleCommittedPathFromItsCorner(finiteOr(factor, 1), 1);
 }
 
 void GVBezierShape::setHeight(double height) {
-    if (!bezierPath_) return;
-    const QRectF b = pathBoundsOfCommitted();
-    const double factor = b.height() > 0 ? (height - b.height()) / b.height() + 1 : 1.0;
-    QTransform t;
-    t.translate(b.x(), b.y());
-    t.scale(1, finiteOr(factor, 1));
-    t.translate(-b.x(), -b.y());
-    resetTransactionPathToCommitted();
-    directBezierPath_->transformUsingAffineTransform(t);
-    directBezierPath_->clearCache();
+    const double current = pathBoundsOfCommitted().height();
+    const double factor = current > 0 ? (height - current) / current + 1 : 1.0;
+    scaleCommittedPathFromItsCorner(1, finiteOr(factor, 1));
 }
 
 void GVBezierShape::rotateAroundPoint(QPointF centre, double angle) {
     if (!bezierPath_) return;
     didChange();
-    resetTransactionPathToCommitted();
-    directBezierPath_->rotateAroundPoint(centre, angle);
-    directBezierPath_->clearCache();
-    if (const auto gradient = committedGradientConfig()) {
-        const QRectF committed = pathBoundsOfCommitted();
-        auto rotated = gradient->copy();
-        rotated->rotateAroundPoint(centre - committed.topLeft(), angle);
-        rotated->translateStartEndEndPointsByPoint(committed.topLeft() - bounds().topLeft());
-        directGradientConfig_ = rotated;
-    }
-    didChange();
+    changeInTransaction([&] {
+        resetTransactionPathToCommitted();
+        directBezierPath_->rotateAroundPoint(centre, angle);
+        directBezierPath_->clearCache();
+        if (const auto gradient = committedGradientConfig()) {
+            const QRectF committed = pathBoundsOfCommitted();
+            auto rotated = gradient->copy();
+            rotated->rotateAroundPoint(centre - committed.topLeft(), angle);
+            rotated->translateStartEndEndPointsByPoint(committed.topLeft() - bounds().topLeft());
+            directGradientConfig_ = rotated;
+        }
+        didChange();
+    });
     if (const auto doc = document()) doc->setUndoActionName(KLLocalizedString("Rotate"));
 }
 

@@ -217,7 +217,8 @@ public:
     // The length of the text-start bar in canvas units.
     static double textStartMarkLength();
 
-    // ---- Transaction transforms (the caller opens and commits the transaction) ----
+    // ---- Transaction transforms (the caller opens and commits the transaction; moveCenterToPoint,
+    // setWidth, setHeight and rotateAroundPoint called without one run in one of their own) ----
     using GVGraphic::moveBy;
     void moveBy(QPointF offset, bool shouldIgnoreSnapPref) override;
     void moveCenterToPoint(QPointF point) override;
@@ -283,6 +284,8 @@ private:
     void resetTransactionPathToCommitted();
     // The committed path's bounds (the zero rectangle without a path).
     QRectF pathBoundsOfCommitted() const;
+    // The transaction path: the committed path scaled about the top-left corner of its bounds.
+    void scaleCommittedPathFromItsCorner(double sx, double sy);
     // Makes the committed path the shape's own before it is changed in place, when a copy of the shape
     // may share it.
     void ownCommittedPath();

@@ -607,6 +607,13 @@ void GVGraphic::resetChangeTransaction() {
     beginChangeTransaction();
 }
 
+void GVGraphic::changeInTransaction(const std::function<void()> &change) {
+    const bool opened = !inChangeTransaction_;
+    if (opened) beginChangeTransaction();
+    change();
+    if (opened) commitChangeTransaction();
+}
+
 // ---- Copy and style transfer ----
 
 GVGraphicPtr GVGraphic::copy() const {

@@ -272,6 +272,9 @@ public:
     virtual void commitChangeTransaction();
     virtual void rollbackTransaction();
     void resetChangeTransaction();
+    // Runs the change inside the transaction the caller has open, else inside one of its own that is
+    // committed right after (one undo step), so that a working-value change never outlives its call.
+    void changeInTransaction(const std::function<void()> &change);
     void disableCommitTransaction() { ++disableCommit_; }
     void enableCommitTransaction() {
         if (disableCommit_ > 0) --disableCommit_;

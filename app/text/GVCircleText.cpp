@@ -303,10 +303,7 @@ double GVCircleText::endingDegreesAngle() const {
 }
 
 void GVCircleText::balance() {
-    const bool opened = !inChangeTransaction();
-    if (opened) beginChangeTransaction();
-    rotateToAngle(endingDegreesAngle() * 0.5);
-    if (opened) commitChangeTransaction();
+    changeInTransaction([this] { rotateToAngle(endingDegreesAngle() * 0.5); });
 }
 
 // ---- Outlines and hit testing ----

@@ -175,7 +175,7 @@ public:
     static constexpr double MaximumScale = 1000;
 
     // ---- Canvas size label ----
-    void updateCanvasSizeLabel();
+    void updateCanvasSizeLabel() override;
     void updateCanvasInfoLabelForSaving() { updateCanvasSizeLabelDirect(); }
     void updateCanvasSizeLabelDirect();
     Q_INVOKABLE void changeCanvasSizeLabel(QObject *sender = nullptr);
@@ -274,14 +274,14 @@ public:
     int layoutRebuilds() const;
     QWidget *toolsListContainerView() const;
     QWidget *bottomHoldingView() const { return bottomBar_; }
-    QRectF toolPickerPaletteFrame() const;
+    QRectF toolPickerPaletteFrame() const override;
     // The toolbar style the layout asked for (0 automatic, 1 unified, 2 unified compact): recorded only.
     int toolbarStyle() const;
     bool titlebarAppearsTransparent() const;
 
     // ---- Full screen, zoom frame, closing (GVWindowController+FullScreen.cpp) ----
-    bool enteringFullScreen() const;
-    bool exitingFullScreen() const;
+    bool enteringFullScreen() const override;
+    bool exitingFullScreen() const override;
     void customWindowsToEnterFullScreenForWindow();
     void windowWillEnterFullScreen();
     void windowDidEnterFullScreen();

@@ -15,12 +15,18 @@
 #include "layers/GVGroupLayer.h"
 #include "ns/UserDefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -381,6 +387,68 @@ TEST_F(SaveOptions, saveAsWritesTheQualityAndTIFFCompressionChosenInThePanel) {
         EXPECT_EQ(tiffProperties.value(io::kPropertyTIFFCompression).toInt(), code);
     }
     ns::UserDefaults::standardUserDefaults().removeObjectForKey("hideLayersSaveWarning");
+}
+
+// In the running Save As panel a name typed with another type's extension chooses that type in the
+// format pop-up and the panel's type list, and the name stays as typed (the new list would have put
+// its own first extension in); a name without an extension or with one no offered type has leaves
+// the choice alone.
+TEST_F(SaveOptions, theSavePanelsTypeFollowsTheExtensionTypedIntoTheName) {
+    document->setFileType(io::kTypeJPEG);
+    GVDocument::SavePanelRequest panel;
+    panel.proposedName = "print.jpg";
+    GVSaveOptionsController *controller = prepare(panel, false);
+    ASSERT_TRUE(controller);
+    ASSERT_EQ(controller->selectedFormatTitle(), "JPEG");
+    struct Case {
+        const char *typed;
+        const char *format;
+        const char *typeList;
+    };
+    const std::vector<Case> cases{
+        {"print.jp2", "JPEG 2000", "JPEG 2000 image"}, {"print.png", "PNG", "PNG image"},
+        {"print.jpg", "JPEG", "JPEG image"},           {"print.j2k", "JPEG 2000", "JPEG 2000 image"},
+        {"print.xyz", "JPEG 2000", "JPEG 2000 image"}, {"print", "JPEG 2000", "JPEG 2000 image"},
+        {"print.tiff", "TIFF", "TIFF image"},          {"print.orvia", "Orvia", "Orvia image"},
+    };
+    struct Seen {
+        QString format, typeList, name;
+        QStringList rows;
+    };
+    std::vector<Seen> seen;
+    bool found = false;
+    // The dialog runs its own loop: typed into once it shows, then closed.
+    std::function<void()> typeIntoPanel = [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, typeIntoPanel);
+            return;
+        }
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        found = field != nullptr;
+        if (field) {
+            for (const Case &c : cases) {
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, QString::fromLatin1(c.typed));
+                seen.push_back({controller->selectedFormatTitle(), dialog->selectedNameFilter(),
+                                field->text(), controller->shownRows()});
+            }
+        }
+        dialog->reject();
+    };
+    QTimer::singleShot(0, typeIntoPanel);
+    EXPECT_TRUE(GVDocument::runSavePanel(panel).isEmpty()) << "cancelled";
+    ASSERT_TRUE(found) << "the panel's name field";
+    ASSERT_EQ(seen.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].typed);
+        EXPECT_EQ(seen[i].format.toStdString(), cases[i].format);
+        EXPECT_TRUE(seen[i].typeList.startsWith(QString::fromLatin1(cases[i].typeList) + " ("))
+            << seen[i].typeList.toStdString();
+        EXPECT_EQ(seen[i].name.toStdString(), cases[i].typed);
+        EXPECT_EQ(seen[i].rows.contains("quality"), QString(cases[i].format).startsWith("JPEG"));
+    }
+    EXPECT_EQ(panel.allowedTypes, QStringList{QStringLiteral("com.kestrelloom.orvia")});
 }
 
 TEST_F(SaveOptions, saveAsOfAnOpenedPhotoProposesItsNameFolderAndType) {

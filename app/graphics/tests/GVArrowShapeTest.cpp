@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -180,6 +181,51 @@ TEST(GVArrowShape, ADragIsOneUndoStep) {
     EXPECT_EQ(a.graphic->bounds(), before.translated(40, 0));
     a.graphic->rollbackTransaction();
     EXPECT_EQ(a.graphic->bounds(), before);
+}
+
+// Called without a transaction, setting the width or height and turning run in a transaction of their
+// own: one undo step that gives the points the change gives inside the caller's transaction.
+TEST(GVArrowShape, WidthHeightAndTurnsWithoutATransactionAreOneUndoStep) {
+    const std::vector<std::pair<const char *, std::function<void(GVArrowShape &)>>> changes{
+        {"width set", [](GVArrowShape &g) { g.setWidth(30); }},
+        {"height set", [](GVArrowShape &g) { g.setHeight(80); }},
+        {"turned", [](GVArrowShape &g) { g.rotateAroundPoint(QPointF(10, 10), 40); }},
+    };
+    const auto setUp = [](GVArrowShape &g) {
+        g.setStart(QPointF(0, 0));
+        g.setEnd(QPointF(10, 50));
+        g.setArrowShapeStyle(1);
+        g.setBendPoint(QPointF(8, 20));
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        AttachedGraphic<GVArrowShape> inCallers;
+        setUp(*inCallers.graphic);
+        ASSERT_TRUE(recordsStep(inCallers.undo(), [&] {
+            inCallers.graphic->beginChangeTransaction();
+            change(*inCallers.graphic);
+            inCallers.graphic->commitChangeTransaction();
+        }));
+        const GVArrowShape &expected = *inCallers.graphic;
+        ASSERT_NE(expected.end(), QPointF(10, 50));
+
+        AttachedGraphic<GVArrowShape> a;
+        setUp(*a.graphic);
+        const QRectF before = a.graphic->bounds();
+        ASSERT_TRUE(recordsStep(a.undo(), [&] { change(*a.graphic); })) << "no undo step";
+        EXPECT_FALSE(a.graphic->inChangeTransaction());
+        EXPECT_TRUE(near(a.graphic->start(), expected.start()));
+        EXPECT_TRUE(near(a.graphic->end(), expected.end()));
+        EXPECT_TRUE(near(a.graphic->bendPoint(), expected.bendPoint()));
+        EXPECT_TRUE(sameRect(a.graphic->bounds(), expected.bounds(), 1e-4));
+        a.undo().undo();
+        EXPECT_EQ(a.graphic->start(), QPointF(0, 0));
+        EXPECT_EQ(a.graphic->end(), QPointF(10, 50));
+        EXPECT_EQ(a.graphic->bendPoint(), QPointF(8, 20));
+        EXPECT_EQ(a.graphic->bounds(), before);
+        a.undo().redo();
+        EXPECT_TRUE(near(a.graphic->end(), expected.end()));
+    }
 }
 
 TEST(GVArrowShape, TheBendPointKeepsItsPlaceAlongTheLineWhenAnEndMoves) {

@@ -582,6 +582,51 @@ TEST(GVBezierShapeTransforms, EveryImmediateOperationIsOneUndoStep) {
     }
 }
 
+// Called without a transaction, moving the centre, setting the width or height and turning run in a
+// transaction of their own: one undo step, no working path left behind, the drawn path the committed
+// one, and the same path the change gives inside the caller's transaction (where it stays the working
+// path until the caller commits).
+TEST(GVBezierShapeTransforms, TransformsCalledWithoutATransactionCommitAsOneUndoStep) {
+    const std::vector<std::pair<const char *, std::function<void(GVBezierShape &)>>> changes{
+        {"centre moved", [](GVBezierShape &g) { g.moveCenterToPoint(QPointF(50, 40)); }},
+        {"width set", [](GVBezierShape &g) { g.setWidth(45); }},
+        {"height set", [](GVBezierShape &g) { g.setHeight(32); }},
+        {"turned", [](GVBezierShape &g) { g.rotateAroundPoint(QPointF(5, 5), 30); }},
+    };
+    const KLBezierPathRef path = polyline({{0.5, 0.5}, {20.5, 0.5}, {20.5, 10.5}});
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        AttachedGraphic<GVBezierShape> inCallers;
+        inCallers.graphic->setKLPath(path);
+        ASSERT_TRUE(recordsStep(inCallers.undo(), [&] {
+            inCallers.graphic->beginChangeTransaction();
+            change(*inCallers.graphic);
+            EXPECT_TRUE(inCallers.graphic->committedPath()->isEqualToPath(*path)) << "before the commit";
+            inCallers.graphic->commitChangeTransaction();
+        }));
+        const KLBezierPathRef expected = inCallers.graphic->committedPath();
+        ASSERT_FALSE(expected->isEqualToPath(*path));
+
+        AttachedGraphic<GVBezierShape> a;
+        a.graphic->setKLPath(path);
+        const QRectF before = a.graphic->bounds();
+        QCoreApplication::processEvents(); // ends the event's group that setting the path opened
+        const int steps = a.undo().undoCount();
+        ASSERT_TRUE(recordsStep(a.undo(), [&] { change(*a.graphic); }));
+        EXPECT_EQ(a.undo().undoCount(), steps + 1);
+        EXPECT_FALSE(a.graphic->inChangeTransaction());
+        EXPECT_FALSE(a.graphic->transactionPath()) << "a working path was left behind";
+        EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*expected));
+        EXPECT_EQ(a.graphic->bezierPath()->bounds(), a.graphic->committedPath()->nspath().bounds());
+        EXPECT_EQ(a.graphic->bounds(), inCallers.graphic->bounds());
+        a.undo().undo();
+        EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*path));
+        EXPECT_EQ(a.graphic->bounds(), before);
+        a.undo().redo();
+        EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*expected));
+    }
+}
+
 TEST(GVBezierShape, DrawingFollowsTheTransactionPath) {
     GVBezierShape g;
     g.setKLPath(polyline({{0, 0}, {10, 10}}));

@@ -264,6 +264,18 @@ const std::vector<Change> &changes() {
          [](RedrawScene &s) {
              return inTransaction(s.bezier, [](GVGraphic &g) { g.rotateAroundPoint(QPointF(110, 120), 50); });
          }},
+        {"bezier shape's centre moved, width and height set without a transaction",
+         [](RedrawScene &s) {
+             s.bezier->moveCenterToPoint(QPointF(150, 90));
+             s.bezier->setWidth(60);
+             s.bezier->setHeight(50);
+             return s.bezier;
+         }},
+        {"bezier shape turned without a transaction",
+         [](RedrawScene &s) {
+             s.bezier->rotateAroundPoint(QPointF(110, 120), -35);
+             return s.bezier;
+         }},
         {"bezier shape whose shared path is owned again by a stroke change",
          [](RedrawScene &s) {
              // A copy (as a pass or a processor takes) shares the committed path until one of the
@@ -320,6 +332,13 @@ const std::vector<Change> &changes() {
              s.arrow->setStrokeWidth(9);
              s.f.layer->CIImage();
              s.arrow->setStrokeStyle(1);
+             return s.arrow;
+         }},
+        {"arrow turned and resized without a transaction",
+         [](RedrawScene &s) {
+             s.arrow->rotateAroundPoint(QPointF(150, 100), 60);
+             s.arrow->setWidth(70);
+             s.arrow->setHeight(25);
              return s.arrow;
          }},
         {"arrow moved by the layer's nudge",

@@ -1,13 +1,16 @@
 // Scaling and turning a photo: Layer > Scale and Rotate (Ctrl+T) puts the box and its knobs around
 // the photo, the bottom-right knob dragged inwards makes it smaller, a drag beside the box turns it by
-// about 30°, Return applies; Undo brings the whole photo back, Redo the turned one; saved, closed and
-// opened again the photo stays turned.
+// about 30° with one angle bubble following the pointer, Return applies; Undo brings the whole photo
+// back, Redo the turned one; saved, closed and opened again the photo stays turned.
 #include "Journey.h"
 #include "OrviaFile.h"
 
 #include <QImage>
 #include <QLineF>
+#include <QList>
+#include <QStringList>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,50 @@ protected:
     static bool near(QColor a, QColor b, int tolerance) {
         return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
                std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+    // The angle bubbles shown in the area: without a compositing manager the bubble's window shows as
+    // a black box around its light rounded label, so each bubble is a patch of black pixels about the
+    // bubble's size (the frame's dashes and the photo hold no patch that large).
+    static QList<QRect> bubblesIn(const QImage &screen, const QRect &area) {
+        const QRect clipped = area & screen.rect();
+        const int w = clipped.width(), h = clipped.height();
+        std::vector<char> seen(size_t(std::max(0, w * h)), 0);
+        auto black = [&](int x, int y) {
+            const QRgb p = screen.pixel(clipped.x() + x, clipped.y() + y);
+            return qRed(p) < 8 && qGreen(p) < 8 && qBlue(p) < 8;
+        };
+        QList<QRect> bubbles;
+        std::vector<QPoint> stack;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (seen[size_t(y * w + x)] || !black(x, y)) continue;
+                QRect box(x, y, 1, 1);
+                int count = 0;
+                stack.assign(1, QPoint(x, y));
+                seen[size_t(y * w + x)] = 1;
+                while (!stack.empty()) {
+                    const QPoint p = stack.back();
+                    stack.pop_back();
+                    ++count;
+                    box |= QRect(p, QSize(1, 1));
+                    for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                        const QPoint q = p + d;
+                        if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h) continue;
+                        if (seen[size_t(q.y() * w + q.x())] || !black(q.x(), q.y())) continue;
+                        seen[size_t(q.y() * w + q.x())] = 1;
+                        stack.push_back(q);
+                    }
+                }
+                if (box.width() >= 40 && box.height() >= 25 && count >= 300)
+                    bubbles << box.translated(clipped.topLeft());
+            }
+        return bubbles;
+    }
+    static QString describe(const QList<QRect> &boxes) {
+        QStringList list;
+        for (const QRect &b : boxes)
+            list << QStringLiteral("%1×%2 at %3,%4").arg(b.width()).arg(b.height()).arg(b.x()).arg(b.y());
+        return list.join(QStringLiteral(", "));
     }
     bool isQuarterColour(QColor c) {
         for (const QColor &q : quarters)
@@ -64,7 +111,17 @@ TEST_F(ScaleAndRotateJourney, AKnobDragAndATurnApplyUndoRedoAndStayInTheSavedFil
     QList<QPoint> path;
     for (int step = 0; step <= 10; ++step)
         path << turned(start, centre, 3.0 * step);
-    session().drag(path, [&] { session().screenshot(QStringLiteral("turning")); });
+    // Mid-drag one angle bubble follows the pointer, none left behind where it was.
+    QRect around;
+    for (const QPoint &p : path)
+        around |= QRect(p, QSize(1, 1));
+    around.adjust(-150, -150, 150, 150);
+    QList<QRect> bubbles;
+    session().drag(path, [&] {
+        bubbles = bubblesIn(session().grabScreen(), around);
+        session().screenshot(QStringLiteral("turning"));
+    });
+    EXPECT_EQ(bubbles.size(), 1) << "angle bubbles mid-drag: " << describe(bubbles).toStdString();
     session().grabSettledScreen();
     const QString turnedShot = session().screenshot(QStringLiteral("turned-with-box"));
     // Turned: the top-left corner of the box no longer holds the photo's top-left quarter.
