@@ -110,12 +110,13 @@ TEST_F(OpeningTest, CtrlOOpensTheChosenFilesInADocumentWindow) {
     EXPECT_EQ(panels, 1);
     auto opened = GVDocumentController::gvshared().documentForPath(path);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(windowOf(opened)->windowTitle(), QStringLiteral("Photo.jpg"));
+    EXPECT_EQ(shownTitleOf(opened), QStringLiteral("Photo.jpg"));
 }
 
 TEST_F(OpeningTest, TheTitleIsTheFileNameAndFollowsSaveAs) {
     auto document = openUntitled(QSizeF(30, 20));
-    EXPECT_EQ(windowOf(document)->windowTitle(), QStringLiteral("Untitled"));
+    // A new image is a change of its own until it is saved.
+    EXPECT_EQ(shownTitleOf(document), QStringLiteral("Untitled*"));
     const QString psd = folder.filePath(QStringLiteral("Layered.psd"));
     ASSERT_TRUE(document->saveToFile(psd, QStringLiteral("com.adobe.photoshop-image"),
                                      ns::Document::SaveOperationType::SaveTo));
@@ -126,7 +127,8 @@ TEST_F(OpeningTest, TheTitleIsTheFileNameAndFollowsSaveAs) {
     ASSERT_TRUE(alerts.asked.isEmpty()) << alerts.messages().join('\n').toStdString();
     ASSERT_EQ(GVDocumentController::gvshared().documents().size(), 1u);
     auto opened = GVDocumentController::gvshared().documents().front();
-    EXPECT_EQ(windowOf(opened)->windowTitle(), QStringLiteral("Layered.psd"));
+    // Read into a new image named after the file, which is not saved back to it: changed until saved.
+    EXPECT_EQ(shownTitleOf(opened), QStringLiteral("Layered.psd*"));
 
     const QString saved = folder.filePath(QStringLiteral("Renamed.orvia"));
     GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &request) {
@@ -136,7 +138,7 @@ TEST_F(OpeningTest, TheTitleIsTheFileNameAndFollowsSaveAs) {
     show(opened);
     ASSERT_TRUE(menuItem(QStringLiteral("saveDocumentAs:"))->sendAction());
     EXPECT_EQ(opened->filePath(), saved);
-    EXPECT_EQ(windowOf(opened)->windowTitle(), QStringLiteral("Renamed.orvia"));
+    EXPECT_EQ(shownTitleOf(opened), QStringLiteral("Renamed.orvia"));
 }
 
 // File > Open Recent lists the files opened, newest first, by name; choosing one opens it again, and
@@ -171,7 +173,7 @@ TEST_F(OpeningTest, OpenRecentListsTheOpenedFilesAndClearMenuEmptiesIt) {
     ASSERT_TRUE(recent->itemAtIndex(1)->sendAction());
     auto opened = GVDocumentController::gvshared().documentForPath(first);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(windowOf(opened)->windowTitle(), QStringLiteral("First.jpg"));
+    EXPECT_EQ(shownTitleOf(opened), QStringLiteral("First.jpg"));
     EXPECT_EQ(listed(), QStringList({"First.jpg", "Second.jpg", "-", "Clear Menu"}));
 
     ASSERT_TRUE(recent->itemAtIndex(3)->sendAction());

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -93,6 +94,11 @@ protected:
     static QWidget *windowOf(const std::shared_ptr<GVDocument> &document) {
         GVWindowController *controller = controllerOf(document);
         return controller ? controller->window() : nullptr;
+    }
+    // The document window's title as the window system shows it (the modified mark resolved).
+    static QString shownTitleOf(const std::shared_ptr<GVDocument> &document) {
+        QWidget *window = windowOf(document);
+        return window && window->windowHandle() ? window->windowHandle()->title() : QString();
     }
     // A new untitled document of the size, shown in its window, which becomes the key window of the
     // responder chain. `edited` leaves it with its change (as the program makes it), else unedited.

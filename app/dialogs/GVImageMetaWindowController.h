@@ -52,6 +52,9 @@ public:
 
     std::shared_ptr<GVDocument> doc() const { return document_.lock(); }
     QString windowTitleForDocumentDisplayName(const QString &displayName) override;
+    // A panel about the document: its title names the document but leaves the edited mark to the
+    // document's own window.
+    bool showsDocumentEditedState() const override { return false; }
 
     // Loads every section from the dictionary: General, Camera, IPTC, Everything, then the GPS fields.
     void loadMetaDictionary(const QVariantMap &dictionary);

@@ -251,9 +251,9 @@ QWidget *GVPDFReaderController::loadWindow() {
 void GVPDFReaderController::awakeFromNib() {
     QWidget *window = this->window();
     // Clipboard data has no file name to show.
-    window->setWindowTitle(filePath_.isEmpty()
-                               ? KLLocalizedString("Open Clipboard PDF")
-                               : KLLocalizedString("Open %1").arg(QFileInfo(filePath_).fileName()));
+    window->setWindowTitle(ns::escapedWindowTitle(
+        filePath_.isEmpty() ? KLLocalizedString("Open Clipboard PDF")
+                            : KLLocalizedString("Open %1").arg(QFileInfo(filePath_).fileName())));
     auto pageFormatter = std::make_shared<ns::NumberFormatter>();
     pageFormatter->setMinimum(1);
     pageFormatter->setMaximum(std::max(1, numberOfPDFPages_));

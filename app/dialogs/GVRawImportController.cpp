@@ -409,7 +409,7 @@ QWidget *GVRawImportController::labelForProperty(const QString &property) const 
 
 void GVRawImportController::awakeFromNib() {
     QWidget *window = this->window();
-    window->setWindowTitle(QFileInfo(filter_->path()).fileName());
+    window->setWindowTitle(ns::escapedWindowTitle(QFileInfo(filter_->path()).fileName()));
     const QString model = filter_->cameraModel().trimmed();
     const QString make = filter_->cameraMake().trimmed();
     cameraLabel_->setText(

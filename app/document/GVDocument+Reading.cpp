@@ -182,10 +182,10 @@ bool GVDocument::revertToContentsOfFile(const QString &path, const QString &type
         center.postNotificationName(GVLayerCountChangeNotification, this);
         center.postNotificationName(GVDocumentActiveLayerChangedNotification, this);
         removeAllUndoActions();
+        updateChangeCount(ChangeType::ChangeCleared);
     } else if (error && error->isNull()) {
         *error = ns::Error(QStringLiteral("Orvia"), 8, QStringLiteral("The document could not be reverted."));
     }
-    updateChangeCount(ChangeType::ChangeCleared);
     return ok;
 }
 

@@ -736,7 +736,7 @@ void GVWebExportController::windowDidLoad() {
     QString title = KLLocalizedString("Export");
     if (!gvDocument_->filePath().isEmpty())
         title += QStringLiteral(" ") + QFileInfo(gvDocument_->filePath()).fileName();
-    window()->setWindowTitle(title);
+    window()->setWindowTitle(ns::escapedWindowTitle(title));
 
     embedColorProfile_ = true;
     removeMetadata_ = true;

@@ -12,6 +12,7 @@
 #include "foundation/KLMeasurementFormatter.h"
 #include "foundation/KLSystemInformation.h"
 #include "ns/UserDefaults.h"
+#include "ns/WindowController.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVFeedbackWindowController.h"
 #include "shell/GVShellInfo.h"
@@ -220,7 +221,7 @@ void GVApplication::showDocument(const std::shared_ptr<GVDocument> &document) {
     auto *window = new QScrollArea();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setProperty("gvDocument", document->sessionUUID());
-    window->setWindowTitle(document->displayName());
+    window->setWindowTitle(ns::escapedWindowTitle(document->displayName()));
     auto *label = new QLabel();
     if (const cg::ImageRef image = document->newCGImage())
         label->setPixmap(QPixmap::fromImage(image->toQImage()));

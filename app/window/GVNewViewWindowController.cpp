@@ -71,7 +71,7 @@ void GVNewViewWindowController::awakeFromNib() {
     zoomSliderGroup_->setCornerRadius(8);
     updateImage(nullptr);
     QWidget *window = this->window();
-    window->setWindowTitle(windowTitleForDocumentDisplayName({}));
+    window->setWindowTitle(ns::escapedWindowTitle(windowTitleForDocumentDisplayName({})));
 
     imageView_->setDelegate(this);
     if (document) {
@@ -104,7 +104,8 @@ void GVNewViewWindowController::documentClosed() {
 }
 
 void GVNewViewWindowController::documentProbablySaved() {
-    if (isWindowLoaded()) window()->setWindowTitle(windowTitleForDocumentDisplayName({}));
+    if (isWindowLoaded())
+        window()->setWindowTitle(ns::escapedWindowTitle(windowTitleForDocumentDisplayName({})));
 }
 
 void GVNewViewWindowController::updateImage(const ns::Notification *note) {

@@ -32,6 +32,13 @@ void Document::postDisplayNameChange() {
     NotificationCenter::defaultCenter().postNotificationName(DisplayNameDidChangeNotification, this);
 }
 
+void Document::noteEditedState() {
+    const bool edited = isDocumentEdited();
+    if (edited == editedTold_) return;
+    editedTold_ = edited;
+    NotificationCenter::defaultCenter().postNotificationName(EditedStateDidChangeNotification, this);
+}
+
 void Document::updateChangeCount(ChangeType change) {
     switch (change) {
     case ChangeType::ChangeDone:
@@ -49,6 +56,7 @@ void Document::updateChangeCount(ChangeType change) {
         autosavedChangeCount_ = changeCount_;
         break;
     }
+    noteEditedState();
 }
 
 UndoManager *Document::undoManager() {
@@ -64,6 +72,7 @@ void Document::setUndoManager(std::shared_ptr<UndoManager> manager) {
     undoManager_ = std::move(manager);
     recordedActionsAtClear_ = undoManager_ ? undoManager_->recordedActionCount() : 0;
     if (undoManager_) observeUndoManager();
+    noteEditedState();
 }
 
 void Document::setHasUndoManager(bool flag) {
@@ -97,6 +106,10 @@ void Document::observeUndoManager() {
     undoTokens_.push_back(center.addObserverForName(
         UndoManager::DidRedoChangeNotification, manager,
         [this](const Notification &) { updateChangeCount(ChangeType::ChangeRedone); }));
+    // A change recorded into a group still open, or such changes gone without a step (discarded,
+    // taken back, removed).
+    undoTokens_.push_back(center.addObserverForName(UndoManager::OpenChangesDidChangeNotification, manager,
+                                                    [this](const Notification &) { noteEditedState(); }));
 }
 
 bool Document::readFromFile(const QString &path, const QString &, Error *error) {

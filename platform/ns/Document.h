@@ -48,12 +48,18 @@ public:
     // (a new file, a set name); window controllers retitle their windows.
     static inline const QString DisplayNameDidChangeNotification =
         QStringLiteral("NSDocumentDisplayNameDidChangeNotification");
+    // Posted on the default centre, with the document as object, whenever isDocumentEdited changes
+    // (a change, an undo back to the saved state, a redo, a save, a revert, a change recorded into an
+    // open undo group); window controllers mark their windows modified or not.
+    static inline const QString EditedStateDidChangeNotification =
+        QStringLiteral("NSDocumentEditedStateDidChangeNotification");
 
     // ---- Changes ----
     void updateChangeCount(ChangeType change);
     int changeCount() const { return changeCount_; }
     // Edited: changes since the last save, or changes recorded in an undo group not closed yet (a
     // change is never lost for want of its group's end).
+    // EditedStateDidChangeNotification tells when the answer changes.
     bool isDocumentEdited() const {
         return changeCount_ != 0 || (undoManager_ && undoManager_->hasOpenChanges() &&
                                      undoManager_->recordedActionCount() != recordedActionsAtClear_);
@@ -117,6 +123,8 @@ private:
     void observeUndoManager();
 
     void postDisplayNameChange();
+    // Posts EditedStateDidChangeNotification when isDocumentEdited differs from what was last told.
+    void noteEditedState();
 
     QString filePath_;
     QString displayName_;
@@ -129,6 +137,7 @@ private:
     bool autosavesInPlace_ = true;
     bool hasUndoManager_ = true;
     bool closed_ = false;
+    bool editedTold_ = false;
     std::shared_ptr<UndoManager> undoManager_;
     std::vector<ObserverToken> undoTokens_;
     NotificationCenter *undoCenter_ = &NotificationCenter::defaultCenter();

@@ -28,6 +28,8 @@ const QString UndoManager::WillRedoChangeNotification =
     QStringLiteral("NSUndoManagerWillRedoChangeNotification");
 const QString UndoManager::DidRedoChangeNotification =
     QStringLiteral("NSUndoManagerDidRedoChangeNotification");
+const QString UndoManager::OpenChangesDidChangeNotification =
+    QStringLiteral("NSUndoManagerOpenChangesDidChangeNotification");
 const QString UndoManager::GroupIsDiscardableKey = QStringLiteral("NSUndoManagerGroupIsDiscardableKey");
 
 // One step or part of one: closures and nested groups in the order they were recorded.
@@ -89,6 +91,14 @@ void UndoManager::post(const QString &name, const QVariantMap &userInfo) {
     center_.postNotificationName(name, this, userInfo);
 }
 
+void UndoManager::noteOpenChanges() {
+    if (undoing_ || redoing_) return;
+    const bool open = hasOpenChanges();
+    if (open == openChangesTold_) return;
+    openChangesTold_ = open;
+    post(OpenChangesDidChangeNotification);
+}
+
 // ---- Registration ---------------------------------------------------------------------------------
 
 void UndoManager::registerUndoWithTarget(const void *target, Handler handler) {
@@ -121,6 +131,7 @@ void UndoManager::registerAction(const void *target, Handler invoke) {
         ++recordedActions_;
     }
     open_.back()->items.push_back({target, std::move(invoke), nullptr});
+    noteOpenChanges();
 }
 
 void UndoManager::removeAllActions() {
@@ -133,6 +144,7 @@ void UndoManager::removeAllActions() {
         temporary.redoSteps.clear();
     disableCount_ = 0;
     pendingDiscardable_ = false;
+    noteOpenChanges();
 }
 
 void UndoManager::removeAllActionsWithTarget(const void *target) {
@@ -148,6 +160,7 @@ void UndoManager::removeAllActionsWithTarget(const void *target) {
     }
     for (auto &group : open_)
         group->removeTarget(target);
+    noteOpenChanges();
 }
 
 void UndoManager::disableUndoRegistration() {
@@ -193,6 +206,9 @@ void UndoManager::endUndoGrouping() {
         if (!group->isEmpty()) pushStep(undoing_ ? redoStack_ : undoStack_, group);
     }
     post(DidCloseUndoGroupNotification, {{GroupIsDiscardableKey, group->discardable}});
+    // After the close is told, so that a change closed into a step is counted before its open form
+    // is gone.
+    noteOpenChanges();
 }
 
 void UndoManager::discardUndoGrouping() {
@@ -202,6 +218,7 @@ void UndoManager::discardUndoGrouping() {
     }
     open_.pop_back();
     if (open_.empty()) automaticGroupOpen_ = false;
+    noteOpenChanges();
 }
 
 void UndoManager::pushStep(std::vector<std::shared_ptr<Group>> &stack, std::shared_ptr<Group> group) {
@@ -340,6 +357,7 @@ void UndoManager::replay(std::shared_ptr<Group> step, bool undoing) {
         recorded->actionName = step->actionName;
     }
     post(undoing ? DidUndoChangeNotification : DidRedoChangeNotification);
+    noteOpenChanges();
 }
 
 // ---- Passes that take their changes back ---------------------------------------------------------
@@ -368,6 +386,7 @@ void UndoManager::endTemporaryGrouping() {
     if (open_.empty()) automaticGroupOpen_ = false;
     takeBack(*temporary.group);
     redoStack_ = std::move(temporary.redoSteps);
+    noteOpenChanges();
 }
 
 void UndoManager::takeBack(const Group &group) {

@@ -72,6 +72,7 @@ public:
     // The number of open groups.
     int groupingLevel() const { return int(open_.size()); }
     // Whether a group still open holds recorded actions (a change not yet closed into an undo step).
+    // OpenChangesDidChangeNotification tells when the answer changes.
     bool hasOpenChanges() const;
     // How many actions were ever recorded (outside undo and redo); grows with every registration.
     quint64 recordedActionCount() const { return recordedActions_; }
@@ -151,6 +152,10 @@ public:
     static const QString DidUndoChangeNotification;      // "NSUndoManagerDidUndoChangeNotification"
     static const QString WillRedoChangeNotification;     // "NSUndoManagerWillRedoChangeNotification"
     static const QString DidRedoChangeNotification;      // "NSUndoManagerDidRedoChangeNotification"
+    // hasOpenChanges() changed: the first action recorded into open groups that held none, or the open
+    // groups emptied (closed, discarded, taken back, their actions removed). Not posted from inside an
+    // undo or redo, whose own recording group is not a change of the document's.
+    static const QString OpenChangesDidChangeNotification; // "NSUndoManagerOpenChangesDidChangeNotification"
     // userInfo key of DidCloseUndoGroupNotification: whether the group is discardable (bool).
     static const QString GroupIsDiscardableKey; // "NSUndoManagerGroupIsDiscardableKey"
 
@@ -158,6 +163,8 @@ public:
 
 private:
     void registerAction(const void *target, Handler invoke);
+    // Posts OpenChangesDidChangeNotification when hasOpenChanges() differs from what was last told.
+    void noteOpenChanges();
     void post(const QString &name, const QVariantMap &userInfo = {});
     void scheduleAutomaticClose(int delayMilliseconds);
     void closeAutomaticGroup();
@@ -171,6 +178,7 @@ private:
 
     NotificationCenter &center_;
     quint64 recordedActions_ = 0;
+    bool openChangesTold_ = false;
     std::vector<std::shared_ptr<Group>> undoStack_, redoStack_; // oldest first
     std::vector<std::shared_ptr<Group>> open_;                  // outermost first
     bool groupsByEvent_ = true;

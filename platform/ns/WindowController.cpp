@@ -8,11 +8,22 @@
 
 namespace ns {
 
+namespace {
+// Where the window shows its modified mark.
+const QString kModifiedPlaceholder = QStringLiteral("[*]");
+} // namespace
+
+QString escapedWindowTitle(const QString &text) {
+    QString escaped = text;
+    return escaped.replace(kModifiedPlaceholder, kModifiedPlaceholder + kModifiedPlaceholder);
+}
+
 WindowController::WindowController(QObject *parent) : QObject(parent) {}
 
 WindowController::~WindowController() {
-    NotificationCenter::defaultCenter().removeObserver(this, Document::DisplayNameDidChangeNotification,
-                                                       nullptr);
+    auto &center = NotificationCenter::defaultCenter();
+    center.removeObserver(this, Document::DisplayNameDidChangeNotification, nullptr);
+    center.removeObserver(this, Document::EditedStateDidChangeNotification, nullptr);
     if (window_) {
         window_->removeEventFilter(this);
         if (ownsWindow_) delete window_.data();
@@ -48,12 +59,17 @@ QWidget *WindowController::loadWindow() {
 void WindowController::setDocument(Document *document) {
     auto &center = NotificationCenter::defaultCenter();
     center.removeObserver(this, Document::DisplayNameDidChangeNotification, nullptr);
+    center.removeObserver(this, Document::EditedStateDidChangeNotification, nullptr);
     document_ = document;
-    // The title follows the document's name (a Save As, a name set after reading).
+    // The title follows the document's name (a Save As, a name set after reading) and its edited state.
     if (document_)
-        center.addObserver(this, Document::DisplayNameDidChangeNotification, document_,
-                           [this](const Notification &) { synchronizeWindowTitleWithDocumentName(); });
-    if (window_) synchronizeWindowTitleWithDocumentName();
+        for (const QString &name :
+             {Document::DisplayNameDidChangeNotification, Document::EditedStateDidChangeNotification})
+            center.addObserver(this, name, document_,
+                               [this](const Notification &) { synchronizeWindowTitleWithDocumentName(); });
+    if (!window_) return;
+    if (!document_) window_->setWindowModified(false);
+    synchronizeWindowTitleWithDocumentName();
 }
 
 void WindowController::showWindow() {
@@ -70,7 +86,11 @@ void WindowController::close() {
 
 void WindowController::synchronizeWindowTitleWithDocumentName() {
     if (!window_ || !document_) return;
-    window_->setWindowTitle(windowTitleForDocumentDisplayName(document_->displayName()));
+    const QString title = escapedWindowTitle(windowTitleForDocumentDisplayName(document_->displayName()));
+    const bool marks = showsDocumentEditedState();
+    // The placeholder goes before the mark is set: a modified window without one warns.
+    window_->setWindowTitle(marks ? title + kModifiedPlaceholder : title);
+    window_->setWindowModified(marks && document_->isDocumentEdited());
 }
 
 void WindowController::windowWillClose() {

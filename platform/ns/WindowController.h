@@ -10,10 +10,16 @@ namespace ns {
 
 class Document;
 
+// `text` made safe as a window title: a window title's "[*]" is the place of the modified mark, so
+// each is doubled, which shows as one "[*]". For titles made from names (of files, of documents).
+QString escapedWindowTitle(const QString &text);
+
 // A window controller: the window is made on first touch of window() by loadWindow(), followed by
 // awakeFromNib() and then windowDidLoad() before window() returns. It shows one document; closing the
 // window closes the document while shouldCloseDocument is set; the window's title follows the
-// document's display name. The window belongs to the controller (deleted with it). Main thread.
+// document's display name, and the window is marked modified (an "*" after the title) while the
+// document is edited, unless showsDocumentEditedState says otherwise. The window belongs to the
+// controller (deleted with it). Main thread.
 class WindowController : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +44,11 @@ public:
 
     // The title for a document's display name; the base answers the name.
     virtual QString windowTitleForDocumentDisplayName(const QString &displayName) { return displayName; }
+    // Whether the window shows the document's edited state; the base answers true. A window that
+    // only looks at a document (a panel about it) answers false.
+    virtual bool showsDocumentEditedState() const { return true; }
+    // Sets the window's title from the document's name and marks it modified while the document is
+    // edited. The title is shown as written, whatever "[*]" or "*" the name holds.
     void synchronizeWindowTitleWithDocumentName();
 
     // The object that takes an action no responder of the window's chain takes; none by default.

@@ -797,9 +797,11 @@ TEST_F(NativeFormatTest, FailedRevertLeavesTheDocumentUntouched) {
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("SQLite format 3 but not really a database at all");
     broken.close();
+    ASSERT_TRUE(document->isDocumentEdited());
     EXPECT_FALSE(document->revertToContentsOfFile(file, GVOrviaTypeIdentifier));
     EXPECT_EQ(describe(*document->baseGroup()).toStdString(), tree.toStdString());
     EXPECT_EQ(document->canvasSize(), QSizeF(64, 48));
+    EXPECT_TRUE(document->isDocumentEdited()) << "the change the revert did not replace is still unsaved";
 
     // A good file reverts: the stored tree comes back with no change and no undo step.
     auto other = layeredDocument();

@@ -100,6 +100,33 @@ TEST(GVDocumentResponder, SaveWritesTheFileAndAFailedSaveIsShownAndKeepsTheChang
     EXPECT_TRUE(w.document->isDocumentEdited());
 }
 
+// The window is marked modified while the document has unsaved changes, through the window's own
+// commands: a change, Undo back to the saved state, Redo, Save, Revert.
+TEST(GVDocumentResponder, TheWindowIsMarkedModifiedWhileTheDocumentHasUnsavedChanges) {
+    DocumentWindow w;
+    QWidget *window = w.controller->window();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.orvia"));
+    ASSERT_TRUE(w.document->saveToFile(path, QStringLiteral("com.kestrelloom.orvia"),
+                                       ns::Document::SaveOperationType::SaveAs));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("picture.orvia[*]"));
+    const struct {
+        const char *action;
+        bool modified;
+    } steps[] = {{"rotateImageLeft:", true},
+                 {"undo:", false},
+                 {"redo:", true},
+                 {"saveDocument:", false},
+                 {"rotateImageRight:", true},
+                 {"revertDocumentToSaved:", false}};
+    for (const auto &step : steps) {
+        ASSERT_TRUE(w.send(QString::fromLatin1(step.action))) << step.action;
+        EXPECT_EQ(window->isWindowModified(), step.modified) << step.action;
+        EXPECT_EQ(w.document->isDocumentEdited(), step.modified) << step.action;
+    }
+}
+
 TEST(GVDocumentResponder, CommandsThatNeedASelectionOrChangesAreDisabledWithout) {
     DocumentWindow w;
     for (const char *action : {"pasteInto:", "cropImage:", "trimOutSelection:", "revertDocumentToSaved:"}) {

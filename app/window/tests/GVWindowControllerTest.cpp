@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,7 +80,7 @@ TEST(GVWindowOpening, ASmallCanvasOpensAtOneHundredPercent) {
     ASSERT_TRUE(w.controller);
     EXPECT_TRUE(w.controller->window()->isVisible());
     EXPECT_EQ(w.canvas->scale(), 1);
-    EXPECT_EQ(w.controller->window()->windowTitle(), w.document->displayName());
+    EXPECT_EQ(w.controller->window()->windowHandle()->title(), w.document->displayName());
 }
 
 TEST(GVWindowOpening, ALargeCanvasIsSizedToTheVisibleFrameAndFitted) {

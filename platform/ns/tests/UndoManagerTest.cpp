@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -284,13 +285,68 @@ TEST_F(UndoManagerTest, NotificationsInOrder) {
     undo.endUndoGrouping();
     undo.undo();
     EXPECT_EQ(heard,
-              QStringList({"Checkpoint", "DidOpenUndoGroup", "Checkpoint", "WillCloseUndoGroup",
-                           "DidCloseUndoGroup(discardable)", "WillUndoChange", "DidOpenUndoGroup*",
-                           "WillCloseUndoGroup*", "DidCloseUndoGroup(discardable)*", "DidUndoChange"}));
+              QStringList({"Checkpoint", "DidOpenUndoGroup", "OpenChangesDidChange", "Checkpoint",
+                           "WillCloseUndoGroup", "DidCloseUndoGroup(discardable)", "OpenChangesDidChange",
+                           "WillUndoChange", "DidOpenUndoGroup*", "WillCloseUndoGroup*",
+                           "DidCloseUndoGroup(discardable)*", "DidUndoChange"}));
     heard.clear();
     undo.redo();
     EXPECT_EQ(heard, QStringList({"WillRedoChange", "DidOpenUndoGroup", "WillCloseUndoGroup",
                                   "DidCloseUndoGroup(discardable)", "DidRedoChange"}));
+}
+
+// hasOpenChanges is told as it changes, once each way: the first action into empty open groups, and
+// every way those actions go without the groups staying open with them.
+TEST_F(UndoManagerTest, OpenChangesAreToldWhenTheyComeAndGo) {
+    undo.setGroupsByEvent(false);
+    std::vector<bool> told;
+    center.addObserverForName(ns::UndoManager::OpenChangesDidChangeNotification, &undo,
+                              [&](const ns::Notification &) { told.push_back(undo.hasOpenChanges()); });
+    const struct {
+        const char *name;
+        std::function<void()> end;
+    } ends[] = {
+        {"closed", [&] { undo.endUndoGrouping(); }},
+        {"discarded", [&] { undo.discardUndoGrouping(); }},
+        {"removed",
+         [&] {
+             undo.removeAllActions();
+             undo.endUndoGrouping();
+         }},
+        {"removed by target",
+         [&] {
+             undo.removeAllActionsWithTarget(&box);
+             undo.endUndoGrouping();
+         }},
+        {"undone", [&] { undo.undo(); }},
+    };
+    for (const auto &end : ends) {
+        told.clear();
+        undo.beginUndoGrouping();
+        undo.beginUndoGrouping();
+        EXPECT_TRUE(told.empty()) << end.name << ": empty groups hold no change";
+        box.setValue(1);
+        box.setValue(2);
+        undo.endUndoGrouping();
+        EXPECT_EQ(told, std::vector<bool>{true}) << end.name;
+        end.end();
+        EXPECT_EQ(told, (std::vector<bool>{true, false})) << end.name;
+    }
+    // A temporary group's changes are open until they are taken back.
+    told.clear();
+    undo.beginTemporaryGrouping();
+    box.setValue(3);
+    undo.endTemporaryGrouping();
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    // An undo or redo records into a group of its own, which is no open change.
+    told.clear();
+    undo.beginUndoGrouping();
+    box.setValue(4);
+    undo.endUndoGrouping();
+    told.clear();
+    undo.undo();
+    undo.redo();
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(UndoManagerTest, ADocumentNamesEachStepWhenItsGroupCloses) {

@@ -1,5 +1,6 @@
 // Painting on a photo: the paint brush chosen by its key draws a black stroke while the mouse drags,
-// one Undo takes the whole stroke away and Redo brings it back; the stroke is saved in an Orvia
+// the title bar marks the unsaved stroke with an "*" until Undo or a save takes it away, one Undo
+// takes the whole stroke away and Redo brings it back; the stroke is saved in an Orvia
 // document and shows again when the document is opened again. The eraser clears a stroke to the
 // transparency checkerboard.
 #include "Journey.h"
@@ -97,6 +98,16 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
         << "the stroke did not settle near the release point (its end at " << end << ", released at " << toX
         << ")";
     session().screenshot(QStringLiteral("stroke"));
+    // The title bar marks the unsaved stroke: an "*" after the name, gone when Undo takes the stroke
+    // back to the photo as opened, and gone again once the painted photo is saved.
+    const auto marked = [&](bool edited) {
+        return E2ESession::waitUntil(
+            [&] { return session().windowTitled(QStringLiteral("^canal\\.")).title.endsWith('*') == edited; },
+            5000);
+    };
+    EXPECT_TRUE(marked(true)) << "after the stroke the title reads \""
+                              << session().windowTitled(QStringLiteral("^canal\\.")).title.toStdString()
+                              << '"';
     const int awayY = y - place.height() / 6;
     EXPECT_EQ(darkPixels(session().grabScreen(), awayY, fromX, toX), 0) << "paint away from the path";
 
@@ -105,6 +116,7 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
                            [&] { return darkPixels(session().grabScreen(), y, fromX, toX) == 0; }))
         << "Undo left paint: " << session().screenshot(QStringLiteral("undone")).toStdString();
     EXPECT_TRUE(waitForPhoto(QStringLiteral("^canal\\.jpg"), 1, photoRatio, 0.1, QStringLiteral("undone")));
+    EXPECT_TRUE(marked(false)) << "undone to the photo as opened, the title still marks a change";
     EXPECT_TRUE(pressUntil(
         QStringLiteral("ctrl+shift+z"),
         [&] { return darkPixels(session().grabScreen(), y, fromX, toX) > (toX - fromX) * 9 / 10; }))
@@ -115,6 +127,9 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     // Saved as an Orvia document: its composite holds the stroke.
     const QString saved = session().filePath(QStringLiteral("canal.orvia"));
     ASSERT_TRUE(saveAs(saved));
+    EXPECT_TRUE(marked(false)) << "after Save As the title reads \""
+                               << session().windowTitled(QStringLiteral("^canal\\.")).title.toStdString()
+                               << '"';
     const OrviaFile file = OrviaFile::read(saved);
     ASSERT_TRUE(file.isValid) << file.error.toStdString();
     ASSERT_EQ(file.composite.size(), QSize(1600, 1200));
