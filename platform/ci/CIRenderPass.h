@@ -35,6 +35,9 @@ class CIRowReader {
 public:
     virtual ~CIRowReader() = default;
     virtual const float *row(int y) = 0;
+    // The buffer the rows are read from, when they come from one that is already rendered (so that a
+    // reader can look at all of them before asking for any): its pixels over the region are the rows.
+    virtual const CIBuffer *buffer() const { return nullptr; }
 };
 
 // The state of rendering one tile: nodes ask it for their inputs' pixels.
