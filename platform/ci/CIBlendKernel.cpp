@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace ci {
 
@@ -18,12 +19,18 @@ using KernelPtr = std::shared_ptr<const CIBlendKernel>;
 // The pixels of a premultiplied row that are not opaque: false when every alpha is 1, else the first
 // and the last such pixel.
 bool translucentSpan(const float *row, int n, int *first, int *last) {
+    const auto opaque = [row](int i) { return row[4 * i + 3] == 1.0f; };
+    // Four pixels a step, with one branch for the four.
     int i = 0;
-    while (i < n && row[4 * i + 3] == 1.0f)
+    while (i + 4 <= n && (opaque(i) & opaque(i + 1) & opaque(i + 2) & opaque(i + 3)))
+        i += 4;
+    while (i < n && opaque(i))
         ++i;
     if (i == n) return false;
     int j = n - 1;
-    while (row[4 * j + 3] == 1.0f)
+    while (j - 3 > i && (opaque(j) & opaque(j - 1) & opaque(j - 2) & opaque(j - 3)))
+        j -= 4;
+    while (opaque(j))
         --j;
     *first = i;
     *last = j;
@@ -114,9 +121,10 @@ private:
         return r.intersected(CIRectIntegral(e));
     }
     // Rows of a region, transparent outside the extent. Source over an opaque pixel is that pixel
-    // (s + d (1 − 1) for a finite background), so there the background is neither read nor computed:
-    // it is asked only for the rectangle around the foreground's translucent pixels (when the
-    // foreground's rows come from a buffer, which shows them at once), and only once a row needs it.
+    // (s + d (1 − 1) for a finite background), so there the background is neither read nor computed.
+    // In bands of rows, it is asked only for the rectangle around the band's translucent foreground
+    // pixels (when the foreground's rows come from a buffer, which shows them at once; else for the
+    // band's whole rows), and only once a row needs it: along a picture's edges, a strip of it.
     class Reader final : public CIRowReader {
     public:
         Reader(const BlendNode &node, const QRect &region, CIRenderPass &pass)
@@ -126,11 +134,11 @@ private:
               whole_(inside_ == region), row_(std::make_unique<float[]>(size_t(region.width()) * 4)) {
             if (inside_.isEmpty()) return;
             s_ = pass.rows(node.fg_, inside_);
-            translucent_ = inside_;
-            if (!node.over_)
+            if (!node.over_) {
                 d_ = pass.rows(node.bg_, inside_);
-            else if (const CIBuffer *b = s_->buffer())
-                translucent_ = translucentBounds(*b, inside_);
+                return;
+            }
+            bands_.resize(size_t((inside_.height() + kBand - 1) / kBand));
         }
         const float *row(int y) override {
             if (y < inside_.y() || y > inside_.bottom()) {
@@ -140,25 +148,44 @@ private:
             }
             const float *s = s_->row(y);
             float *o = row_.get() + offset_;
-            dirty_ = true;
             if (!node_.over_) {
                 function_(s, d_->row(y), o, inside_.width());
+                dirty_ = true;
                 return row_.get();
             }
+            const int index = (y - inside_.y()) / kBand;
+            Band &band = bands_[size_t(index)];
+            if (!band.known) {
+                // Looked at when the band is first read, while its rows are about to be read anyway.
+                const int y0 = inside_.y() + index * kBand;
+                const QRect rows(inside_.x(), y0, inside_.width(),
+                                 std::min(kBand, inside_.bottom() + 1 - y0));
+                const CIBuffer *b = s_->buffer();
+                band.translucent = b ? translucentBounds(*b, rows) : rows;
+                band.known = true;
+            }
+            const QRect &t = band.translucent;
             int first = 0, last = 0;
-            const int lead = translucent_.x() - inside_.x();
-            const bool translucent = y >= translucent_.y() && y <= translucent_.bottom() &&
-                                     translucentSpan(s + 4 * lead, translucent_.width(), &first, &last);
+            const int lead = t.x() - inside_.x();
+            const bool translucent =
+                y >= t.y() && y <= t.bottom() && translucentSpan(s + 4 * lead, t.width(), &first, &last);
             if (!translucent && whole_) return s;
+            dirty_ = true;
             std::memcpy(o, s, size_t(inside_.width()) * 4 * sizeof(float));
             if (!translucent) return row_.get();
-            if (!d_) d_ = pass_.rows(node_.bg_, translucent_);
+            if (!band.background) band.background = pass_.rows(node_.bg_, t);
             const size_t at = size_t(lead + first) * 4;
-            function_(s + at, d_->row(y) + size_t(first) * 4, o + at, last - first + 1);
+            function_(s + at, band.background->row(y) + size_t(first) * 4, o + at, last - first + 1);
             return row_.get();
         }
 
     private:
+        static constexpr int kBand = 32;
+        struct Band {
+            bool known = false;
+            QRect translucent;
+            std::unique_ptr<CIRowReader> background;
+        };
         const BlendNode &node_;
         CIRenderPass &pass_;
         const CIBlendKernel::Function &function_;
@@ -167,7 +194,7 @@ private:
         bool whole_;
         std::unique_ptr<float[]> row_;
         std::unique_ptr<CIRowReader> s_, d_;
-        QRect translucent_;
+        std::vector<Band> bands_;
         bool dirty_ = false;
     };
 

@@ -7,6 +7,7 @@
 #include "ci/CIKernel.h"
 #include "ci/CIPixelIO.h"
 #include "ci/CIRect.h"
+#include "ci/CIRenderPass.h"
 #include "ci/CIVector.h"
 #include "ci/CIWarpKernel.h"
 
@@ -888,6 +889,70 @@ TEST(CIImage, TransformsReadingABitmapDirectlyGiveTheBufferedValues) {
         EXPECT_EQ(a, b);
         EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](float v) { return v > 0; }));
     }
+}
+
+// A transform that keeps the axes (moves by fractions of a pixel, scales, flips) samples each output
+// pixel as the general linear sampler does over the input's pixels, bit for bit, at the edges too.
+TEST(CIImage, AnAxisAlignedTransformSamplesAsTheLinearSampler) {
+    const CIImagePtr input = withoutBitmapView(patternBitmap(96, 72, true, true, nullptr));
+    CIBuffer pixels(QRect(0, 0, 96, 72));
+    CIContext::context(unmanaged())->renderToBuffer(input, pixels);
+    const std::vector<std::pair<const char *, QTransform>> cases = {
+        {"moved by fractions", QTransform::fromTranslate(1.076, -2.869)},
+        {"shrunk and moved", QTransform::fromScale(0.37, 0.52) * QTransform::fromTranslate(3.3, -1.7)},
+        {"enlarged", QTransform::fromScale(2.5, 1.5)},
+        {"flipped", QTransform::fromScale(-1, 1) * QTransform::fromTranslate(96.3, 0)},
+        {"flipped upright and shrunk", QTransform::fromScale(1, -0.8) * QTransform::fromTranslate(0.25, 60)},
+    };
+    for (const auto &[name, t] : cases) {
+        SCOPED_TRACE(name);
+        const CIImagePtr moved = input->imageByApplyingTransform(t);
+        const QRect r = CIRectIntegral(moved->extent()).adjusted(-2, -2, 2, 2);
+        const std::vector<float> got = renderf(CIContext::context(unmanaged()), moved, QRectF(r));
+        const QTransform inv = t.inverted();
+        size_t wrong = 0;
+        for (int y = r.y(); y <= r.bottom(); ++y)
+            for (int x = r.x(); x <= r.right(); ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                float expected[4];
+                CISampleLinear(pixels, inv.m11() * cx + inv.m21() * cy + inv.dx(),
+                               inv.m12() * cx + inv.m22() * cy + inv.dy(), expected);
+                const float *g = &got[(size_t(r.bottom() - y) * size_t(r.width()) + size_t(x - r.x())) * 4];
+                wrong += std::memcmp(g, expected, sizeof expected) != 0;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A node read both directly and through a transform that samples it (a shadow moved by a fraction of
+// a pixel under its own picture) renders once, over what both ask.
+TEST(CIImage, ANodeReadDirectlyAndThroughASampledMoveRendersOnce) {
+    auto renders = std::make_shared<std::atomic<int>>(0);
+    CIKernel kernel(QStringLiteral("counted"), [renders](const std::vector<CISampler> &, CIBuffer &out) {
+        ++*renders;
+        for (int y = out.y(); y < out.y() + out.height(); ++y)
+            for (int x = out.x(); x < out.x() + out.width(); ++x) {
+                float *p = out.pixel(x, y);
+                p[0] = p[1] = p[2] = 0.5f * float((x + y) % 2);
+                p[3] = 0.9f;
+            }
+    });
+    const CIImagePtr counted = kernel.applyWithExtent(QRectF(0, 0, 60, 50), nullptr, {});
+    const CIImagePtr moved = counted->imageByApplyingTransform(QTransform::fromTranslate(1.3, -2.6));
+    // The picture itself over a part of the shadow's reach: its request alone would not cover the other.
+    const CIImagePtr part = counted->imageByCroppingToRect(QRectF(10, 10, 30, 20));
+    const CIImagePtr over = part->imageByCompositingOverImage(moved);
+    const QRectF r(0, 0, 60, 50);
+    const std::vector<float> both = renderf(CIContext::context(unmanaged()), over, r);
+    EXPECT_EQ(renders->load(), 1);
+    // The values of the two rendered apart.
+    const std::vector<float> s = renderf(CIContext::context(unmanaged()), part, r),
+                             d = renderf(CIContext::context(unmanaged()), moved, r);
+    size_t wrong = 0;
+    for (size_t i = 0; i < both.size(); i += 4)
+        for (size_t c = 0; c < 4; ++c)
+            wrong += both[i + c] != s[i + c] + d[i + c] * (1 - s[i + 3]);
+    EXPECT_EQ(wrong, 0u);
 }
 
 // What a merging transform through reduced copies samples, told to a caller that samples it itself: the
