@@ -140,7 +140,9 @@ private:
             }
             bands_.resize(size_t((inside_.height() + kBand - 1) / kBand));
         }
+        bool lastRowOpaque() const override { return opaque_; }
         const float *row(int y) override {
+            opaque_ = false;
             if (y < inside_.y() || y > inside_.bottom()) {
                 if (dirty_) std::memset(row_.get() + offset_, 0, size_t(inside_.width()) * 4 * sizeof(float));
                 dirty_ = false;
@@ -167,9 +169,11 @@ private:
             const QRect &t = band.translucent;
             int first = 0, last = 0;
             const int lead = t.x() - inside_.x();
-            const bool translucent =
-                y >= t.y() && y <= t.bottom() && translucentSpan(s + 4 * lead, t.width(), &first, &last);
-            if (!translucent && whole_) return s;
+            const bool translucent = !s_->lastRowOpaque() && y >= t.y() && y <= t.bottom() &&
+                                     translucentSpan(s + 4 * lead, t.width(), &first, &last);
+            // The foreground's row over the whole region, opaque: the answer, known to be opaque.
+            opaque_ = !translucent && whole_;
+            if (opaque_) return s;
             dirty_ = true;
             std::memcpy(o, s, size_t(inside_.width()) * 4 * sizeof(float));
             if (!translucent) return row_.get();
@@ -196,6 +200,7 @@ private:
         std::unique_ptr<CIRowReader> s_, d_;
         std::vector<Band> bands_;
         bool dirty_ = false;
+        bool opaque_ = false;
     };
 
     KernelPtr kernel_;

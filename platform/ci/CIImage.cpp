@@ -517,6 +517,8 @@ private:
             float *dst = out.row(y);
             for (int x = 0; x < out.width(); ++x, dst += 4) {
                 const Axis &col = columns[size_t(x)];
+                float weights[4];
+                CILinearWeights(col.w, row.w, weights);
                 Float4 acc = {0, 0, 0, 0};
                 for (int dj = 0; dj < 2; ++dj) {
                     if (!row.use[dj]) continue;
@@ -525,7 +527,7 @@ private:
                         if (!col.use[di]) continue;
                         Float4 p;
                         std::memcpy(&p, line + size_t(col.first + di - x0) * 4, sizeof p);
-                        acc += p * (col.w[di] * row.w[dj]);
+                        acc += p * weights[dj * 2 + di];
                     }
                 }
                 std::memcpy(dst, &acc, sizeof acc);

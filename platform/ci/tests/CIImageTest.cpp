@@ -924,6 +924,38 @@ TEST(CIImage, AnAxisAlignedTransformSamplesAsTheLinearSampler) {
     }
 }
 
+// A linear sample of an opaque area is exactly opaque, from a bitmap and from a buffer, under moves,
+// scales and turns: what is composited under a scaled or turned picture need not be computed there.
+TEST(CIImage, LinearSamplesOfAnOpaqueAreaAreExactlyOpaque) {
+    const CIImagePtr bitmap = patternBitmap(120, 90, false, true, cg::ColorSpace::sRGB());
+    const std::vector<std::pair<const char *, QTransform>> cases = {
+        {"moved by fractions", QTransform::fromTranslate(1.076, -2.869)},
+        {"shrunk", QTransform::fromScale(0.3587, 0.3587) * QTransform::fromTranslate(0.4, 0.7)},
+        {"enlarged", QTransform::fromScale(2.37, 1.61)},
+        {"turned", QTransform().rotate(17) * QTransform::fromTranslate(30.3, 2.2)},
+    };
+    for (const auto &[name, t] : cases)
+        for (bool buffered : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (buffered ? ", buffered" : ", bitmap"));
+            const CIImagePtr moved =
+                (buffered ? withoutBitmapView(bitmap) : bitmap)->imageByApplyingTransform(t);
+            const QRectF r = CIRectIntegral(moved->extent());
+            const std::vector<float> got = renderf(CIContext::context(), moved, r);
+            const QTransform inv = t.inverted();
+            size_t inside = 0, wrong = 0;
+            for (int j = 0; j < int(r.height()); ++j)
+                for (int i = 0; i < int(r.width()); ++i) {
+                    // Samples whose four taps lie inside the picture.
+                    const QPointF at = inv.map(QPointF(r.x() + i + 0.5, r.bottom() - j - 0.5));
+                    if (at.x() < 1.5 || at.y() < 1.5 || at.x() > 118.5 || at.y() > 88.5) continue;
+                    ++inside;
+                    wrong += got[(size_t(j) * size_t(r.width()) + size_t(i)) * 4 + 3] != 1.0f;
+                }
+            EXPECT_GT(inside, 100u);
+            EXPECT_EQ(wrong, 0u);
+        }
+}
+
 // A node read both directly and through a transform that samples it (a shadow moved by a fraction of
 // a pixel under its own picture) renders once, over what both ask.
 TEST(CIImage, ANodeReadDirectlyAndThroughASampledMoveRendersOnce) {
