@@ -64,6 +64,11 @@ public:
         const QRect r = region.intersected(CIRectIntegral(extent()));
         regions->assign(2, r.isEmpty() ? QRect() : r);
         if (!r.isEmpty()) (*regions)[0] = foregroundArea(r);
+        // Source over reads its background only under translucent foreground pixels, which are known
+        // once the foreground has rendered (see Reader): nothing is counted for it, so that a node
+        // both read is rendered over what the foreground asks rather than over the background's reach
+        // as well, which an opaque foreground never needs.
+        if (over_) (*regions)[1] = QRect();
         return true;
     }
 

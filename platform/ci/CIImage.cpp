@@ -477,6 +477,7 @@ public:
 private:
     // Input pixels the sample points of `region` reach (one pixel more for the linear filter).
     QRect sampledReach(const QRect &region) const {
+        if (region.isEmpty()) return QRect();
         const QRectF back = CIRectApplyTransform(QRectF(region), inverse_);
         return CIRectIntegral(back.adjusted(-1, -1, 1, 1)).intersected(CIRectIntegral(input_->extent()));
     }

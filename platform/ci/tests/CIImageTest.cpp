@@ -956,35 +956,73 @@ TEST(CIImage, LinearSamplesOfAnOpaqueAreaAreExactlyOpaque) {
         }
 }
 
-// A node read both directly and through a transform that samples it (a shadow moved by a fraction of
-// a pixel under its own picture) renders once, over what both ask.
+namespace {
+// A general kernel of a pattern with the given alpha that counts its renders and the area they cover.
+struct Counts {
+    std::atomic<int> renders{0};
+    std::atomic<qint64> area{0};
+};
+CIImagePtr countedPattern(const std::shared_ptr<Counts> &counts, float alpha) {
+    CIKernel kernel(QStringLiteral("counted"),
+                    [counts, alpha](const std::vector<CISampler> &, CIBuffer &out) {
+                        ++counts->renders;
+                        counts->area += qint64(out.width()) * out.height();
+                        for (int y = out.y(); y < out.y() + out.height(); ++y)
+                            for (int x = out.x(); x < out.x() + out.width(); ++x) {
+                                float *p = out.pixel(x, y);
+                                p[0] = p[1] = p[2] = 0.5f * alpha * float((x + y) % 2);
+                                p[3] = alpha;
+                            }
+                    });
+    return kernel.applyWithExtent(QRectF(0, 0, 60, 50), nullptr, {});
+}
+} // namespace
+
+// A node read both directly and through a transform that samples it (a picture added to itself moved
+// by a fraction of a pixel) renders once, over what both ask.
 TEST(CIImage, ANodeReadDirectlyAndThroughASampledMoveRendersOnce) {
-    auto renders = std::make_shared<std::atomic<int>>(0);
-    CIKernel kernel(QStringLiteral("counted"), [renders](const std::vector<CISampler> &, CIBuffer &out) {
-        ++*renders;
-        for (int y = out.y(); y < out.y() + out.height(); ++y)
-            for (int x = out.x(); x < out.x() + out.width(); ++x) {
-                float *p = out.pixel(x, y);
-                p[0] = p[1] = p[2] = 0.5f * float((x + y) % 2);
-                p[3] = 0.9f;
-            }
-    });
-    const CIImagePtr counted = kernel.applyWithExtent(QRectF(0, 0, 60, 50), nullptr, {});
+    auto counts = std::make_shared<Counts>();
+    const CIImagePtr counted = countedPattern(counts, 0.9f);
     const CIImagePtr moved = counted->imageByApplyingTransform(QTransform::fromTranslate(1.3, -2.6));
-    // The picture itself over a part of the shadow's reach: its request alone would not cover the other.
+    // The picture itself over a part of the move's reach: its request alone would not cover the other.
     const CIImagePtr part = counted->imageByCroppingToRect(QRectF(10, 10, 30, 20));
-    const CIImagePtr over = part->imageByCompositingOverImage(moved);
+    const CIImagePtr sum = CIBlendKernel::componentAdd()->applyWithForeground(part, moved);
     const QRectF r(0, 0, 60, 50);
-    const std::vector<float> both = renderf(CIContext::context(unmanaged()), over, r);
-    EXPECT_EQ(renders->load(), 1);
+    const std::vector<float> both = renderf(CIContext::context(unmanaged()), sum, r);
+    EXPECT_EQ(counts->renders.load(), 1);
     // The values of the two rendered apart.
     const std::vector<float> s = renderf(CIContext::context(unmanaged()), part, r),
                              d = renderf(CIContext::context(unmanaged()), moved, r);
     size_t wrong = 0;
-    for (size_t i = 0; i < both.size(); i += 4)
-        for (size_t c = 0; c < 4; ++c)
-            wrong += both[i + c] != s[i + c] + d[i + c] * (1 - s[i + 3]);
+    for (size_t i = 0; i < both.size(); ++i)
+        wrong += both[i] != s[i] + d[i];
     EXPECT_EQ(wrong, 0u);
+}
+
+// Source over an opaque foreground: a node read by both sides (a picture over its own shadow) renders
+// over what the foreground asks alone, as the background is never needed there; under a translucent
+// one the background's reach renders too, and the values are the blend's.
+TEST(CIImage, ANodeUnderAnOpaqueForegroundRendersOnlyWhatTheForegroundAsks) {
+    for (float alpha : {1.0f, 0.6f}) {
+        SCOPED_TRACE(alpha);
+        auto counts = std::make_shared<Counts>();
+        const CIImagePtr counted = countedPattern(counts, alpha);
+        const CIImagePtr shadow = counted->imageByTranslating(3, -4);
+        const CIImagePtr over = counted->imageByCompositingOverImage(shadow);
+        const QRect r(10, 10, 30, 20);
+        const std::vector<float> got = renderf(CIContext::context(unmanaged()), over, QRectF(r));
+        if (alpha == 1.0f)
+            EXPECT_EQ(counts->area.load(), qint64(r.width()) * r.height());
+        else
+            EXPECT_GT(counts->area.load(), qint64(r.width()) * r.height());
+        const std::vector<float> s = renderf(CIContext::context(unmanaged()), counted, QRectF(r)),
+                                 d = renderf(CIContext::context(unmanaged()), shadow, QRectF(r));
+        size_t wrong = 0;
+        for (size_t i = 0; i < got.size(); i += 4)
+            for (size_t c = 0; c < 4; ++c)
+                wrong += got[i + c] != s[i + c] + d[i + c] * (1 - s[i + 3]);
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 // What a merging transform through reduced copies samples, told to a caller that samples it itself: the
