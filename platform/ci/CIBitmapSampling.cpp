@@ -1,6 +1,7 @@
 #include "ci/CIBitmapSampling.h"
 
 #include "ci/CIFormat.h"
+#include "ci/CIRenderPass.h"
 
 #include <cstring>
 
@@ -94,6 +95,8 @@ void CIBitmapPixelReader::sampleRowWith(const QRect &bounds, const QTransform &i
         }
         const float ax = float(u - double(i0)), ay = float(v - double(j0));
         const float wx[2] = {1 - ax, ax}, wy[2] = {1 - ay, ay};
+        float weights[4];
+        CILinearWeights(wx, wy, weights);
         if (i0 >= bx0 && i0 + 1 < bx1 && j0 >= by0 && j0 + 1 < by1) {
             // All four taps inside: a zero weight adds nothing, as the general form's skip does, and
             // the sums run in its order.
@@ -103,7 +106,7 @@ void CIBitmapPixelReader::sampleRowWith(const QRect &bounds, const QTransform &i
             load<D>(row + 4, p10);
             load<D>(row + up, p01);
             load<D>(row + up + 4, p11);
-            const float w00 = wx[0] * wy[0], w10 = wx[1] * wy[0], w01 = wx[0] * wy[1], w11 = wx[1] * wy[1];
+            const float w00 = weights[0], w10 = weights[1], w01 = weights[2], w11 = weights[3];
             for (int c = 0; c < 4; ++c)
                 out[c] = p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11;
             continue;
@@ -118,7 +121,7 @@ void CIBitmapPixelReader::sampleRowWith(const QRect &bounds, const QTransform &i
                     const int ii = i0 + di;
                     if (ii < bx0 || ii >= bx1 || wx[di] == 0) continue;
                     load<D>(address(ii, j), p);
-                    const float w = wx[di] * wy[dj];
+                    const float w = weights[dj * 2 + di];
                     for (int c = 0; c < 4; ++c)
                         acc[c] += p[c] * w;
                 }

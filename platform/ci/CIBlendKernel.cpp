@@ -5,8 +5,10 @@
 
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace ci {
 
@@ -14,10 +16,47 @@ namespace {
 
 using KernelPtr = std::shared_ptr<const CIBlendKernel>;
 
+// The pixels of a premultiplied row that are not opaque: false when every alpha is 1, else the first
+// and the last such pixel.
+bool translucentSpan(const float *row, int n, int *first, int *last) {
+    const auto opaque = [row](int i) { return row[4 * i + 3] == 1.0f; };
+    // Four pixels a step, with one branch for the four.
+    int i = 0;
+    while (i + 4 <= n && (opaque(i) & opaque(i + 1) & opaque(i + 2) & opaque(i + 3)))
+        i += 4;
+    while (i < n && opaque(i))
+        ++i;
+    if (i == n) return false;
+    int j = n - 1;
+    while (j - 3 > i && (opaque(j) & opaque(j - 1) & opaque(j - 2) & opaque(j - 3)))
+        j -= 4;
+    while (opaque(j))
+        --j;
+    *first = i;
+    *last = j;
+    return true;
+}
+
+// The smallest rectangle holding every pixel of `r` in the buffer that is not opaque (empty when all
+// are).
+QRect translucentBounds(const CIBuffer &buffer, const QRect &r) {
+    int left = INT_MAX, right = INT_MIN, bottom = INT_MAX, top = INT_MIN;
+    for (int y = r.y(); y <= r.bottom(); ++y) {
+        int first = 0, last = 0;
+        if (!translucentSpan(buffer.pixel(r.x(), y), r.width(), &first, &last)) continue;
+        left = std::min(left, r.x() + first);
+        right = std::max(right, r.x() + last);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    return left > right ? QRect() : QRect(left, bottom, right - left + 1, top - bottom + 1);
+}
+
 class BlendNode final : public CIImage {
 public:
-    BlendNode(KernelPtr kernel, const QRectF &extent, CIImagePtr fg, CIImagePtr bg)
-        : CIImage(extent), kernel_(std::move(kernel)), fg_(std::move(fg)), bg_(std::move(bg)) {}
+    BlendNode(KernelPtr kernel, bool sourceOver, const QRectF &extent, CIImagePtr fg, CIImagePtr bg)
+        : CIImage(extent), kernel_(std::move(kernel)), over_(sourceOver), fg_(std::move(fg)),
+          bg_(std::move(bg)) {}
     std::vector<CIImagePtr> inputs() const override { return {fg_, bg_}; }
     const char *kind() const override { return "blend"; }
     bool writesWholeRegion() const override { return true; }
@@ -25,6 +64,11 @@ public:
         const QRect r = region.intersected(CIRectIntegral(extent()));
         regions->assign(2, r.isEmpty() ? QRect() : r);
         if (!r.isEmpty()) (*regions)[0] = foregroundArea(r);
+        // Source over reads its background only under translucent foreground pixels, which are known
+        // once the foreground has rendered (see Reader): nothing is counted for it, so that a node
+        // both read is rendered over what the foreground asks rather than over the background's reach
+        // as well, which an opaque foreground never needs.
+        if (over_) (*regions)[1] = QRect();
         return true;
     }
 
@@ -44,6 +88,13 @@ public:
         QRect r = out.rect().intersected(CIRectIntegral(extent()));
         if (r.isEmpty()) return;
         const QRect a = foregroundArea(r);
+        if (over_ && a == r) {
+            // The rows of the reader, which reads the background only under translucent pixels.
+            Reader rows(*this, r, pass);
+            for (int y = r.y(); y <= r.bottom(); ++y)
+                std::memcpy(out.pixel(r.x(), y), rows.row(y), size_t(r.width()) * 4 * sizeof(float));
+            return;
+        }
         auto d = pass.rows(bg_, r);
         std::unique_ptr<CIRowReader> s;
         if (!a.isEmpty()) s = pass.rows(fg_, a);
@@ -68,44 +119,97 @@ private:
     // foreground has pixels (the overlay's few drawn pixels, a picture smaller than the backdrop
     // under it); elsewhere the result is the background. All of `r` for the other kernels.
     QRect foregroundArea(const QRect &r) const {
-        if (kernel_ != CIBlendKernel::sourceOver()) return r;
+        if (!over_) return r;
         const QRectF e = fg_->extent();
         if (CIRectIsInfinite(e)) return r;
         if (CIRectIsEmpty(e)) return QRect();
         return r.intersected(CIRectIntegral(e));
     }
-    // Rows of a region, transparent outside the extent.
+    // Rows of a region, transparent outside the extent. Source over an opaque pixel is that pixel
+    // (s + d (1 − 1) for a finite background), so there the background is neither read nor computed.
+    // In bands of rows, it is asked only for the rectangle around the band's translucent foreground
+    // pixels (when the foreground's rows come from a buffer, which shows them at once; else for the
+    // band's whole rows), and only once a row needs it: along a picture's edges, a strip of it.
     class Reader final : public CIRowReader {
     public:
         Reader(const BlendNode &node, const QRect &region, CIRenderPass &pass)
-            : function_(node.kernel_->function()), inside_(region.intersected(CIRectIntegral(node.extent()))),
+            : node_(node), pass_(pass), function_(node.kernel_->function()),
+              inside_(region.intersected(CIRectIntegral(node.extent()))),
               offset_(inside_.isEmpty() ? 0 : size_t(inside_.x() - region.x()) * 4),
-              row_(std::make_unique<float[]>(size_t(region.width()) * 4)) {
+              whole_(inside_ == region), row_(std::make_unique<float[]>(size_t(region.width()) * 4)) {
             if (inside_.isEmpty()) return;
             s_ = pass.rows(node.fg_, inside_);
-            d_ = pass.rows(node.bg_, inside_);
+            if (!node.over_) {
+                d_ = pass.rows(node.bg_, inside_);
+                return;
+            }
+            bands_.resize(size_t((inside_.height() + kBand - 1) / kBand));
         }
+        bool lastRowOpaque() const override { return opaque_; }
         const float *row(int y) override {
+            opaque_ = false;
             if (y < inside_.y() || y > inside_.bottom()) {
                 if (dirty_) std::memset(row_.get() + offset_, 0, size_t(inside_.width()) * 4 * sizeof(float));
                 dirty_ = false;
                 return row_.get();
             }
-            function_(s_->row(y), d_->row(y), row_.get() + offset_, inside_.width());
+            const float *s = s_->row(y);
+            float *o = row_.get() + offset_;
+            if (!node_.over_) {
+                function_(s, d_->row(y), o, inside_.width());
+                dirty_ = true;
+                return row_.get();
+            }
+            const int index = (y - inside_.y()) / kBand;
+            Band &band = bands_[size_t(index)];
+            if (!band.known) {
+                // Looked at when the band is first read, while its rows are about to be read anyway.
+                const int y0 = inside_.y() + index * kBand;
+                const QRect rows(inside_.x(), y0, inside_.width(),
+                                 std::min(kBand, inside_.bottom() + 1 - y0));
+                const CIBuffer *b = s_->buffer();
+                band.translucent = b ? translucentBounds(*b, rows) : rows;
+                band.known = true;
+            }
+            const QRect &t = band.translucent;
+            int first = 0, last = 0;
+            const int lead = t.x() - inside_.x();
+            const bool translucent = !s_->lastRowOpaque() && y >= t.y() && y <= t.bottom() &&
+                                     translucentSpan(s + 4 * lead, t.width(), &first, &last);
+            // The foreground's row over the whole region, opaque: the answer, known to be opaque.
+            opaque_ = !translucent && whole_;
+            if (opaque_) return s;
             dirty_ = true;
+            std::memcpy(o, s, size_t(inside_.width()) * 4 * sizeof(float));
+            if (!translucent) return row_.get();
+            if (!band.background) band.background = pass_.rows(node_.bg_, t);
+            const size_t at = size_t(lead + first) * 4;
+            function_(s + at, band.background->row(y) + size_t(first) * 4, o + at, last - first + 1);
             return row_.get();
         }
 
     private:
+        static constexpr int kBand = 32;
+        struct Band {
+            bool known = false;
+            QRect translucent;
+            std::unique_ptr<CIRowReader> background;
+        };
+        const BlendNode &node_;
+        CIRenderPass &pass_;
         const CIBlendKernel::Function &function_;
         QRect inside_;
         size_t offset_;
+        bool whole_;
         std::unique_ptr<float[]> row_;
         std::unique_ptr<CIRowReader> s_, d_;
+        std::vector<Band> bands_;
         bool dirty_ = false;
+        bool opaque_ = false;
     };
 
     KernelPtr kernel_;
+    bool over_;
     CIImagePtr fg_, bg_;
 };
 
@@ -313,17 +417,20 @@ CIImagePtr CIBlendKernel::applyWithForeground(const CIImagePtr &foreground,
         break;
     }
     if (CIRectIsEmpty(e)) return CIImage::emptyImage();
-    return std::make_shared<BlendNode>(std::make_shared<CIBlendKernel>(name_, function_, rule_), e, fg, bg);
+    return std::make_shared<BlendNode>(std::make_shared<CIBlendKernel>(name_, function_, rule_),
+                                       this == sourceOver().get(), e, fg, bg);
 }
 
 KernelPtr CIBlendKernel::sourceOver() {
     static const KernelPtr k = make("sourceOver", [](const float *s, const float *d, float *o, int n) {
+        // A pixel per vector register: s + d (1 − as).
+        using Float4 = float __attribute__((vector_size(16)));
         for (int i = 0; i < n * 4; i += 4) {
-            const float f = 1 - s[i + 3];
-            o[i] = s[i] + d[i] * f;
-            o[i + 1] = s[i + 1] + d[i + 1] * f;
-            o[i + 2] = s[i + 2] + d[i + 2] * f;
-            o[i + 3] = s[i + 3] + d[i + 3] * f;
+            Float4 a, b;
+            std::memcpy(&a, s + i, sizeof a);
+            std::memcpy(&b, d + i, sizeof b);
+            const Float4 r = a + b * (1 - a[3]);
+            std::memcpy(o + i, &r, sizeof r);
         }
     });
     return k;

@@ -120,6 +120,19 @@ std::vector<float> gaussianWeights(double sigma, int *halfWidth) {
     }
     for (auto &v : w)
         v = float(v / sum);
+    // The weights of a constant image of 1 summed as the blur sums them (CIBlurSeparable: w[0], then
+    // one multiply-add of 1 + 1 per tap, whose product is exact) give 1 exactly once the outermost
+    // weight takes up what rounding left (a few units in the last place of the sum): a blur then
+    // leaves an opaque area opaque, so that what is composited under it need not be computed there.
+    float partial = w[0];
+    for (int t = 1; t < k; ++t)
+        partial = std::fma(2.0f, w[size_t(t)], partial);
+    w[size_t(k)] = float((1.0 - double(partial)) / 2);
+    for (int step = 0; step < 8; ++step) {
+        const float s = std::fma(2.0f, w[size_t(k)], partial);
+        if (s == 1.0f) break;
+        w[size_t(k)] = std::nextafter(w[size_t(k)], s < 1.0f ? 1.0f : 0.0f);
+    }
     *halfWidth = k;
     return w;
 }

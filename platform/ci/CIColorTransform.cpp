@@ -205,6 +205,12 @@ struct CIColorTransform::MatrixShaper {
     bool matrixOnly = false;
     // decode[c] of each 8-bit code c / 255, as CILoadPixels scales it.
     float decode8[3][256];
+    // Every encoding curve is the identity (a linear destination): the colour of a pixel is the matrix
+    // times the decoded codes, and byColumn[j][v] holds column j of the matrix times decode8[j][v] (the
+    // fourth lane zero), so that a pixel is the sum of three rows of it, added in the order encodeInto
+    // adds the products.
+    bool linearEncode = false;
+    alignas(16) float byColumn[3][256][4];
     // For premultiplied translucent pixels: decode[c] of each code over each alpha, as loading and
     // unpremultiplying compute it, at [(c * 256 + alpha) * 256 + code]; made on first use.
     mutable std::once_flag byAlphaOnce;
@@ -253,14 +259,23 @@ std::shared_ptr<const CIColorTransform::MatrixShaper> makeMatrixShaper(cmsHPROFI
         for (int v = 0; v < 256; ++v)
             shaper->decode8[c][v] = shaper->decode[c](float(v) * (1.0f / 255.0f));
     shaper->matrixOnly = true;
-    for (int c = 0; c < 3; ++c)
+    shaper->linearEncode = true;
+    for (int c = 0; c < 3; ++c) {
         shaper->matrixOnly = shaper->matrixOnly && shaper->decode[c].identity && shaper->encode[c].identity;
+        shaper->linearEncode = shaper->linearEncode && shaper->encode[c].identity;
+    }
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double v = 0;
             for (int k = 0; k < 3; ++k)
                 v += mdInv[i][k] * ms[k][j];
             shaper->matrix[i][j] = float(v);
+        }
+    for (int j = 0; j < 3; ++j)
+        for (int v = 0; v < 256; ++v) {
+            for (int c = 0; c < 3; ++c)
+                shaper->byColumn[j][v][c] = shaper->matrix[c][j] * shaper->decode8[j][v];
+            shaper->byColumn[j][v][3] = 0;
         }
     return shaper;
 }
@@ -398,6 +413,35 @@ void CIColorTransform::loadRGBA8(const uint8_t *src, float *dst, int count, bool
         return;
     }
     const MatrixShaper &s = *shaper_;
+    if (s.linearEncode) {
+        // Four lanes at a time: the three products of each colour summed as encodeInto sums them, then
+        // times alpha (1 for an opaque pixel, which leaves the sums as they are).
+        using Float4 = float __attribute__((vector_size(16)));
+        const float *byAlpha = nullptr;
+        for (int i = 0; i < count; ++i, src += 4, dst += 4) {
+            const float a = src[3] * (1.0f / 255.0f);
+            if (src[3] != 255 && premultiplied) {
+                if (!byAlpha) byAlpha = s.premultipliedTable();
+                const size_t row = size_t(src[3]) * 256;
+                s.encodeInto(byAlpha[row + src[0]], byAlpha[65536 + row + src[1]],
+                             byAlpha[131072 + row + src[2]], dst);
+                dst[0] *= a;
+                dst[1] *= a;
+                dst[2] *= a;
+                dst[3] = a;
+                continue;
+            }
+            Float4 r, g, b;
+            std::memcpy(&r, s.byColumn[0][src[0]], sizeof r);
+            std::memcpy(&g, s.byColumn[1][src[1]], sizeof g);
+            std::memcpy(&b, s.byColumn[2][src[2]], sizeof b);
+            Float4 p = r + g + b;
+            if (src[3] != 255) p *= a;
+            p[3] = a;
+            std::memcpy(dst, &p, sizeof p);
+        }
+        return;
+    }
     const float *byAlpha = nullptr;
     for (int i = 0; i < count; ++i, src += 4, dst += 4) {
         const float a = src[3] * (1.0f / 255.0f);

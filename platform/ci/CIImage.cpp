@@ -392,9 +392,15 @@ public:
     bool inputRegions(const QRect &region, std::vector<QRect> *regions) const override {
         const QTransform &t = transform_;
         const bool translation = t.m11() == 1 && t.m22() == 1 && t.m12() == 0 && t.m21() == 0;
-        if (!translation || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
-        regions->push_back(
-            region.translated(-int(t.dx()), -int(t.dy())).intersected(CIRectIntegral(input_->extent())));
+        if (translation && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())) {
+            regions->push_back(
+                region.translated(-int(t.dx()), -int(t.dy())).intersected(CIRectIntegral(input_->extent())));
+            return true;
+        }
+        // Sampled: what render() asks for, unless it reads a bitmap or a reduced copy instead.
+        BitmapView view;
+        if ((merging_ && reducedCopyLevel(t) >= 1) || input_->bitmapView(&view)) return false;
+        regions->push_back(sampledReach(region));
         return true;
     }
 
@@ -440,10 +446,7 @@ public:
             return;
         }
         if (merging_ && !nearest_ && renderFromReducedCopy(out, pass)) return;
-        // Input pixels the region's sample points reach (one pixel more for the linear filter).
-        QRectF back = CIRectApplyTransform(QRectF(out.rect()), inverse_);
-        QRect need =
-            CIRectIntegral(back.adjusted(-1, -1, 1, 1)).intersected(CIRectIntegral(input_->extent()));
+        const QRect need = sampledReach(out.rect());
         if (need.isEmpty()) return;
         // Reading fewer input pixels than the region has: sampled straight from a bitmap's memory
         // rather than converting the whole reach first (a turned or shrunk large image).
@@ -452,6 +455,10 @@ public:
             return;
         auto in = pass.input(input_, need);
         const QTransform &inv = inverse_;
+        if (!nearest_ && inv.m12() == 0 && inv.m21() == 0) {
+            sampleAxisAligned(*in, out);
+            return;
+        }
         for (int y = out.y(); y < out.y() + out.height(); ++y) {
             float *dst = out.row(y);
             const double cy = y + 0.5;
@@ -468,6 +475,67 @@ public:
     }
 
 private:
+    // Input pixels the sample points of `region` reach (one pixel more for the linear filter).
+    QRect sampledReach(const QRect &region) const {
+        if (region.isEmpty()) return QRect();
+        const QRectF back = CIRectApplyTransform(QRectF(region), inverse_);
+        return CIRectIntegral(back.adjusted(-1, -1, 1, 1)).intersected(CIRectIntegral(input_->extent()));
+    }
+
+    // Linear sampling under a transform that keeps the axes (a scale and a move, as of a shadow's
+    // offset at a zoom): a sample's column weights depend on its column alone and its row weights on
+    // its row alone, so they are worked out once per column and once per row. Each sample is then
+    // CISampleLinear's sum, formed in its order with its skipped terms, a pixel per vector register.
+    void sampleAxisAligned(const CIBuffer &in, CIBuffer &out) const {
+        using Float4 = float __attribute__((vector_size(16)));
+        const QTransform &inv = inverse_;
+        struct Axis {
+            int first;   // the first of the two input pixels
+            float w[2];  // their weights
+            bool use[2]; // inside the input and weighted
+        };
+        const auto axis = [](double position, int lo, int hi) {
+            const double u = position - 0.5, fu = std::floor(u);
+            Axis a;
+            a.first = int(fu);
+            const float f = float(u - fu);
+            a.w[0] = 1 - f;
+            a.w[1] = f;
+            for (int d = 0; d < 2; ++d)
+                a.use[d] = a.first + d >= lo && a.first + d < hi && a.w[d] != 0;
+            return a;
+        };
+        const int x0 = in.x(), x1 = in.x() + in.width(), y0 = in.y(), y1 = in.y() + in.height();
+        std::vector<Axis> columns(size_t(out.width()));
+        for (int x = 0; x < out.width(); ++x) {
+            // The arithmetic of the general loop, whose cross term is zero here.
+            const double cx = out.x() + x + 0.5;
+            columns[size_t(x)] = axis(inv.m11() * cx + inv.m21() * (out.y() + 0.5) + inv.dx(), x0, x1);
+        }
+        for (int y = out.y(); y < out.y() + out.height(); ++y) {
+            const double cy = y + 0.5;
+            const Axis row = axis(inv.m12() * (out.x() + 0.5) + inv.m22() * cy + inv.dy(), y0, y1);
+            float *dst = out.row(y);
+            for (int x = 0; x < out.width(); ++x, dst += 4) {
+                const Axis &col = columns[size_t(x)];
+                float weights[4];
+                CILinearWeights(col.w, row.w, weights);
+                Float4 acc = {0, 0, 0, 0};
+                for (int dj = 0; dj < 2; ++dj) {
+                    if (!row.use[dj]) continue;
+                    const float *line = in.row(row.first + dj);
+                    for (int di = 0; di < 2; ++di) {
+                        if (!col.use[di]) continue;
+                        Float4 p;
+                        std::memcpy(&p, line + size_t(col.first + di - x0) * 4, sizeof p);
+                        acc += p * weights[dj * 2 + di];
+                    }
+                }
+                std::memcpy(dst, &acc, sizeof acc);
+            }
+        }
+    }
+
     // A transform that shrinks its input to at most half, where the input keeps reduced copies:
     // the copy of the largest reduction that is still at least as fine as the output in every
     // direction is sampled instead.

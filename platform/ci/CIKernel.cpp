@@ -45,7 +45,8 @@ public:
             function_(samplers, out);
             return;
         }
-        CIBuffer part(r);
+        // Not cleared first when the function writes all of it.
+        CIBuffer part(r, !writesWholeRegion_);
         function_(samplers, part);
         out.copyFrom(part);
     }

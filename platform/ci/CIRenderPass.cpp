@@ -128,6 +128,7 @@ public:
     BufferRowReader(std::shared_ptr<const CIBuffer> buffer, const QRect &region)
         : buffer_(std::move(buffer)), x_(region.x()) {}
     const float *row(int y) override { return buffer_->pixel(x_, y); }
+    const CIBuffer *buffer() const override { return buffer_.get(); }
 
 private:
     std::shared_ptr<const CIBuffer> buffer_;

@@ -5,6 +5,7 @@
 #include "ci/CIImage.h"
 
 #include <QRect>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -35,6 +36,12 @@ class CIRowReader {
 public:
     virtual ~CIRowReader() = default;
     virtual const float *row(int y) = 0;
+    // The buffer the rows are read from, when they come from one that is already rendered (so that a
+    // reader can look at all of them before asking for any): its pixels over the region are the rows.
+    virtual const CIBuffer *buffer() const { return nullptr; }
+    // True when the reader knows that the row it answered last is opaque throughout (alpha exactly 1),
+    // so that a reader above it need not look.
+    virtual bool lastRowOpaque() const { return false; }
 };
 
 // The state of rendering one tile: nodes ask it for their inputs' pixels.
@@ -70,6 +77,18 @@ private:
     std::unordered_map<const CIImage *, QRect> planned_;
 };
 
+// The weights of a linear sample's four taps, in the order (x0, y0), (x1, y0), (x0, y1), (x1, y1), from
+// the column weights wx and the row weights wy: the products, except that the last takes up what
+// rounding leaves of 1 (never below 0; 0 where its column or row weighs nothing), so that a constant
+// (an opaque area's alpha) samples exactly to itself where the four taps count.
+inline void CILinearWeights(const float wx[2], const float wy[2], float w[4]) {
+    w[0] = wx[0] * wy[0];
+    w[1] = wx[1] * wy[0];
+    w[2] = wx[0] * wy[1];
+    const float rest = 1 - ((w[0] + w[1]) + w[2]);
+    w[3] = wx[1] == 0 || wy[1] == 0 ? 0.0f : std::max(0.0f, rest);
+}
+
 // Bilinear sample of a buffer at a point in pixel space (pixel centres at +0.5); transparent
 // outside the buffer.
 void CISampleLinear(const CIBuffer &buffer, double x, double y, float out[4]);
@@ -85,6 +104,8 @@ void CISampleLinearFrom(const QRect &bounds, const Read &read, double x, double 
               by1 = bounds.y() + bounds.height();
     float acc[4] = {0, 0, 0, 0};
     const float wx[2] = {1 - ax, ax}, wy[2] = {1 - ay, ay};
+    float weights[4];
+    CILinearWeights(wx, wy, weights);
     float p[4];
     for (int dj = 0; dj < 2; ++dj) {
         const int j = j0 + dj;
@@ -93,7 +114,7 @@ void CISampleLinearFrom(const QRect &bounds, const Read &read, double x, double 
             const int i = i0 + di;
             if (i < bx0 || i >= bx1 || wx[di] == 0) continue;
             read(i, j, p);
-            const float w = wx[di] * wy[dj];
+            const float w = weights[dj * 2 + di];
             for (int c = 0; c < 4; ++c)
                 acc[c] += p[c] * w;
         }

@@ -1,6 +1,11 @@
 #include "ci/CIBlendKernel.h"
+#include "CITestSupport.h"
+#include "ci/CIColorKernel.h"
+#include "ci/CIKernel.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <vector>
 
 using namespace ci;
@@ -65,5 +70,87 @@ TEST(CIBlendKernel, SeparableModesGiveTheWholeFormulasValueForOpaqueAndTransluce
                 ADD_FAILURE() << name << ": alpha of pixel " << i;
         }
         EXPECT_EQ(wrong, 0) << name;
+    }
+}
+
+namespace {
+
+// A background that records the regions it is asked to render.
+struct CountingBackground {
+    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::vector<QRect>> asked = std::make_shared<std::vector<QRect>>();
+    CIImagePtr image() const {
+        CIKernel kernel(QStringLiteral("countedBackground"),
+                        [lock = lock, asked = asked](const std::vector<CISampler> &, CIBuffer &out) {
+                            {
+                                std::lock_guard hold(*lock);
+                                asked->push_back(out.rect());
+                            }
+                            for (int y = out.y(); y <= out.rect().bottom(); ++y)
+                                for (int x = out.x(); x <= out.rect().right(); ++x) {
+                                    float *p = out.pixel(x, y);
+                                    p[0] = 0.01f * float(x % 50), p[1] = 0.02f * float(y % 40), p[2] = 0.3f;
+                                    p[3] = 0.9f;
+                                }
+                        });
+        return kernel.applyWithExtent(QRectF(0, 0, 400, 300), nullptr, {});
+    }
+};
+
+} // namespace
+
+// Source over: where the foreground is opaque the result is the foreground and the background is not
+// computed; elsewhere every pixel is s + d (1 − as). Whole (a buffer) and row by row, in tiles.
+TEST(CIBlendKernel, SourceOverAnOpaqueForegroundLeavesTheBackgroundUncomputedThere) {
+    const int w = 400, h = 300;
+    // Opaque noise with a translucent patch and a transparent one, far from each other.
+    const QRect translucent(40, 30, 20, 10), hole(300, 200, 7, 9); // y up
+    QByteArray data(w * h * 16, 0);
+    auto *p = reinterpret_cast<float *>(data.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float *q = p + (size_t(h - 1 - y) * w + size_t(x)) * 4;
+            const float a = translucent.contains(x, y) ? 0.25f : hole.contains(x, y) ? 0.0f : 1.0f;
+            q[0] = a * float((x * 7 + y) % 13) / 13, q[1] = a * float((x + y * 3) % 7) / 7, q[2] = a * 0.5f;
+            q[3] = a;
+        }
+    const CIImagePtr bitmap = CIImage::imageWithData(data, w * 16, w, h, CIFormat::RGBAf, true, nullptr);
+    // The same pixels computed row by row (no buffer to look at first).
+    const CIImagePtr copied =
+        CIColorKernel(QStringLiteral("copy"), [](const float *const *in, float *out, int n, int, int) {
+            std::memcpy(out, in[0], size_t(n) * 16);
+        }).applyWithExtent(bitmap->extent(), {bitmap});
+    for (int road = 0; road < 3; ++road) {
+        SCOPED_TRACE(road == 0 ? "buffer" : road == 1 ? "rows" : "computed rows");
+        const CIImagePtr fg = road == 2 ? copied : bitmap;
+        CountingBackground counting;
+        const CIImagePtr bg = counting.image();
+        const CIImagePtr over = fg->imageByCompositingOverImage(bg);
+        // The background alone, for the expected values.
+        const std::vector<float> d = renderf(bg, QRectF(0, 0, w, h));
+        counting.asked->clear();
+        std::vector<float> got;
+        if (road > 0) {
+            got = renderf(over, QRectF(0, 0, w, h));
+        } else {
+            CIBuffer buffer(QRect(0, 0, w, h));
+            raw()->renderToBuffer(over, buffer);
+            got.resize(size_t(w) * h * 4);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(&got[size_t(h - 1 - y) * w * 4], buffer.row(y), size_t(w) * 16);
+        }
+        size_t wrong = 0;
+        for (size_t i = 0; i < got.size(); i += 4) {
+            const float *s = p + i, *b = &d[i];
+            for (int c = 0; c < 4; ++c)
+                wrong += got[i + size_t(c)] != s[c] + b[c] * (1 - s[3]);
+        }
+        EXPECT_EQ(wrong, 0u);
+        ASSERT_FALSE(counting.asked->empty());
+        if (road == 2) continue; // row by row the background is asked for whole rows of a band
+        // Only the patches' rectangles (which the tiles may cut) rather than the whole picture.
+        for (const QRect &r : *counting.asked)
+            EXPECT_TRUE(translucent.contains(r) || hole.contains(r))
+                << r.x() << " " << r.y() << " " << r.width() << " " << r.height();
     }
 }

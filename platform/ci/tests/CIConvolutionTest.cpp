@@ -161,3 +161,31 @@ TEST(CIConvolution, ABlurRenderedInPiecesGivesTheValuesOfTheWhole) {
         }
     }
 }
+
+// An opaque area stays exactly opaque under the blur (and a constant of 1 stays 1), whole or in
+// pieces, colour or coverage alone: compositing then knows that nothing under it shows.
+TEST(CIConvolution, ABlurLeavesAnOpaqueAreaExactlyOpaque) {
+    const int size = 300;
+    QByteArray data(size * size * 16, 0);
+    auto *p = reinterpret_cast<float *>(data.data());
+    for (int i = 0; i < size * size; ++i)
+        p[4 * i] = p[4 * i + 1] = p[4 * i + 2] = p[4 * i + 3] = 1.0f;
+    const CIImagePtr opaque =
+        CIImage::imageWithData(data, size * 16, size, size, CIFormat::RGBAf, true, nullptr);
+    for (double radius : {0.6, 1.0, 2.5, 2.9, 5.0, 6.3, 8.0, 10.0, 17.3, 40.0}) {
+        SCOPED_TRACE(radius);
+        const int k = std::max(1, int(std::ceil(radius * 3.0)));
+        const QRect inside(k, k, size - 2 * k, size - 2 * k);
+        for (bool coverage : {false, true}) {
+            const CIImagePtr blur = coverage ? CIGaussianBlurCoverage(opaque, radius, CIColor(1, 1, 1, 1))
+                                             : CIGaussianBlurImage(opaque, radius);
+            for (const QRect &piece : {inside, QRect(inside.x() + 3, inside.y() + 5, 37, 11)}) {
+                const std::vector<float> values = renderf(blur, piece);
+                size_t wrong = 0;
+                for (float v : values)
+                    wrong += v != 1.0f;
+                EXPECT_EQ(wrong, 0u) << (coverage ? "coverage" : "colour");
+            }
+        }
+    }
+}

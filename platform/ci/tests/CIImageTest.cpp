@@ -7,6 +7,7 @@
 #include "ci/CIKernel.h"
 #include "ci/CIPixelIO.h"
 #include "ci/CIRect.h"
+#include "ci/CIRenderPass.h"
 #include "ci/CIVector.h"
 #include "ci/CIWarpKernel.h"
 
@@ -887,6 +888,140 @@ TEST(CIImage, TransformsReadingABitmapDirectlyGiveTheBufferedValues) {
         const std::vector<float> a = renderf(context, direct, r), b = renderf(context, buffered, r);
         EXPECT_EQ(a, b);
         EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](float v) { return v > 0; }));
+    }
+}
+
+// A transform that keeps the axes (moves by fractions of a pixel, scales, flips) samples each output
+// pixel as the general linear sampler does over the input's pixels, bit for bit, at the edges too.
+TEST(CIImage, AnAxisAlignedTransformSamplesAsTheLinearSampler) {
+    const CIImagePtr input = withoutBitmapView(patternBitmap(96, 72, true, true, nullptr));
+    CIBuffer pixels(QRect(0, 0, 96, 72));
+    CIContext::context(unmanaged())->renderToBuffer(input, pixels);
+    const std::vector<std::pair<const char *, QTransform>> cases = {
+        {"moved by fractions", QTransform::fromTranslate(1.076, -2.869)},
+        {"shrunk and moved", QTransform::fromScale(0.37, 0.52) * QTransform::fromTranslate(3.3, -1.7)},
+        {"enlarged", QTransform::fromScale(2.5, 1.5)},
+        {"flipped", QTransform::fromScale(-1, 1) * QTransform::fromTranslate(96.3, 0)},
+        {"flipped upright and shrunk", QTransform::fromScale(1, -0.8) * QTransform::fromTranslate(0.25, 60)},
+    };
+    for (const auto &[name, t] : cases) {
+        SCOPED_TRACE(name);
+        const CIImagePtr moved = input->imageByApplyingTransform(t);
+        const QRect r = CIRectIntegral(moved->extent()).adjusted(-2, -2, 2, 2);
+        const std::vector<float> got = renderf(CIContext::context(unmanaged()), moved, QRectF(r));
+        const QTransform inv = t.inverted();
+        size_t wrong = 0;
+        for (int y = r.y(); y <= r.bottom(); ++y)
+            for (int x = r.x(); x <= r.right(); ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                float expected[4];
+                CISampleLinear(pixels, inv.m11() * cx + inv.m21() * cy + inv.dx(),
+                               inv.m12() * cx + inv.m22() * cy + inv.dy(), expected);
+                const float *g = &got[(size_t(r.bottom() - y) * size_t(r.width()) + size_t(x - r.x())) * 4];
+                wrong += std::memcmp(g, expected, sizeof expected) != 0;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A linear sample of an opaque area is exactly opaque, from a bitmap and from a buffer, under moves,
+// scales and turns: what is composited under a scaled or turned picture need not be computed there.
+TEST(CIImage, LinearSamplesOfAnOpaqueAreaAreExactlyOpaque) {
+    const CIImagePtr bitmap = patternBitmap(120, 90, false, true, cg::ColorSpace::sRGB());
+    const std::vector<std::pair<const char *, QTransform>> cases = {
+        {"moved by fractions", QTransform::fromTranslate(1.076, -2.869)},
+        {"shrunk", QTransform::fromScale(0.3587, 0.3587) * QTransform::fromTranslate(0.4, 0.7)},
+        {"enlarged", QTransform::fromScale(2.37, 1.61)},
+        {"turned", QTransform().rotate(17) * QTransform::fromTranslate(30.3, 2.2)},
+    };
+    for (const auto &[name, t] : cases)
+        for (bool buffered : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (buffered ? ", buffered" : ", bitmap"));
+            const CIImagePtr moved =
+                (buffered ? withoutBitmapView(bitmap) : bitmap)->imageByApplyingTransform(t);
+            const QRectF r = CIRectIntegral(moved->extent());
+            const std::vector<float> got = renderf(CIContext::context(), moved, r);
+            const QTransform inv = t.inverted();
+            size_t inside = 0, wrong = 0;
+            for (int j = 0; j < int(r.height()); ++j)
+                for (int i = 0; i < int(r.width()); ++i) {
+                    // Samples whose four taps lie inside the picture.
+                    const QPointF at = inv.map(QPointF(r.x() + i + 0.5, r.bottom() - j - 0.5));
+                    if (at.x() < 1.5 || at.y() < 1.5 || at.x() > 118.5 || at.y() > 88.5) continue;
+                    ++inside;
+                    wrong += got[(size_t(j) * size_t(r.width()) + size_t(i)) * 4 + 3] != 1.0f;
+                }
+            EXPECT_GT(inside, 100u);
+            EXPECT_EQ(wrong, 0u);
+        }
+}
+
+namespace {
+// A general kernel of a pattern with the given alpha that counts its renders and the area they cover.
+struct Counts {
+    std::atomic<int> renders{0};
+    std::atomic<qint64> area{0};
+};
+CIImagePtr countedPattern(const std::shared_ptr<Counts> &counts, float alpha) {
+    CIKernel kernel(QStringLiteral("counted"),
+                    [counts, alpha](const std::vector<CISampler> &, CIBuffer &out) {
+                        ++counts->renders;
+                        counts->area += qint64(out.width()) * out.height();
+                        for (int y = out.y(); y < out.y() + out.height(); ++y)
+                            for (int x = out.x(); x < out.x() + out.width(); ++x) {
+                                float *p = out.pixel(x, y);
+                                p[0] = p[1] = p[2] = 0.5f * alpha * float((x + y) % 2);
+                                p[3] = alpha;
+                            }
+                    });
+    return kernel.applyWithExtent(QRectF(0, 0, 60, 50), nullptr, {});
+}
+} // namespace
+
+// A node read both directly and through a transform that samples it (a picture added to itself moved
+// by a fraction of a pixel) renders once, over what both ask.
+TEST(CIImage, ANodeReadDirectlyAndThroughASampledMoveRendersOnce) {
+    auto counts = std::make_shared<Counts>();
+    const CIImagePtr counted = countedPattern(counts, 0.9f);
+    const CIImagePtr moved = counted->imageByApplyingTransform(QTransform::fromTranslate(1.3, -2.6));
+    // The picture itself over a part of the move's reach: its request alone would not cover the other.
+    const CIImagePtr part = counted->imageByCroppingToRect(QRectF(10, 10, 30, 20));
+    const CIImagePtr sum = CIBlendKernel::componentAdd()->applyWithForeground(part, moved);
+    const QRectF r(0, 0, 60, 50);
+    const std::vector<float> both = renderf(CIContext::context(unmanaged()), sum, r);
+    EXPECT_EQ(counts->renders.load(), 1);
+    // The values of the two rendered apart.
+    const std::vector<float> s = renderf(CIContext::context(unmanaged()), part, r),
+                             d = renderf(CIContext::context(unmanaged()), moved, r);
+    size_t wrong = 0;
+    for (size_t i = 0; i < both.size(); ++i)
+        wrong += both[i] != s[i] + d[i];
+    EXPECT_EQ(wrong, 0u);
+}
+
+// Source over an opaque foreground: a node read by both sides (a picture over its own shadow) renders
+// over what the foreground asks alone, as the background is never needed there; under a translucent
+// one the background's reach renders too, and the values are the blend's.
+TEST(CIImage, ANodeUnderAnOpaqueForegroundRendersOnlyWhatTheForegroundAsks) {
+    for (float alpha : {1.0f, 0.6f}) {
+        SCOPED_TRACE(alpha);
+        auto counts = std::make_shared<Counts>();
+        const CIImagePtr counted = countedPattern(counts, alpha);
+        const CIImagePtr shadow = counted->imageByTranslating(3, -4);
+        const CIImagePtr over = counted->imageByCompositingOverImage(shadow);
+        const QRect r(10, 10, 30, 20);
+        const std::vector<float> got = renderf(CIContext::context(unmanaged()), over, QRectF(r));
+        if (alpha == 1.0f)
+            EXPECT_EQ(counts->area.load(), qint64(r.width()) * r.height());
+        else
+            EXPECT_GT(counts->area.load(), qint64(r.width()) * r.height());
+        const std::vector<float> s = renderf(CIContext::context(unmanaged()), counted, QRectF(r)),
+                                 d = renderf(CIContext::context(unmanaged()), shadow, QRectF(r));
+        size_t wrong = 0;
+        for (size_t i = 0; i < got.size(); i += 4)
+            for (size_t c = 0; c < 4; ++c)
+                wrong += got[i + c] != s[i + c] + d[i + c] * (1 - s[i + 3]);
+        EXPECT_EQ(wrong, 0u);
     }
 }
 
