@@ -1,40 +1,21 @@
-// Linear working pixels stored as 8-bit sRGB, several pixels per vector on the widest vectors the
-// processor has (the entry point at the end picks them). Each lane computes what the per-pixel
-// formula of CIStoreLinearAsSRGB8Pixels computes, the same operations in the same order: the file is
-// compiled without contracting products and sums into fused operations, which would round otherwise.
-// Vectors holding a value the tables do not cover (colour beyond 0 … 1 after unpremultiplying, NaN)
-// are stored by the per-pixel formula.
+// Linear working pixels stored as 8-bit sRGB. Translucent pixels go several to a vector on the widest
+// vectors the processor has (the entry point at the end picks them), each lane computing what the
+// per-pixel formula of CIStoreLinearAsSRGB8Pixels computes, the same operations in the same order: the
+// file is compiled without contracting products and sums into fused operations, which would round
+// otherwise. Runs of opaque pixels are encoded by the per-pixel formula's table look-ups, which beat
+// the processor's gathers. Vectors mixing both, or holding colour the tables do not cover (beyond
+// 0 … 1 after unpremultiplying, NaN), are stored by the per-pixel formula.
 
 #include "ci/CIColorTransform.h"
 #include "ci/CIPixelIO.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "ci/CISRGB8Rows.cpp"
 #include "hwy/foreach_target.h" // IWYU pragma: keep
 #include "hwy/highway.h"
-
-#ifndef CI_SRGB8_ROWS_TABLES
-#define CI_SRGB8_ROWS_TABLES
-namespace ci {
-namespace {
-// The 8-bit code of each cell of linear values, padded so that a 32-bit word read at any cell stays
-// inside (the vectors gather words and keep their low byte).
-const uint8_t *paddedCellCodes() {
-    static const std::vector<uint8_t> codes = [] {
-        std::vector<uint8_t> c(size_t(detail::kSRGB8Cells) + 4, 0);
-        std::memcpy(c.data(), detail::gSRGB8CellCode, size_t(detail::kSRGB8Cells));
-        return c;
-    }();
-    return codes.data();
-}
-} // namespace
-} // namespace ci
-#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace ci {
@@ -53,21 +34,6 @@ template <class D, class DI> HWY_INLINE hn::Vec<DI> UnitToByte(D d, DI di, hn::V
     const auto scaled = hn::ConvertTo(di, hn::Add(hn::Mul(v, hn::Set(d, 255.0f)), hn::Set(d, 0.5f)));
     const auto top = hn::IfThenElse(hn::RebindMask(di, hn::Lt(v, one)), scaled, hn::Set(di, 255));
     return hn::IfThenElseZero(hn::RebindMask(di, hn::Gt(v, hn::Zero(d))), top);
-}
-
-// CILinearToSRGB8 of every lane: the cell's code, one more from the next code's threshold on.
-template <class D, class DI> HWY_INLINE hn::Vec<DI> OpaqueCodes(D d, DI di, hn::Vec<D> v) {
-    const auto one = hn::Set(d, 1.0f);
-    const auto inside = hn::RebindMask(di, hn::And(hn::Gt(v, hn::Zero(d)), hn::Lt(v, one)));
-    const auto cell =
-        hn::IfThenElseZero(inside, hn::ConvertTo(di, hn::Mul(v, hn::Set(d, float(detail::kSRGB8Cells)))));
-    const auto k = hn::And(hn::GatherOffset(di, reinterpret_cast<const int32_t *>(paddedCellCodes()), cell),
-                           hn::Set(di, 0xff));
-    const auto threshold = hn::GatherIndex(d, detail::gSRGB8Threshold, hn::Add(k, hn::Set(di, 1)));
-    const auto code =
-        hn::Add(k, hn::IfThenElseZero(hn::RebindMask(di, hn::Ge(v, threshold)), hn::Set(di, 1)));
-    const auto outside = hn::IfThenElseZero(hn::RebindMask(di, hn::Ge(v, one)), hn::Set(di, 255));
-    return hn::IfThenElse(inside, code, outside);
 }
 
 // The translucent pixels' codes: colour unpremultiplied, encoded (CILinearToSRGB over its table or
@@ -104,24 +70,32 @@ void StoreLinearAsSRGB8(const float *HWY_RESTRICT src, uint8_t *HWY_RESTRICT dst
         const hn::Rebind<uint8_t, decltype(di)> d8;
         const int pixels = int(hn::Lanes(d) / 4);
         const auto one = hn::Set(d, 1.0f);
+        int opaqueFrom = -1;
+        const auto flushOpaque = [&] {
+            if (opaqueFrom < 0) return;
+            CIStoreLinearAsSRGB8Pixels(src + size_t(opaqueFrom) * 4, dst + size_t(opaqueFrom) * 4,
+                                       done - opaqueFrom, premultiplied);
+            opaqueFrom = -1;
+        };
         for (; done + pixels <= count; done += pixels) {
             const float *s = src + size_t(done) * 4;
-            uint8_t *o = dst + size_t(done) * 4;
             const auto p = hn::LoadU(d, s);
             const auto a = hn::Broadcast<3>(p);
             const auto opaque = hn::Eq(a, one);
-            hn::Vec<decltype(di)> codes;
             if (hn::AllTrue(d, opaque)) {
-                codes = OpaqueCodes(d, di, p);
-            } else if (TranslucentCodes(d, di, p, a, premultiplied, &codes)) {
-                if (!hn::AllFalse(d, opaque))
-                    codes = hn::IfThenElse(hn::RebindMask(di, opaque), OpaqueCodes(d, di, p), codes);
-            } else {
+                if (opaqueFrom < 0) opaqueFrom = done;
+                continue;
+            }
+            flushOpaque();
+            uint8_t *o = dst + size_t(done) * 4;
+            hn::Vec<decltype(di)> codes;
+            if (!hn::AllFalse(d, opaque) || !TranslucentCodes(d, di, p, a, premultiplied, &codes)) {
                 CIStoreLinearAsSRGB8Pixels(s, o, pixels, premultiplied);
                 continue;
             }
             hn::StoreU(hn::DemoteTo(d8, codes), d8, o);
         }
+        flushOpaque();
     }
     if (done < count)
         CIStoreLinearAsSRGB8Pixels(src + size_t(done) * 4, dst + size_t(done) * 4, count - done,
