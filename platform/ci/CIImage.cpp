@@ -7,7 +7,6 @@
 #include "ci/CIPixelIO.h"
 #include "ci/CIRect.h"
 #include "ci/CIRenderPass.h"
-#include "ci/CITranslatedSampling.h"
 #include "ns/Dispatch.h"
 
 #include <array>
@@ -452,7 +451,6 @@ public:
             (nearest_ ? renderNearestFromBitmap(out, need, pass) : renderFromBitmap(out, pass)))
             return;
         auto in = pass.input(input_, need);
-        if (!nearest_ && CISampleTranslatedLinear(*in, inverse_, out)) return;
         const QTransform &inv = inverse_;
         for (int y = out.y(); y < out.y() + out.height(); ++y) {
             float *dst = out.row(y);
