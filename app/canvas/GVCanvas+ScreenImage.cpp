@@ -13,7 +13,6 @@
 #include "canvas/GVCanvasSurfaceDrawing.h"
 #include "canvas/GVCanvasWindowInterface.h"
 #include "ci/CIFilter.h"
-#include "ci/CIOverUncovered.h"
 #include "ci/CIVector.h"
 #include "document/GVCanvasGuide.h"
 #include "document/GVDocument.h"
@@ -339,9 +338,7 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
         lastBlitRect_ = QRectF();
         if (accumulator) {
             if (!parts.empty()) {
-                // The checkerboard is computed only where the picture lets it through (its soft edges).
-                const ci::CIImagePtr over =
-                    scale_ > 1 ? image : ci::CIImageOverUncoveredBackground(image, checker);
+                const ci::CIImagePtr over = scale_ > 1 ? image : image->imageByCompositingOverImage(checker);
                 for (const QRectF &d : parts) {
                     accumulator->setImage(over, d);
                     lastBlitRect_ = lastBlitRect_.isEmpty() ? d : unite(lastBlitRect_, d);
@@ -353,7 +350,7 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
         }
     }
     if (scale_ > 1) image = scaleImageForScreen(image, scaledAtLayers);
-    if (checkerStillToAdd_) image = ci::CIImageOverUncoveredBackground(image, checker);
+    if (checkerStillToAdd_) image = image->imageByCompositingOverImage(checker);
     image = image->imageByCroppingToRect(scaledCanvasBoundsPX());
     screenImageCache_ = image;
     return image;

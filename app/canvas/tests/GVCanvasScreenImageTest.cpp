@@ -3,6 +3,7 @@
 #include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasSurface.h"
 #include "canvas/GVCanvasSurfaceDrawing.h"
+#include "ci/CIBlendKernel.h"
 #include "document/GVCanvasGuide.h"
 #include "layers/GVDrawingContext.h"
 #include "layers/GVImageAccumulator.h"
@@ -491,9 +492,9 @@ TEST(GVCanvasScreenImage, ChangesInTwoPlacesDrawTheWholeFramesPixels) {
 }
 
 // A layer whose filter chain leaves soft, translucent edges over the checkerboard (a blurred disc with a
-// drop shadow, over a translucent band): at 100 % and below, where the checkerboard is computed only under
-// the pixels that let it through, the blit buffer holds what the plain source over of the chain's picture
-// onto the checkerboard gives, byte for byte.
+// drop shadow, over a translucent band): at 100 % and below, the blit buffer holds, byte for byte, what
+// the chain's picture over the checkerboard gives when a plain source over computes the checkerboard
+// under every pixel (the compositing may skip it under the opaque ones).
 TEST(GVCanvasScreenImage, AChainsSoftEdgesOverTheCheckerboardShowAsAPlainSourceOverShowsThem) {
     ScopedPreference scaledAtLayers(QStringLiteral("scaleAtLayersForDisplay"), true);
     for (const double zoom : {1.0, 0.5}) {
@@ -530,7 +531,9 @@ TEST(GVCanvasScreenImage, AChainsSoftEdgesOverTheCheckerboardShowAsAPlainSourceO
         GVDrawingContext::pop();
         auto expected =
             GVImageAccumulator::initWithExtent(shown->extent(), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
-        expected->setImage(picture->imageByCompositingOverImage(w.canvas->checkerboardImage()),
+        const auto plainOver = ci::CIBlendKernel::kernelWithFunction(
+            QStringLiteral("plainSourceOver"), ci::CIBlendKernel::sourceOver()->function());
+        expected->setImage(plainOver->applyWithForeground(picture, w.canvas->checkerboardImage()),
                            shown->extent());
 
         const cg::BitmapContextRef a = shown->drawableContext(), b = expected->drawableContext();
