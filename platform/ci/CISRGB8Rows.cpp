@@ -17,16 +17,13 @@
 #include "hwy/foreach_target.h" // IWYU pragma: keep
 #include "hwy/highway.h"
 
+// After the vector library, once per target.
+#include "ci/CIPixelLanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace ci {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-template <class D> HWY_INLINE hn::Mask<D> AlphaLanes(D d) {
-    const hn::RebindToSigned<D> di;
-    const auto three = hn::Set(di, 3);
-    return hn::RebindMask(d, hn::Eq(hn::And(hn::Iota(di, 0), three), three));
-}
 
 // CIUnitToByte of every lane: v > 0 ? (v < 1 ? int(v · 255 + 0.5) : 255) : 0.
 template <class D, class DI> HWY_INLINE hn::Vec<DI> UnitToByte(D d, DI di, hn::Vec<D> v) {
