@@ -2,9 +2,9 @@
 // vectors the processor has (the entry point at the end picks them), each lane computing what the
 // per-pixel formula of CIStoreLinearAsSRGB8Pixels computes, the same operations in the same order: the
 // file is compiled without contracting products and sums into fused operations, which would round
-// otherwise. Opaque pixels are encoded through the cell and threshold tables, read by plain loads.
-// Vectors holding colour the tables do not cover (beyond 0 … 1 after unpremultiplying, NaN) are
-// stored by the per-pixel formula.
+// otherwise. Runs of opaque pixels are encoded by the per-pixel formula's table look-ups, which beat
+// the processor's gathers. Vectors mixing both, or holding colour the tables do not cover (beyond
+// 0 … 1 after unpremultiplying, NaN), are stored by the per-pixel formula.
 
 #include "ci/CIColorTransform.h"
 #include "ci/CIPixelIO.h"
@@ -57,32 +57,6 @@ HWY_INLINE bool TranslucentCodes(D d, DI di, hn::Vec<D> p, hn::Vec<D> a, bool pr
     return true;
 }
 
-// CILinearToSRGB8 of every lane: the cell's code, one more from the next code's threshold on; 0 for
-// values not above 0 (NaN among them), 255 from 1 on. The arithmetic and the choices are the vector's,
-// the two table look-ups of each lane plain loads (they beat the processor's gathers), so that no
-// lane's branch depends on its value.
-template <class D, class DI> HWY_INLINE hn::Vec<DI> OpaqueCodes(D d, DI di, hn::Vec<D> v) {
-    const auto pos = hn::Gt(v, hn::Zero(d));
-    const auto top = hn::Ge(v, hn::Set(d, 1.0f));
-    const auto inside = hn::AndNot(top, pos);
-    const auto cell =
-        hn::ConvertTo(di, hn::Mul(hn::IfThenElseZero(inside, v), hn::Set(d, float(detail::kSRGB8Cells))));
-    constexpr size_t kMax = hn::MaxLanes(d);
-    HWY_ALIGN int32_t cells[kMax], codes[kMax];
-    HWY_ALIGN float thresholds[kMax];
-    hn::Store(cell, di, cells);
-    const size_t lanes = hn::Lanes(d);
-    for (size_t i = 0; i < lanes; ++i) {
-        codes[i] = detail::gSRGB8CellCode[cells[i]];
-        thresholds[i] = detail::gSRGB8Threshold[codes[i] + 1];
-    }
-    const auto k = hn::Load(di, codes);
-    const auto up = hn::RebindMask(di, hn::And(inside, hn::Ge(v, hn::Load(d, thresholds))));
-    const auto code = hn::Add(k, hn::IfThenElseZero(up, hn::Set(di, 1)));
-    return hn::IfThenElseZero(hn::RebindMask(di, pos),
-                              hn::IfThenElse(hn::RebindMask(di, top), hn::Set(di, 255), code));
-}
-
 void StoreLinearAsSRGB8(const float *HWY_RESTRICT src, uint8_t *HWY_RESTRICT dst, int count,
                         bool premultiplied) {
     int done = 0;
@@ -93,25 +67,32 @@ void StoreLinearAsSRGB8(const float *HWY_RESTRICT src, uint8_t *HWY_RESTRICT dst
         const hn::Rebind<uint8_t, decltype(di)> d8;
         const int pixels = int(hn::Lanes(d) / 4);
         const auto one = hn::Set(d, 1.0f);
+        int opaqueFrom = -1;
+        const auto flushOpaque = [&] {
+            if (opaqueFrom < 0) return;
+            CIStoreLinearAsSRGB8Pixels(src + size_t(opaqueFrom) * 4, dst + size_t(opaqueFrom) * 4,
+                                       done - opaqueFrom, premultiplied);
+            opaqueFrom = -1;
+        };
         for (; done + pixels <= count; done += pixels) {
             const float *s = src + size_t(done) * 4;
             const auto p = hn::LoadU(d, s);
             const auto a = hn::Broadcast<3>(p);
             const auto opaque = hn::Eq(a, one);
-            uint8_t *o = dst + size_t(done) * 4;
-            hn::Vec<decltype(di)> codes;
             if (hn::AllTrue(d, opaque)) {
-                hn::StoreU(hn::DemoteTo(d8, OpaqueCodes(d, di, p)), d8, o);
+                if (opaqueFrom < 0) opaqueFrom = done;
                 continue;
             }
-            if (!TranslucentCodes(d, di, p, a, premultiplied, &codes)) {
+            flushOpaque();
+            uint8_t *o = dst + size_t(done) * 4;
+            hn::Vec<decltype(di)> codes;
+            if (!hn::AllFalse(d, opaque) || !TranslucentCodes(d, di, p, a, premultiplied, &codes)) {
                 CIStoreLinearAsSRGB8Pixels(s, o, pixels, premultiplied);
                 continue;
             }
-            if (!hn::AllFalse(d, opaque))
-                codes = hn::IfThenElse(hn::RebindMask(di, opaque), OpaqueCodes(d, di, p), codes);
             hn::StoreU(hn::DemoteTo(d8, codes), d8, o);
         }
+        flushOpaque();
     }
     if (done < count)
         CIStoreLinearAsSRGB8Pixels(src + size_t(done) * 4, dst + size_t(done) * 4, count - done,
