@@ -12,17 +12,13 @@
 #include "hwy/foreach_target.h" // IWYU pragma: keep
 #include "hwy/highway.h"
 
+// After the vector library, once per target.
+#include "ci/CIPixelLanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace ci {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-// Lanes holding alpha (the last of each pixel).
-template <class D> HWY_INLINE hn::Mask<D> AlphaLanes(D d) {
-    const hn::RebindToSigned<D> di;
-    const auto three = hn::Set(di, 3);
-    return hn::RebindMask(d, hn::Eq(hn::And(hn::Iota(di, 0), three), three));
-}
 
 template <class D>
 HWY_INLINE void ColorControlsPixels(D d, const float *in, float *out, float sat, float bri, float con) {

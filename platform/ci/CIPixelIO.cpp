@@ -119,7 +119,7 @@ void CIStorePixels(const float *src, CIFormat format, uint8_t *dst, int count) {
     }
 }
 
-void CIStoreLinearAsSRGB8(const float *src, uint8_t *dst, int count, bool premultiplied) {
+void CIStoreLinearAsSRGB8Pixels(const float *src, uint8_t *dst, int count, bool premultiplied) {
     const auto store = CIUnitToByte;
     const uint8_t *cells = detail::gSRGB8CellCode;
     const float *thresholds = detail::gSRGB8Threshold;

@@ -24,8 +24,10 @@ void CIStorePixels(const float *source, CIFormat format, uint8_t *destination, i
 
 // Writes `count` premultiplied linear-sRGB float pixels as 8-bit sRGB RGBA, the colour premultiplied
 // or not: the same bytes as unpremultiplying, encoding, premultiplying when asked and CIStorePixels,
-// with opaque pixels encoded by table.
+// with opaque pixels encoded by table. Several pixels at a time on the processor's vectors
+// (CISRGB8Rows.cpp); CIStoreLinearAsSRGB8Pixels is the same a pixel at a time.
 void CIStoreLinearAsSRGB8(const float *source, uint8_t *destination, int count, bool premultiplied);
+void CIStoreLinearAsSRGB8Pixels(const float *source, uint8_t *destination, int count, bool premultiplied);
 
 // Divides colour by alpha (colour 0 where alpha is 0) / multiplies colour by alpha.
 void CIUnpremultiply(float *rgba, int count);

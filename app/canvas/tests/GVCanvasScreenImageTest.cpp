@@ -3,8 +3,11 @@
 #include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasSurface.h"
 #include "canvas/GVCanvasSurfaceDrawing.h"
+#include "ci/CIBlendKernel.h"
 #include "document/GVCanvasGuide.h"
+#include "layers/GVDrawingContext.h"
 #include "layers/GVImageAccumulator.h"
+#include "layers/GVLayerFilterInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -485,5 +488,75 @@ TEST(GVCanvasScreenImage, ChangesInTwoPlacesDrawTheWholeFramesPixels) {
         EXPECT_EQ(parts, view->frameImage());
         // The patches show.
         EXPECT_NE(parts, before);
+    }
+}
+
+// A layer whose filter chain leaves soft, translucent edges over the checkerboard (a blurred disc with a
+// drop shadow, over a translucent band): at 100 % and below, the blit buffer holds, byte for byte, what
+// the chain's picture over the checkerboard gives when a plain source over computes the checkerboard
+// under every pixel (the compositing may skip it under the opaque ones).
+TEST(GVCanvasScreenImage, AChainsSoftEdgesOverTheCheckerboardShowAsAPlainSourceOverShowsThem) {
+    ScopedPreference scaledAtLayers(QStringLiteral("scaleAtLayersForDisplay"), true);
+    for (const double zoom : {1.0, 0.5}) {
+        CanvasWindow w(QSizeF(300, 200), QSize(500, 400));
+        // An opaque disc over a wide translucent band, the rest clear.
+        auto layer = w.addLayer([](int x, int y) {
+            if (std::hypot(x - 150, y - 100) < 60) return QColor(200, 120, 40);
+            return x < 140 ? QColor(40, 90, 200, 204) : QColor(0, 0, 0, 0);
+        });
+        const GVLayerFilterChainCoders &coders = GVLayer::installedFilterChainCoders();
+        auto blur = coders.imageFilterWithName(QStringLiteral("CIGaussianBlur"));
+        auto shadow = coders.imageFilterWithName(QStringLiteral("GVShadowFilter"));
+        ASSERT_TRUE(blur && shadow);
+        blur->setValue(3.0, QStringLiteral("inputRadius"));
+        shadow->setValue(5.0, QStringLiteral("inputShadowRadius"));
+        shadow->setValue(3.0, QStringLiteral("inputShadowOffsetX"));
+        shadow->setValue(-8.0, QStringLiteral("inputShadowOffsetY"));
+        shadow->setValue(0.5, QStringLiteral("inputOpacity"));
+        layer->setStyleChain({shadow, blur});
+        layer->setShowStyleChain(true);
+        w.canvas->setScale(zoom, true);
+        drawFrame(*w.canvas);
+        auto shown = w.canvas->localBlitAccumulator();
+        ASSERT_TRUE(shown);
+
+        // The chain's picture as the canvas asks for it, plainly composited over the checkerboard.
+        auto drawing = GVDrawingContext::push();
+        drawing->setDrawingInCanvas(true);
+        drawing->setCurrentDocument(w.document);
+        const ci::CIImagePtr picture =
+            zoom < 1 ? w.document->baseGroup()->CIImageForScreenByBlendingOntoImage(ci::CIImage::emptyImage(),
+                                                                                    zoom)
+                     : w.document->baseGroup()->CIImageForScreenByBlendingOntoImage(nullptr, 1);
+        GVDrawingContext::pop();
+        auto expected =
+            GVImageAccumulator::initWithExtent(shown->extent(), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+        const auto plainOver = ci::CIBlendKernel::kernelWithFunction(
+            QStringLiteral("plainSourceOver"), ci::CIBlendKernel::sourceOver()->function());
+        expected->setImage(plainOver->applyWithForeground(picture, w.canvas->checkerboardImage()),
+                           shown->extent());
+
+        const cg::BitmapContextRef a = shown->drawableContext(), b = expected->drawableContext();
+        ASSERT_TRUE(a && b && a->height() == b->height() && a->width() == b->width());
+        int translucent = 0, differing = 0;
+        for (size_t y = 0; y < a->height(); ++y)
+            for (size_t x = 0; x < a->width(); ++x) {
+                const uint8_t *p = a->constData() + y * a->bytesPerRow() + x * 4;
+                const uint8_t *q = b->constData() + y * b->bytesPerRow() + x * 4;
+                differing += std::memcmp(p, q, 4) != 0;
+            }
+        // The picture does let the checkerboard through somewhere, and its soft edges cover part of it.
+        const ci::CIImagePtr alone = picture->imageByCroppingToRect(shown->extent());
+        auto coverage =
+            GVImageAccumulator::initWithExtent(shown->extent(), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+        coverage->setImage(alone, shown->extent());
+        const cg::BitmapContextRef c = coverage->drawableContext();
+        for (size_t y = 0; y < c->height(); ++y)
+            for (size_t x = 0; x < c->width(); ++x) {
+                const uint8_t alpha = c->constData()[y * c->bytesPerRow() + x * 4 + 3];
+                translucent += alpha > 0 && alpha < 255;
+            }
+        EXPECT_GT(translucent, 100) << "zoom " << zoom;
+        EXPECT_EQ(differing, 0) << "zoom " << zoom;
     }
 }

@@ -1,0 +1,116 @@
+// Linear working pixels stored as 8-bit sRGB. Translucent pixels go several to a vector on the widest
+// vectors the processor has (the entry point at the end picks them), each lane computing what the
+// per-pixel formula of CIStoreLinearAsSRGB8Pixels computes, the same operations in the same order: the
+// file is compiled without contracting products and sums into fused operations, which would round
+// otherwise. Runs of opaque pixels are encoded by the per-pixel formula's table look-ups, which beat
+// the processor's gathers. Vectors mixing both, or holding colour the tables do not cover (beyond
+// 0 … 1 after unpremultiplying, NaN), are stored by the per-pixel formula.
+
+#include "ci/CIColorTransform.h"
+#include "ci/CIPixelIO.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "ci/CISRGB8Rows.cpp"
+#include "hwy/foreach_target.h" // IWYU pragma: keep
+#include "hwy/highway.h"
+
+// After the vector library, once per target.
+#include "ci/CIPixelLanes-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace ci {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// CIUnitToByte of every lane: v > 0 ? (v < 1 ? int(v · 255 + 0.5) : 255) : 0.
+template <class D, class DI> HWY_INLINE hn::Vec<DI> UnitToByte(D d, DI di, hn::Vec<D> v) {
+    const auto one = hn::Set(d, 1.0f);
+    const auto scaled = hn::ConvertTo(di, hn::Add(hn::Mul(v, hn::Set(d, 255.0f)), hn::Set(d, 0.5f)));
+    const auto top = hn::IfThenElse(hn::RebindMask(di, hn::Lt(v, one)), scaled, hn::Set(di, 255));
+    return hn::IfThenElseZero(hn::RebindMask(di, hn::Gt(v, hn::Zero(d))), top);
+}
+
+// The translucent pixels' codes: colour unpremultiplied, encoded (CILinearToSRGB over its table or
+// its linear foot), times alpha when premultiplied, then CIUnitToByte; alpha by CIUnitToByte. False
+// when a colour lane falls outside both (the exact formula's range).
+template <class D, class DI>
+HWY_INLINE bool TranslucentCodes(D d, DI di, hn::Vec<D> p, hn::Vec<D> a, bool premultiplied,
+                                 hn::Vec<DI> *codes) {
+    const auto zero = hn::Zero(d), one = hn::Set(d, 1.0f), foot = hn::Set(d, 0.0031308f);
+    const auto alphaLanes = AlphaLanes(d);
+    const auto inv = hn::IfThenElseZero(hn::Ne(a, zero), hn::Div(one, a));
+    const auto x = hn::Mul(p, inv);
+    const auto table = hn::And(hn::Gt(x, foot), hn::Le(x, one));
+    const auto linear = hn::And(hn::Ge(x, zero), hn::Le(x, foot));
+    if (!hn::AllFalse(d, hn::AndNot(alphaLanes, hn::Not(hn::Or(table, linear))))) return false;
+    const auto xi = hn::Mul(x, hn::Set(d, float(detail::kSRGBEncodeTableSize)));
+    const auto i = hn::IfThenElseZero(hn::RebindMask(di, table), hn::ConvertTo(di, xi));
+    const auto t0 = hn::GatherIndex(d, detail::gSRGBEncodeTable, i);
+    const auto t1 = hn::GatherIndex(d, detail::gSRGBEncodeTable, hn::Add(i, hn::Set(di, 1)));
+    const auto tabled = hn::Add(t0, hn::Mul(hn::Sub(t1, t0), hn::Sub(xi, hn::ConvertTo(d, i))));
+    const auto e = hn::IfThenElse(table, tabled, hn::Mul(x, hn::Set(d, 12.92f)));
+    const auto colour = UnitToByte(d, di, premultiplied ? hn::Mul(e, a) : e);
+    *codes = hn::IfThenElse(hn::RebindMask(di, alphaLanes), UnitToByte(d, di, a), colour);
+    return true;
+}
+
+void StoreLinearAsSRGB8(const float *HWY_RESTRICT src, uint8_t *HWY_RESTRICT dst, int count,
+                        bool premultiplied) {
+    int done = 0;
+    if constexpr (hn::MaxLanes(hn::ScalableTag<float>()) >= 4 &&
+                  hn::MaxLanes(hn::ScalableTag<float>()) <= 16) {
+        const hn::ScalableTag<float> d;
+        const hn::RebindToSigned<decltype(d)> di;
+        const hn::Rebind<uint8_t, decltype(di)> d8;
+        const int pixels = int(hn::Lanes(d) / 4);
+        const auto one = hn::Set(d, 1.0f);
+        int opaqueFrom = -1;
+        const auto flushOpaque = [&] {
+            if (opaqueFrom < 0) return;
+            CIStoreLinearAsSRGB8Pixels(src + size_t(opaqueFrom) * 4, dst + size_t(opaqueFrom) * 4,
+                                       done - opaqueFrom, premultiplied);
+            opaqueFrom = -1;
+        };
+        for (; done + pixels <= count; done += pixels) {
+            const float *s = src + size_t(done) * 4;
+            const auto p = hn::LoadU(d, s);
+            const auto a = hn::Broadcast<3>(p);
+            const auto opaque = hn::Eq(a, one);
+            if (hn::AllTrue(d, opaque)) {
+                if (opaqueFrom < 0) opaqueFrom = done;
+                continue;
+            }
+            flushOpaque();
+            uint8_t *o = dst + size_t(done) * 4;
+            hn::Vec<decltype(di)> codes;
+            if (!hn::AllFalse(d, opaque) || !TranslucentCodes(d, di, p, a, premultiplied, &codes)) {
+                CIStoreLinearAsSRGB8Pixels(s, o, pixels, premultiplied);
+                continue;
+            }
+            hn::StoreU(hn::DemoteTo(d8, codes), d8, o);
+        }
+        flushOpaque();
+    }
+    if (done < count)
+        CIStoreLinearAsSRGB8Pixels(src + size_t(done) * 4, dst + size_t(done) * 4, count - done,
+                                   premultiplied);
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace ci
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace ci {
+
+HWY_EXPORT(StoreLinearAsSRGB8);
+
+void CIStoreLinearAsSRGB8(const float *source, uint8_t *destination, int count, bool premultiplied) {
+    HWY_DYNAMIC_DISPATCH(StoreLinearAsSRGB8)(source, destination, count, premultiplied);
+}
+
+} // namespace ci
+#endif // HWY_ONCE
