@@ -739,7 +739,8 @@ public:
     const std::vector<GVShapeProcessorPtr> &processors() const { return processingChain_; }
     // Replaces the whole chain; the new processors take this layer, the removed ones lose it.
     void setProcessingChain(const std::vector<GVShapeProcessorPtr> &chain);
-    // Copies of the graphics through the enabled processors; with processing off the graphics themselves.
+    // The graphics through the enabled processors, every one a copy of the run's own (never one of the
+    // argument's graphics); with processing off the graphics themselves.
     std::vector<GVGraphicPtr> processShapes(const std::vector<GVGraphicPtr> &graphics);
     // Flattens: the processed shapes replace the graphics and the chain is emptied (undoable steps).
     void commitProcess();
@@ -770,9 +771,10 @@ public:
         GVShapeProcessContext context;
     };
     ProcessSnapshot takeProcessSnapshot();
-    // Runs a snapshot over copies of graphics; touches nothing but its arguments. Any thread.
-    static std::vector<GVGraphicPtr> runProcessSnapshot(const ProcessSnapshot &snapshot,
-                                                        std::vector<GVGraphicPtr> copies);
+    // Runs a snapshot over a working set (shared handles on the layer's graphics, copied where a step
+    // writes); changes nothing but the set's own graphics. Any thread, while nothing writes the shared
+    // graphics (the main thread waits on the drawing queue).
+    static GVShapeWorkingSet runProcessSnapshot(const ProcessSnapshot &snapshot, GVShapeWorkingSet shapes);
     // The chain's archive under GVLayerProcessListPasteboardType (nothing for an empty chain), and
     // every processor of a pasted chain appended through the registry.
     bool copyShapeProcessorsToPasteboard(ns::Pasteboard &pasteboard);
@@ -803,6 +805,7 @@ public:
     // the flips of the layer and of the flip processor share it.
     static void mirrorGraphicsInBounds(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect,
                                        bool vertical);
+    static void mirrorGraphicInBounds(GVGraphic &graphic, const QRectF &rect, bool vertical);
 
 private:
     struct DrawPass;
