@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -61,15 +60,6 @@ QVariant numberOr(const GVShapeProcessor &processor, const QString &key, const Q
 void writeIfSet(const GVShapeProcessor &processor, QVariantMap &dictionary, const QString &key) {
     const QVariant value = processor.valueForKey(key);
     if (value.isValid()) dictionary.insert(key, value);
-}
-
-// An integer whose order is the number's: the sign bit set for positive numbers, every bit flipped for
-// negative ones. Zero and minus zero are one key (as they compare equal); NaNs sort past the ends.
-uint64_t orderedKey(double value) {
-    uint64_t bits;
-    const double normal = value + 0.0;
-    std::memcpy(&bits, &normal, sizeof bits);
-    return bits & (uint64_t(1) << 63) ? ~bits : bits | (uint64_t(1) << 63);
 }
 
 // Kinds whose rotation lives in their points rather than in their angle.
@@ -358,17 +348,17 @@ QVariantMap GVShapeOrderProcessor::attributes() const {
 GVShapeWorkingSet GVShapeOrderProcessor::processShapes(GVShapeWorkingSet shapes,
                                                        const GVShapeProcessContext &) {
     const bool bigFirst = boolForKey(bigFirstKey);
-    // The size of each shape once, as a key whose integer order is the size's order (reversed for
-    // larger first), then one sort of keys and places: equal sizes keep their order, as in a stable
-    // sort, and the handles move once, into the new order.
-    std::vector<std::pair<uint64_t, uint32_t>> sized;
+    // The size of each shape once, then one stable sort of sizes and places (equal sizes keep their
+    // order); the handles move once, into the new order.
+    std::vector<std::pair<double, uint32_t>> sized;
     sized.reserve(shapes.size());
     for (size_t i = 0; i < shapes.size(); ++i) {
         const QRectF b = shapes[i].bounds();
-        const uint64_t key = orderedKey(b.width() + b.height());
-        sized.emplace_back(bigFirst ? ~key : key, uint32_t(i));
+        sized.emplace_back(b.width() + b.height(), uint32_t(i));
     }
-    std::sort(sized.begin(), sized.end());
+    std::stable_sort(sized.begin(), sized.end(), [bigFirst](const auto &a, const auto &b) {
+        return bigFirst ? a.first > b.first : a.first < b.first;
+    });
     std::vector<uint32_t> order;
     order.reserve(sized.size());
     for (const auto &entry : sized)
