@@ -750,12 +750,14 @@ public:
     bool shapesAreBeingProcessed() const;
     bool hasProcessors() override { return !processingChain_.empty(); }
     bool processingChainIsEmpty() override { return processingChain_.empty(); }
-    // The chain's output at the last drawing; empty when the chain is empty. Any thread.
+    // The chain's output at the last drawing; empty when the chain is empty. Any thread. Shapes no step
+    // wrote to are the layer's own graphics (for reading only), the others the run's copies.
     std::vector<GVGraphicPtr> processedShapes() const;
     void setProcessedShapes(std::vector<GVGraphicPtr> shapes);
     // The graphics as the layer shows them, in list order: the chain's output run now while processors
-    // are at work, else the graphics themselves. What the viewing modes, the PDF and SVG exports and
-    // the layer's pictures draw. Main thread.
+    // are at work (the layer's own graphics where no step wrote, copies elsewhere), else the graphics
+    // themselves; never to be changed. What the viewing modes, the PDF and SVG exports and the layer's
+    // pictures draw. Main thread.
     std::vector<GVGraphicPtr> shownGraphics();
     std::shared_ptr<GVProcessorPrototypeShape> processPrototypeGraphic() const;
     void setProcessPrototypeGraphic(const std::shared_ptr<GVProcessorPrototypeShape> &prototype);
