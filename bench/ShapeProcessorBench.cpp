@@ -1,12 +1,13 @@
 // The shape processors over one closed bezier shape of 10 000 cubic segments plus 1 000 rectangles:
-// each processor runs once over fresh copies of the graphics (the copies are part of the work, as in
-// a chain of one), side by side with lib2geom doing the same work on the same geometry: copying the
-// path vector and applying the same affine map (translate, rotate, scale, flip), and copying and
-// sorting by bounds (arrange by size, the distributions). Reverse order is measured alone: it is
-// nearly the copy by itself. The "_Step" pairs time the step alone on a working set copied before the
-// clock runs (a chain copies the layer's graphics once for its run and every step works on that set
-// in place), and lib2geom's step alone on its own copy made likewise. The distributions also move the
-// shapes, which the sorting pairs leave out: "_lib2geomWithMoves" adds those moves to lib2geom's side.
+// each processor runs once as a chain of one runs it — over shared handles on the graphics, copying
+// each graphic it writes to (the copies are part of the work) — side by side with lib2geom doing the
+// same work on the same geometry: copying the path vector and applying the same affine map
+// (translate, rotate, scale, flip), and copying and sorting by bounds (arrange by size, the
+// distributions; lib2geom's path vector copy shares its curves, as the working set shares the
+// graphics). Reverse order is measured alone. The "_Step" pairs time the step alone on a working set
+// of the run's own copies made before the clock runs, and lib2geom's step alone on its own copy made
+// likewise. The distributions also move the shapes, which the sorting pairs leave out:
+// "_lib2geomWithMoves" adds those moves to lib2geom's side.
 
 #include "BenchMain.h"
 #include "ci/CIVector.h"
@@ -74,6 +75,8 @@ struct Input {
                                     Geom::Point(box.right(), box.bottom()));
         }
     }
+    // The working set of a chain's run: handles on the graphics.
+    GVShapeWorkingSet shared() const { return GVShapeWorkingSet::sharing(graphics); }
     std::vector<GVGraphicPtr> copies() const {
         std::vector<GVGraphicPtr> made;
         made.reserve(graphics.size());
@@ -91,22 +94,23 @@ const Input &input() {
 void runProcessor(benchmark::State &state, GVShapeProcessor &processor) {
     const Input &in = input();
     for (auto _ : state) {
-        auto out = processor.processShapes(in.copies(), GVShapeProcessContext{});
-        benchmark::DoNotOptimize(out.data());
+        auto out = processor.processShapes(in.shared(), GVShapeProcessContext{});
+        benchmark::DoNotOptimize(out.size());
     }
 }
 
-// The step alone: the working set is copied, and the step's answer dropped, while the clock stands.
+// The step alone: the working set is the run's own copies, made, and the step's answer dropped, while
+// the clock stands.
 void runProcessorStep(benchmark::State &state, GVShapeProcessor &processor) {
     const Input &in = input();
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<GVGraphicPtr> shapes = in.copies();
+        GVShapeWorkingSet shapes = in.copies();
         state.ResumeTiming();
         auto out = processor.processShapes(std::move(shapes), GVShapeProcessContext{});
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out.size());
         state.PauseTiming();
-        out.clear();
+        out = GVShapeWorkingSet();
         state.ResumeTiming();
     }
 }

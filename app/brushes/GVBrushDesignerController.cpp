@@ -184,7 +184,7 @@ cg::Color GVBrushDesignerController::drawingColor() const {
 
 void GVBrushDesignerController::setDrawingColor(const cg::Color &color) {
     const cg::Color rgb = color.convertedTo(cg::ColorSpace::sRGB());
-    const std::vector<double> &c = rgb.components();
+    const auto &c = rgb.components();
     if (c.size() < 4) return;
     ns::UserDefaults::standardUserDefaults().setObject(QStringLiteral("%1 %2 %3 %4")
                                                            .arg(c[0], 0, 'g', 9)

@@ -188,7 +188,7 @@ void KLCGBrushDabber::drawTableDab(const KLBrushDab &dab) {
 
     float color[4] = {0, 0, 0, 1};
     if (fill_ && fill_->numberOfComponents() > 2) {
-        const std::vector<double> &c = fill_->components();
+        const auto &c = fill_->components();
         color[0] = float(c[0]), color[1] = float(c[1]), color[2] = float(c[2]), color[3] = float(c.back());
     }
     const size_t bytesPerPixel = context_->bitsPerPixel() / 8;

@@ -575,7 +575,7 @@ bool KLMetalBrushDabber::beginBatchWithMask(const cg::ImageRef &mask, const cg::
                                             ns::Error *error) {
     if (!prepareBatch(mask, error)) return false;
     if (color && color->numberOfComponents() > 2) {
-        const std::vector<double> &c = color->components();
+        const auto &c = color->components();
         color_[0] = float(c[0]), color_[1] = float(c[1]), color_[2] = float(c[2]),
         color_[3] = float(c.back());
     } else {

@@ -454,7 +454,7 @@ double GVColorPickerController::fieldScale() const {
 void GVColorPickerController::unifyWidgetsWithColor(const cg::Color &input, QObject *sender) {
     const cg::Color color = convertedColor(input, cs_);
     if (!color.isValid()) return;
-    const std::vector<double> &k = color.components();
+    const auto &k = color.components();
     const double r = k[0], g = k[1], b = k[2], a = k[3];
     double brightness = 0;
     klGetHueSaturationBrightnessAlpha(color, nullptr, nullptr, &brightness, nullptr);
@@ -868,7 +868,7 @@ void GVColorPickerController::validateMenu() {
 QString GVColorPickerController::textForCopyTag(int tag) const {
     const cg::Color color = calculatedColor();
     if (!color.isValid() || color.numberOfComponents() != 4) return {};
-    const std::vector<double> &k = color.components();
+    const auto &k = color.components();
     const double r = k[0], g = k[1], b = k[2], a = k[3];
     const auto f = [](double v) { return QString::asprintf("%f", v); };
     switch (tag) {

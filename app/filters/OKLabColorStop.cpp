@@ -26,7 +26,7 @@ bool ExtendedSRGBComponentsFromColor(const cg::Color &color, float *red, float *
     if (!extended) return false;
     const cg::Color converted = color.convertedTo(extended);
     if (!converted.isValid() || converted.numberOfComponents() < 4) return false;
-    const std::vector<double> &c = converted.components();
+    const auto &c = converted.components();
     *red = float(c[0]);
     *green = float(c[1]);
     *blue = float(c[2]);

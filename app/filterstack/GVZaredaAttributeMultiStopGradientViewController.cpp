@@ -194,7 +194,7 @@ void GVZaredaCanvasColorSamplerViewController::changeColor(const cg::Color &pick
         const cg::Color converted = color.convertedTo(space);
         if (converted.isValid() && converted.numberOfComponents() == 4) color = converted;
     }
-    const std::vector<double> &c = color.components();
+    const auto &c = color.components();
     if (c.size() != 4) return;
     writeValue(QVariant::fromValue(ci::CIColor(c[0], c[1], c[2], c[3], color.colorSpace())));
 }

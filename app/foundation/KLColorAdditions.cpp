@@ -285,7 +285,7 @@ bool klGetHueSaturationBrightnessAlpha(const cg::Color &color, double *hue, doub
                                        double *brightness, double *alpha) {
     double h = 0, s = 0, b = 0, a = 0;
     bool ok = false;
-    const std::vector<double> &c = color.components();
+    const auto &c = color.components();
     if (color.isValid() && c.size() == 4) {
         rgbToHsb(c[0], c[1], c[2], &h, &s, &b);
         a = c[3];

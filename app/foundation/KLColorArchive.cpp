@@ -22,7 +22,7 @@ QByteArray klArchiveColorDataShouldIncludeColorSpace(const cg::Color &color, boo
         if (model != cg::ColorSpaceModel::RGB && model != cg::ColorSpaceModel::Monochrome)
             c = c.convertedTo(cg::ColorSpace::sRGB());
         values.insert("m", qint64(c.colorSpace()->model() == cg::ColorSpaceModel::RGB ? 1 : 0));
-        const std::vector<double> &k = c.components();
+        const auto &k = c.components();
         if (k.size() == 4) {
             values.insert("r", k[0]);
             values.insert("g", k[1]);

@@ -23,8 +23,7 @@ public:
     QString localizedName() const override;
     QString processorDescription() const override;
     QVariantMap attributes() const override;
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &context) override;
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context) override;
 
     static void sortGraphicsByLeftEdges(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);
     static void sortGraphicsByCenter(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);
@@ -40,8 +39,7 @@ public:
     QString localizedName() const override;
     QString processorDescription() const override;
     QVariantMap attributes() const override;
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &context) override;
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context) override;
 
     static void sortGraphicsByBottomEdges(const std::vector<GVGraphicPtr> &graphics,
                                           const GVShapeLayer *layer);

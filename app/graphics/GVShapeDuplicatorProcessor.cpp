@@ -1,4 +1,4 @@
-// The duplicating processor: its inputs, its run over the chain's copies and its archive.
+// The duplicating processor: its inputs, its run over the chain's working set and its archive.
 
 #include "graphics/GVShapeDuplicatorProcessor.h"
 
@@ -48,27 +48,28 @@ QVariantMap GVShapeDuplicatorProcessor::attributes() const {
     return attributes;
 }
 
-std::vector<GVGraphicPtr> GVShapeDuplicatorProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
-                                                                    const GVShapeProcessContext &) {
-    std::vector<GVGraphicPtr> result = shapes;
+GVShapeWorkingSet GVShapeDuplicatorProcessor::processShapes(GVShapeWorkingSet shapes,
+                                                            const GVShapeProcessContext &) {
+    // The incoming shapes stay as they come (shared ones shared); the duplicates are the run's own.
+    GVShapeWorkingSet result = shapes;
     const bool hasOffset = valueForKey(offsetKey).isValid();
     const QPointF offset = pointForKey(offsetKey);
     QPointF running = offset;
     // The count is read again after every round, as an editor may change it meanwhile.
     for (qint64 round = 1; round < std::llround(numberForKey(countKey)); ++round) {
-        for (const GVGraphicPtr &shape : shapes) {
-            GVGraphicPtr copy = shape->copy();
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            GVGraphicPtr copy = shapes[i].copy();
             if (!copy) continue;
             if (hasOffset) {
                 copy->beginChangeTransaction();
                 copy->moveBy(running, true);
                 copy->commitChangeTransaction();
             }
-            result.push_back(std::move(copy));
+            result.append(std::move(copy));
         }
         running += offset;
     }
-    std::reverse(result.begin(), result.end());
+    result.reverse();
     return result;
 }
 

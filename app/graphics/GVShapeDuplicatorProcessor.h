@@ -13,8 +13,7 @@ public:
     QString processorDescription() const override;
     std::vector<InputSlot> inputSlots() const override;
     QVariantMap attributes() const override;
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &context) override;
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context) override;
     QVariantMap propertyListRepresentation() const override;
     bool loadPropertyListRepresentation(const QVariantMap &dictionary) override;
 };

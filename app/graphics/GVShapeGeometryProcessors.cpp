@@ -1,11 +1,12 @@
 // Translate, rotate, scale, flip, arrange by size and reverse order: their input tables, runs and
-// archives. Runs change the shapes they are given in place (the chain's run owns them: copies made
-// once for the run, each given once) and touch nothing else.
+// archives. Runs write to a shape only through the working set's `writable` (the run's own copy) and
+// touch nothing else; the two order processors move handles only.
 
 #include "graphics/GVShapeGeometryProcessors.h"
 
 #include "ci/CIFilter.h"
 #include "ci/CIVector.h"
+#include "foundation/GVGeometry.h"
 #include "foundation/GVRotation.h"
 #include "foundation/KLLocalizedString.h"
 #include "graphics/GVShapeLayer.h"
@@ -97,20 +98,20 @@ QVariantMap GVShapeTranslateProcessor::attributes() const {
                        {cumulativeKey, booleanInput("Cumulative", false)}});
 }
 
-std::vector<GVGraphicPtr> GVShapeTranslateProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
-                                                                   const GVShapeProcessContext &) {
+GVShapeWorkingSet GVShapeTranslateProcessor::processShapes(GVShapeWorkingSet shapes,
+                                                           const GVShapeProcessContext &) {
     const QPointF offset = pointForKey(offsetKey);
     const bool cumulative = boolForKey(cumulativeKey);
     QPointF running(0, 0);
-    for (const GVGraphicPtr &graphic : shapes) {
-        graphic->beginChangeTransaction();
-        if (cumulative) {
-            graphic->moveBy(running, true);
-            running += offset;
-        } else {
-            graphic->moveBy(offset, true);
-        }
-        graphic->commitChangeTransaction();
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const QPointF move = cumulative ? running : offset;
+        running += offset;
+        // A shape that stays where it is is neither moved nor copied.
+        if (move == QPointF(0, 0)) continue;
+        GVGraphic &graphic = shapes.writable(i);
+        graphic.beginChangeTransaction();
+        graphic.moveBy(move, true);
+        graphic.commitChangeTransaction();
     }
     return shapes;
 }
@@ -160,13 +161,14 @@ QVariantMap GVShapeAttributeProcessor::attributes() const {
                        {cumulativeKey, booleanInput("Cumulative", true)}});
 }
 
-std::vector<GVGraphicPtr> GVShapeAttributeProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
-                                                                   const GVShapeProcessContext &) {
+GVShapeWorkingSet GVShapeAttributeProcessor::processShapes(GVShapeWorkingSet shapes,
+                                                           const GVShapeProcessContext &) {
     // The angle is a single-precision input widened to double, as the editors hold it.
     auto readAngle = [this] { return double(float(numberForKey(angleKey))); };
     const bool cumulative = boolForKey(cumulativeKey);
     double running = readAngle();
-    for (const GVGraphicPtr &graphic : shapes) {
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        GVGraphic *graphic = &shapes.writable(i);
         graphic->beginChangeTransaction();
         const double target = KLClampAngle(graphic->angle() + running);
         if (cumulative) running = KLClampAngle(running + readAngle());
@@ -230,13 +232,12 @@ QVariantMap GVShapeScaleProcessor::attributes() const {
                        {cumulativeKey, booleanInput("Cumulative", false)}});
 }
 
-std::vector<GVGraphicPtr> GVShapeScaleProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
-                                                               const GVShapeProcessContext &) {
+GVShapeWorkingSet GVShapeScaleProcessor::processShapes(GVShapeWorkingSet shapes,
+                                                       const GVShapeProcessContext &) {
     const double amount = numberForKey(scaleKey);
     const bool cumulative = boolForKey(cumulativeKey);
-    // In place: the shapes are the run's own.
     for (size_t k = 0; k < shapes.size(); ++k) {
-        GVGraphic &graphic = *shapes[k];
+        GVGraphic &graphic = shapes.writable(k);
         graphic.beginChangeTransaction();
         graphic.scaleFromCenter(cumulative ? 1 + double(k) * (amount - 1) : amount);
         graphic.commitChangeTransaction();
@@ -287,21 +288,24 @@ QVariantMap GVShapeFlipProcessor::attributes() const {
                                        QStringLiteral("Canvas"), 2}}}}});
 }
 
-std::vector<GVGraphicPtr> GVShapeFlipProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
-                                                              const GVShapeProcessContext &context) {
+GVShapeWorkingSet GVShapeFlipProcessor::processShapes(GVShapeWorkingSet shapes,
+                                                      const GVShapeProcessContext &context) {
     const bool vertical = boolForKey(flipVerticalKey);
     const bool horizontal = boolForKey(flipHorizontalKey);
+    if (!vertical && !horizontal) return shapes;
     const int axis = int(numberForKey(flipAxisKey));
     QRectF reference;
-    if (axis == 1)
-        reference = GVShapeLayer::boundsForGraphics(shapes);
-    else if (axis == 2)
+    if (axis == 1) {
+        for (size_t i = 0; i < shapes.size(); ++i)
+            reference = i == 0 ? shapes[i].bounds() : GVUnionRect(reference, shapes[i].bounds());
+    } else if (axis == 2) {
         reference = context.canvasBounds;
-    // In place: the shapes are the run's own.
-    for (const GVGraphicPtr &graphic : shapes) {
-        if (axis == 0) reference = graphic->bounds();
-        if (vertical) GVShapeLayer::mirrorGraphicsInBounds({graphic}, reference, true);
-        if (horizontal) GVShapeLayer::mirrorGraphicsInBounds({graphic}, reference, false);
+    }
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        GVGraphic &graphic = shapes.writable(i);
+        if (axis == 0) reference = graphic.bounds();
+        if (vertical) GVShapeLayer::mirrorGraphicInBounds(graphic, reference, true);
+        if (horizontal) GVShapeLayer::mirrorGraphicInBounds(graphic, reference, false);
     }
     return shapes;
 }
@@ -341,25 +345,26 @@ QVariantMap GVShapeOrderProcessor::attributes() const {
                       {{bigFirstKey, booleanInput("Larger first", false)}});
 }
 
-std::vector<GVGraphicPtr> GVShapeOrderProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
-                                                               const GVShapeProcessContext &) {
+GVShapeWorkingSet GVShapeOrderProcessor::processShapes(GVShapeWorkingSet shapes,
+                                                       const GVShapeProcessContext &) {
     const bool bigFirst = boolForKey(bigFirstKey);
     // The size of each shape once, then one stable sort of sizes and places (equal sizes keep their
-    // order); the shapes themselves move once, into the answer.
+    // order); the handles move once, into the new order.
     std::vector<std::pair<double, uint32_t>> sized;
     sized.reserve(shapes.size());
     for (size_t i = 0; i < shapes.size(); ++i) {
-        const QRectF b = shapes[i]->bounds();
+        const QRectF b = shapes[i].bounds();
         sized.emplace_back(b.width() + b.height(), uint32_t(i));
     }
     std::stable_sort(sized.begin(), sized.end(), [bigFirst](const auto &a, const auto &b) {
         return bigFirst ? a.first > b.first : a.first < b.first;
     });
-    std::vector<GVGraphicPtr> result;
-    result.reserve(sized.size());
+    std::vector<uint32_t> order;
+    order.reserve(sized.size());
     for (const auto &entry : sized)
-        result.push_back(std::move(shapes[entry.second]));
-    return result;
+        order.push_back(entry.second);
+    shapes.reorder(order);
+    return shapes;
 }
 
 QVariantMap GVShapeOrderProcessor::propertyListRepresentation() const {
@@ -388,9 +393,9 @@ QVariantMap GVShapeOrderFlipProcessor::attributes() const {
     return filterLevelAttributes(localizedName(), processorDescription());
 }
 
-std::vector<GVGraphicPtr> GVShapeOrderFlipProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
-                                                                   const GVShapeProcessContext &) {
-    std::reverse(shapes.begin(), shapes.end());
+GVShapeWorkingSet GVShapeOrderFlipProcessor::processShapes(GVShapeWorkingSet shapes,
+                                                           const GVShapeProcessContext &) {
+    shapes.reverse();
     return shapes;
 }
 

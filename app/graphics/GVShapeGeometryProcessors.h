@@ -16,8 +16,7 @@ public:
     QString processorDescription() const override;
     std::vector<InputSlot> inputSlots() const override;
     QVariantMap attributes() const override;
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &context) override;
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context) override;
     // "inputOffset" as the "{x, y}" point text.
     QVariantMap propertyListRepresentation() const override;
     bool loadPropertyListRepresentation(const QVariantMap &dictionary) override;
@@ -32,8 +31,7 @@ public:
     QString processorDescription() const override;
     std::vector<InputSlot> inputSlots() const override;
     QVariantMap attributes() const override;
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &context) override;
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context) override;
     QVariantMap propertyListRepresentation() const override;
     // An archive without "inputCumulative" keeps the current value.
     bool loadPropertyListRepresentation(const QVariantMap &dictionary) override;
@@ -48,8 +46,7 @@ public:
     QString processorDescription() const override;
     std::vector<InputSlot> inputSlots() const override;
     QVariantMap attributes() const override;
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &context) override;
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context) override;
     QVariantMap propertyListRepresentation() const override;
     bool loadPropertyListRepresentation(const QVariantMap &dictionary) override;
 };
@@ -64,8 +61,7 @@ public:
     QString processorDescription() const override;
     std::vector<InputSlot> inputSlots() const override;
     QVariantMap attributes() const override;
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &context) override;
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context) override;
     QVariantMap propertyListRepresentation() const override;
     bool loadPropertyListRepresentation(const QVariantMap &dictionary) override;
 };
@@ -79,8 +75,7 @@ public:
     QString processorDescription() const override;
     std::vector<InputSlot> inputSlots() const override;
     QVariantMap attributes() const override;
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &context) override;
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context) override;
     QVariantMap propertyListRepresentation() const override;
     bool loadPropertyListRepresentation(const QVariantMap &dictionary) override;
 };
@@ -92,8 +87,7 @@ public:
     QString localizedName() const override;
     QString processorDescription() const override;
     QVariantMap attributes() const override;
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &context) override;
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context) override;
 };
 
 void GVRegisterGeometryShapeProcessors();

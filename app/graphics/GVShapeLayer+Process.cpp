@@ -269,23 +269,19 @@ GVShapeLayer::ProcessSnapshot GVShapeLayer::takeProcessSnapshot() {
     return snapshot;
 }
 
-std::vector<GVGraphicPtr> GVShapeLayer::runProcessSnapshot(const ProcessSnapshot &snapshot,
-                                                           std::vector<GVGraphicPtr> copies) {
-    if (!snapshot.enabled) return copies;
+GVShapeWorkingSet GVShapeLayer::runProcessSnapshot(const ProcessSnapshot &snapshot,
+                                                   GVShapeWorkingSet shapes) {
+    if (!snapshot.enabled) return shapes;
     for (const GVShapeProcessorPtr &processor : snapshot.processors)
-        copies = processor->processShapes(std::move(copies), snapshot.context);
-    return copies;
+        shapes = processor->processShapes(std::move(shapes), snapshot.context);
+    return shapes;
 }
 
 std::vector<GVGraphicPtr> GVShapeLayer::processShapes(const std::vector<GVGraphicPtr> &graphics) {
     if (!enableProcessing_) return graphics;
     const ProcessSnapshot snapshot = takeProcessSnapshot();
-    std::vector<GVGraphicPtr> copies;
-    copies.reserve(graphics.size());
-    for (const GVGraphicPtr &graphic : graphics)
-        if (graphic)
-            if (GVGraphicPtr copy = graphic->copy()) copies.push_back(std::move(copy));
-    return runProcessSnapshot(snapshot, std::move(copies));
+    // The graphics a run answers are its own: flattening inserts them, the clipboard archives them.
+    return runProcessSnapshot(snapshot, GVShapeWorkingSet::sharing(graphics)).takeOwned();
 }
 
 std::vector<GVGraphicPtr> GVShapeLayer::shownGraphics() {
@@ -296,24 +292,24 @@ std::vector<GVGraphicPtr> GVShapeLayer::shownGraphics() {
             setProcessedShapes(graphics_);
         return graphics_;
     }
-    // The copies and the snapshot are taken here; the chain runs on the drawing queue.
+    // The snapshot is taken here; the chain runs on the drawing queue over handles on the graphics,
+    // which it reads while this thread waits and copies only where a step writes.
     ProcessSnapshot snapshot = takeProcessSnapshot();
-    std::vector<GVGraphicPtr> copies;
-    copies.reserve(graphics_.size());
-    for (const GVGraphicPtr &graphic : graphics_)
-        if (GVGraphicPtr copy = graphic->copy()) copies.push_back(std::move(copy));
-    std::vector<GVGraphicPtr> processed;
+    GVShapeWorkingSet shapes = GVShapeWorkingSet::sharing(graphics_);
+    GVShapeWorkingSet result;
     drawRectQueue_->sync([&] {
         try {
-            processed = runProcessSnapshot(snapshot, std::move(copies));
+            result = runProcessSnapshot(snapshot, std::move(shapes));
         } catch (const std::exception &exception) {
             GVLog(QStringLiteral("The shape processors failed: %1").arg(QString::fromUtf8(exception.what())));
         }
     });
-    std::erase(processed, nullptr);
+    // The run's copies join the document. A processed shape is shown even where the layer's graphic is
+    // hidden (a copy never is): a hidden graphic that comes through unchanged is shown by a copy.
     const auto doc = document();
-    for (const GVGraphicPtr &graphic : processed)
-        graphic->setDocument(doc);
+    for (size_t i = 0; i < result.size(); ++i)
+        if (!result.isShared(i) || result[i].hidden()) result.writable(i).setDocument(doc);
+    std::vector<GVGraphicPtr> processed = result.handles();
     setProcessedShapes(processed);
     return processed;
 }
@@ -474,24 +470,23 @@ bool GVShapeLayer::drawProcessorHandlesInSurface(const QRectF &rect, cg::Context
 
 void GVShapeLayer::mirrorGraphicsInBounds(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect,
                                           bool vertical) {
-    QTransform transform;
-    if (vertical)
-        transform = QTransform(1, 0, 0, -1, 0, 2 * rect.y() + rect.height());
-    else
-        transform = QTransform(-1, 0, 0, 1, 2 * rect.x() + rect.width(), 0);
+    for (const auto &graphic : graphics)
+        mirrorGraphicInBounds(*graphic, rect, vertical);
+}
+
+void GVShapeLayer::mirrorGraphicInBounds(GVGraphic &graphic, const QRectF &rect, bool vertical) {
+    const QTransform transform = vertical ? QTransform(1, 0, 0, -1, 0, 2 * rect.y() + rect.height())
+                                          : QTransform(-1, 0, 0, 1, 2 * rect.x() + rect.width(), 0);
     // Made once: a processing run mirrors every shape on its own.
     static const QVariantMap verticalInfo{{QStringLiteral("flip"), QStringLiteral("vertical")},
                                           {QStringLiteral("xScale"), 1}};
     static const QVariantMap horizontalInfo{{QStringLiteral("flip"), QStringLiteral("horizontal")},
                                             {QStringLiteral("xScale"), 1}};
-    const QVariantMap &info = vertical ? verticalInfo : horizontalInfo;
-    for (const auto &graphic : graphics) {
-        graphic->beginChangeTransaction();
-        graphic->applyTransform(transform, info);
-        if (dynamic_cast<GVBoxedShape *>(graphic.get()) && std::abs(graphic->angle()) > 1e-6) {
-            graphic->setDirectAngle(180 - graphic->angle());
-            if (graphic->isTextArea()) graphic->setDirectAngle(graphic->directAngle() + 180);
-        }
-        graphic->commitChangeTransaction();
+    graphic.beginChangeTransaction();
+    graphic.applyTransform(transform, vertical ? verticalInfo : horizontalInfo);
+    if (dynamic_cast<GVBoxedShape *>(&graphic) && std::abs(graphic.angle()) > 1e-6) {
+        graphic.setDirectAngle(180 - graphic.angle());
+        if (graphic.isTextArea()) graphic.setDirectAngle(graphic.directAngle() + 180);
     }
+    graphic.commitChangeTransaction();
 }

@@ -739,7 +739,8 @@ public:
     const std::vector<GVShapeProcessorPtr> &processors() const { return processingChain_; }
     // Replaces the whole chain; the new processors take this layer, the removed ones lose it.
     void setProcessingChain(const std::vector<GVShapeProcessorPtr> &chain);
-    // Copies of the graphics through the enabled processors; with processing off the graphics themselves.
+    // The graphics through the enabled processors, every one a copy of the run's own (never one of the
+    // argument's graphics); with processing off the graphics themselves.
     std::vector<GVGraphicPtr> processShapes(const std::vector<GVGraphicPtr> &graphics);
     // Flattens: the processed shapes replace the graphics and the chain is emptied (undoable steps).
     void commitProcess();
@@ -749,12 +750,14 @@ public:
     bool shapesAreBeingProcessed() const;
     bool hasProcessors() override { return !processingChain_.empty(); }
     bool processingChainIsEmpty() override { return processingChain_.empty(); }
-    // The chain's output at the last drawing; empty when the chain is empty. Any thread.
+    // The chain's output at the last drawing; empty when the chain is empty. Any thread. Shapes no step
+    // wrote to are the layer's own graphics (for reading only), the others the run's copies.
     std::vector<GVGraphicPtr> processedShapes() const;
     void setProcessedShapes(std::vector<GVGraphicPtr> shapes);
     // The graphics as the layer shows them, in list order: the chain's output run now while processors
-    // are at work, else the graphics themselves. What the viewing modes, the PDF and SVG exports and
-    // the layer's pictures draw. Main thread.
+    // are at work (the layer's own graphics where no step wrote, copies elsewhere), else the graphics
+    // themselves; never to be changed. What the viewing modes, the PDF and SVG exports and the layer's
+    // pictures draw. Main thread.
     std::vector<GVGraphicPtr> shownGraphics();
     std::shared_ptr<GVProcessorPrototypeShape> processPrototypeGraphic() const;
     void setProcessPrototypeGraphic(const std::shared_ptr<GVProcessorPrototypeShape> &prototype);
@@ -770,9 +773,10 @@ public:
         GVShapeProcessContext context;
     };
     ProcessSnapshot takeProcessSnapshot();
-    // Runs a snapshot over copies of graphics; touches nothing but its arguments. Any thread.
-    static std::vector<GVGraphicPtr> runProcessSnapshot(const ProcessSnapshot &snapshot,
-                                                        std::vector<GVGraphicPtr> copies);
+    // Runs a snapshot over a working set (shared handles on the layer's graphics, copied where a step
+    // writes); changes nothing but the set's own graphics. Any thread, while nothing writes the shared
+    // graphics (the main thread waits on the drawing queue).
+    static GVShapeWorkingSet runProcessSnapshot(const ProcessSnapshot &snapshot, GVShapeWorkingSet shapes);
     // The chain's archive under GVLayerProcessListPasteboardType (nothing for an empty chain), and
     // every processor of a pasted chain appended through the registry.
     bool copyShapeProcessorsToPasteboard(ns::Pasteboard &pasteboard);
@@ -803,6 +807,7 @@ public:
     // the flips of the layer and of the flip processor share it.
     static void mirrorGraphicsInBounds(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect,
                                        bool vertical);
+    static void mirrorGraphicInBounds(GVGraphic &graphic, const QRectF &rect, bool vertical);
 
 private:
     struct DrawPass;

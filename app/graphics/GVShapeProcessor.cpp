@@ -26,8 +26,7 @@ ns::UndoManager *GVShapeProcessor::undoManager() const {
     return owner ? owner->undoManager() : nullptr;
 }
 
-std::vector<GVGraphicPtr> GVShapeProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
-                                                          const GVShapeProcessContext &) {
+GVShapeWorkingSet GVShapeProcessor::processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &) {
     return shapes;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cg/Context.h"
 #include "graphics/GVGraphic.h"
+#include "graphics/GVShapeWorkingSet.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -48,11 +49,12 @@ inline const QString GVMenuOptionsKey = QStringLiteral("GVMenuOptions");
 inline const QString GVMenuOptionsAndValuesKey = QStringLiteral("GVMenuOptionsAndValues");
 
 // One step of a shape layer's non-destructive chain: given the graphics that reach it, it answers the
-// graphics that leave it (moved, restyled, reordered, dropped, duplicated or generated). The layer's
-// own graphics are never given to it: the chain copies them once for its run and hands the same
-// working set from step to step, so a step changes the graphics it is given in place. Each graphic it
-// answers appears once and belongs to the run: one answered twice (a duplicate) or taken from
-// elsewhere (the context's prototype) is a copy.
+// graphics that leave it (moved, restyled, reordered, dropped, duplicated or generated). The chain
+// hands one working set from step to step (GVShapeWorkingSet): it starts as shared handles on the
+// layer's graphics, and a step writes to a graphic only through `writable`, which gives the run a copy
+// of its own the first time, so the layer's graphics are never changed and a step that only reorders
+// or drops copies nothing. Each graphic a step answers appears once: one answered twice (a duplicate)
+// or taken from elsewhere (the context's prototype) is a copy the step adds as the run's own.
 //
 // Inputs are key-value values named by their input keys ("inputOffset", "inputCumulative" …), each
 // with a typed slot declared by the class (`inputSlots`), and described by an attribute dictionary in
@@ -94,10 +96,9 @@ public:
     ns::UndoManager *undoManager() const;
 
     // ---- Processing ----
-    // The processing step, on the run's own graphics (changed in place); the base answers its argument.
-    // Reads inputs once into locals.
-    virtual std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                                    const GVShapeProcessContext &context);
+    // The processing step on the run's working set (written through `writable` only); the base
+    // answers its argument. Reads inputs once into locals.
+    virtual GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &context);
 
     // ---- Inputs ----
     virtual std::vector<InputSlot> inputSlots() const { return {}; }

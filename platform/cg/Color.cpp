@@ -2,19 +2,50 @@
 
 #include "cg/ColorConverter.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace cg {
 
-Color::Color(ColorSpaceRef space, std::vector<double> components)
-    : space_(std::move(space)), components_(std::move(components)) {
+double ColorComponents::at(size_t i) const {
+    if (i >= size_) throw std::out_of_range("colour component index out of range");
+    return data_[i];
+}
+
+bool ColorComponents::operator==(const ColorComponents &other) const {
+    return std::equal(begin(), end(), other.begin(), other.end());
+}
+
+bool ColorComponents::operator==(const std::vector<double> &other) const {
+    return std::equal(begin(), end(), other.begin(), other.end());
+}
+
+Color::Color(ColorSpaceRef space, std::vector<double> components) : space_(std::move(space)) {
+    assign(components.data(), components.size());
+}
+
+Color::Color(ColorSpaceRef space, std::initializer_list<double> components) : space_(std::move(space)) {
+    assign(components.begin(), components.size());
+}
+
+Color::Color(ColorSpaceRef space, ColorComponents components) : space_(std::move(space)) {
+    assign(components.data(), components.size());
+}
+
+// The space's components then alpha: missing components are 0 and a missing alpha 1, extra values
+// are dropped; none without a space.
+void Color::assign(const double *values, size_t count) {
     if (!space_) {
-        components_.clear();
+        count_ = 0;
         return;
     }
     const size_t wanted = space_->numberOfComponents() + 1;
-    if (components_.size() < wanted) components_.resize(wanted - 1, 0.0), components_.push_back(1.0);
-    components_.resize(wanted);
+    count_ = uint32_t(wanted);
+    if (wanted > inlineCount) overflow_.assign(wanted, 0.0);
+    double *target = data();
+    for (size_t i = 0; i < wanted; ++i)
+        target[i] = i < count ? values[i] : i + 1 == wanted ? 1.0 : 0.0;
 }
 
 Color Color::rgb(double r, double g, double b, double a, ColorSpaceRef space) {
@@ -39,14 +70,14 @@ Color Color::fromQColor(const QColor &color) {
 
 Color Color::withAlpha(double alpha) const {
     Color copy = *this;
-    if (!copy.components_.empty()) copy.components_.back() = alpha;
+    if (copy.count_ > 0) copy.data()[copy.count_ - 1] = alpha;
     return copy;
 }
 
 Color Color::convertedTo(const ColorSpaceRef &space, RenderingIntent intent) const {
     if (!space_ || !space) return {};
-    if (ColorSpace::equal(space_, space)) return Color(space, components_);
-    std::vector<float> in(components_.begin(), components_.end());
+    if (ColorSpace::equal(space_, space)) return Color(space, components());
+    std::vector<float> in(data(), data() + count_);
     std::vector<float> out(space->numberOfComponents() + 1);
     if (!ColorConverter::convertFloatPixels(space_, in.data(), space, out.data(), 1, intent)) return {};
     return Color(space, std::vector<double>(out.begin(), out.end()));
@@ -56,13 +87,13 @@ QColor Color::toQColor() const {
     if (!space_) return {};
     const Color srgb = convertedTo(space_->isExtended() ? ColorSpace::extendedSRGB() : ColorSpace::sRGB());
     if (!srgb.isValid()) return {};
-    const auto &c = srgb.components_;
+    const double *c = srgb.data();
     return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), float(c[3]));
 }
 
 bool Color::operator==(const Color &other) const {
     if (!space_ || !other.space_) return !space_ && !other.space_;
-    return ColorSpace::equal(space_, other.space_) && components_ == other.components_;
+    return ColorSpace::equal(space_, other.space_) && components() == other.components();
 }
 
 } // namespace cg

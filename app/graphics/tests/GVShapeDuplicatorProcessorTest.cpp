@@ -28,7 +28,7 @@ TEST_F(Duplicator, RoundsOfCopiesStepByTheOffsetAndComeOutLastCopyFirst) {
     GVShapeDuplicatorProcessor duplicator;
     duplicator.setValueForKey(3, count);
     duplicator.setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(10, -10)), offset);
-    const auto out = duplicator.processShapes({a, b}, {});
+    const auto out = duplicator.processShapes(std::vector<GVGraphicPtr>{a, b}, {}).handles();
     // B+20, A+20, B+10, A+10, B, A.
     ASSERT_EQ(out.size(), 6u);
     const std::vector<QPointF> origins{{40, -20}, {20, -20}, {30, -10}, {10, -10}, {20, 0}, {0, 0}};
@@ -53,7 +53,7 @@ TEST_F(Duplicator, ACountBelowTwoOnlyReversesAndAnUnsetOffsetStacksTheCopies) {
         duplicator.setValueForKey(c.countValue, count);
         if (c.withOffset)
             duplicator.setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(5, 5)), offset);
-        const auto out = duplicator.processShapes({a, b}, {});
+        const auto out = duplicator.processShapes(std::vector<GVGraphicPtr>{a, b}, {}).handles();
         ASSERT_EQ(out.size(), c.size) << c.name;
         EXPECT_EQ(out.back(), a) << c.name;
         if (c.size == 4) {

@@ -26,7 +26,7 @@ std::vector<GVGraphicPtr> squares(std::initializer_list<QRectF> rects) {
 
 std::vector<GVGraphicPtr> run(GVShapeProcessor &processor, std::vector<GVGraphicPtr> shapes,
                               const GVShapeProcessContext &context = {}) {
-    return processor.processShapes(std::move(shapes), context);
+    return processor.processShapes(std::move(shapes), context).handles();
 }
 
 QVariant vector(double x, double y) {
@@ -225,28 +225,30 @@ std::vector<std::vector<const GVGraphic *>> &recordedSteps() {
 
 struct RecordingProcessor : GVShapeProcessor {
     QString className() const override { return QStringLiteral("TestRecordingProcessor"); }
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &) override {
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &) override {
         std::vector<const GVGraphic *> given;
-        for (const GVGraphicPtr &graphic : shapes)
-            given.push_back(graphic.get());
+        for (size_t i = 0; i < shapes.size(); ++i)
+            given.push_back(&shapes[i]);
         recordedSteps().push_back(given);
         return shapes;
     }
 };
 
-} // namespace
-
-// The chain copies the layer's graphics once for its run and every step changes that working set in
-// place: each step is given the very graphics the first was given, and the layer's own never move.
-TEST_F(GeometryProcessors, AChainOfGeometryStepsWorksOnOneCopyAndLeavesTheLayersGraphicsAlone) {
+void registerRecordingProcessor() {
     static const bool registered = [] {
         GVShapeProcessorRegistry::shared().registerProcessor(
             QStringLiteral("TestRecordingProcessor"), [] { return std::make_shared<RecordingProcessor>(); });
         return true;
     }();
     (void)registered;
-    ShapeLayerFixture f;
+}
+
+GVShapeProcessorPtr makeProcessor(const char *name) {
+    return GVShapeProcessorRegistry::shared().make(QString::fromLatin1(name));
+}
+
+// A bezier shape (about 40 × 36) and two squares of 10 × 10 and 20 × 10, side by side.
+std::vector<GVGraphicPtr> bezierAndSquares() {
     QPainterPath outline;
     outline.moveTo(0, 0);
     outline.cubicTo(10, -20, 30, 20, 40, 0);
@@ -254,39 +256,148 @@ TEST_F(GeometryProcessors, AChainOfGeometryStepsWorksOnOneCopyAndLeavesTheLayers
     outline.closeSubpath();
     auto bezier = std::make_shared<GVBezierShape>();
     bezier->setBezierPath(cg::Path::fromQPainterPath(outline));
-    auto graphics = squares({QRectF(50, 0, 10, 10), QRectF(70, 5, 20, 10)});
+    auto graphics = squares({QRectF(50, 0, 10, 10), QRectF(75, 5, 20, 10)});
     graphics.insert(graphics.begin(), bezier);
-    f.layer->setGraphicsIgnoringUndo(graphics);
+    return graphics;
+}
+
+std::set<const GVGraphic *> objectsOf(const std::vector<GVGraphicPtr> &graphics) {
+    std::set<const GVGraphic *> objects;
+    for (const GVGraphicPtr &graphic : graphics)
+        objects.insert(graphic.get());
+    return objects;
+}
+
+} // namespace
+
+// The chain hands one working set from step to step: the steps that only reorder are given the
+// layer's own graphics, the first step that writes copies each graphic, and every later step is given
+// those same copies; the layer's graphics never change.
+TEST_F(GeometryProcessors, AChainCopiesEachGraphicOnceAtTheFirstWriteAndLeavesTheLayersGraphicsAlone) {
+    registerRecordingProcessor();
+    ShapeLayerFixture f;
+    f.layer->setGraphicsIgnoringUndo(bezierAndSquares());
     std::vector<QRectF> before;
     for (const GVGraphicPtr &graphic : f.layer->graphics())
         before.push_back(graphic->bounds());
-    const auto make = [](const char *name) {
-        return GVShapeProcessorRegistry::shared().make(QString::fromLatin1(name));
-    };
-    auto translate = make("GVShapeTranslateProcessor");
+    auto translate = makeProcessor("GVShapeTranslateProcessor");
     translate->setValueForKey(vector(5, 3), QStringLiteral("inputOffset"));
-    auto rotate = make("GVShapeAttributeProcessor");
+    auto rotate = makeProcessor("GVShapeAttributeProcessor");
     rotate->setValueForKey(20.0, QStringLiteral("inputRotateAngle"));
-    auto scale = make("GVShapeScaleProcessor");
+    auto scale = makeProcessor("GVShapeScaleProcessor");
     scale->setValueForKey(1.5, QStringLiteral("inputScaleAmount"));
-    auto flip = make("GVShapeFlipProcessor");
+    auto flip = makeProcessor("GVShapeFlipProcessor");
     flip->setValueForKey(1, QStringLiteral("inputFlipAxis"));
-    for (const GVShapeProcessorPtr &step : {translate, rotate, scale, flip}) {
-        f.layer->addProcessor(make("TestRecordingProcessor"));
+    // Two reordering steps, then the four writing ones, each step followed by a recording one.
+    f.layer->addProcessor(makeProcessor("TestRecordingProcessor"));
+    for (const GVShapeProcessorPtr &step :
+         {makeProcessor("GVShapeOrderFlipProcessor"), makeProcessor("GVShapeOrderProcessor"), translate,
+          rotate, scale, flip}) {
         f.layer->addProcessor(step);
+        f.layer->addProcessor(makeProcessor("TestRecordingProcessor"));
     }
     recordedSteps().clear();
     const auto processed = f.layer->processShapes(f.layer->graphics());
-    ASSERT_EQ(recordedSteps().size(), 4u);
-    for (const auto &step : recordedSteps())
-        EXPECT_EQ(step, recordedSteps()[0]);
+    ASSERT_EQ(recordedSteps().size(), 7u);
+    const std::set<const GVGraphic *> layers = objectsOf(f.layer->graphics());
+    for (size_t step = 0; step < 3; ++step)
+        EXPECT_EQ(std::set<const GVGraphic *>(recordedSteps()[step].begin(), recordedSteps()[step].end()),
+                  layers)
+            << "before any write, step " << step << " is given the layer's own graphics";
+    // Reversed, then smaller first: the two squares, then the bezier shape.
+    EXPECT_EQ(recordedSteps()[2],
+              (std::vector<const GVGraphic *>{f.layer->graphics()[1].get(), f.layer->graphics()[2].get(),
+                                              f.layer->graphics()[0].get()}));
+    for (size_t step = 3; step < 7; ++step) {
+        EXPECT_EQ(recordedSteps()[step], recordedSteps()[3]) << "after the first write, step " << step;
+        for (const GVGraphic *graphic : recordedSteps()[step])
+            EXPECT_FALSE(layers.count(graphic)) << "a copy of the run's own, step " << step;
+    }
     ASSERT_EQ(processed.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(processed[i].get(), recordedSteps()[0][i]);
-        EXPECT_NE(processed[i], f.layer->graphics()[i]);
+        EXPECT_EQ(processed[i].get(), recordedSteps()[6][i]);
         EXPECT_EQ(f.layer->graphics()[i]->bounds(), before[i]) << "the layer's graphic " << i << " stayed";
-        EXPECT_NE(processed[i]->bounds(), before[i]) << "the processed shape " << i << " changed";
     }
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(processed[i]->bounds(), f.layer->graphics()[(i + 1) % 3]->bounds())
+            << "the processed shape " << i << " changed";
+}
+
+// What the layer shows: under a chain that only reorders, the processed shapes are the layer's own
+// graphics themselves, in the chain's order (nothing is copied), until a step writes; a writing step
+// shows copies and leaves every graphic of the layer as it was. Flattening and the clipboard still
+// get copies of their own.
+TEST_F(GeometryProcessors, AReorderOnlyChainShowsTheLayersOwnGraphicsUntilAStepWrites) {
+    ShapeLayerFixture f;
+    f.layer->setGraphicsIgnoringUndo(bezierAndSquares());
+    const std::vector<GVGraphicPtr> graphics = f.layer->graphics();
+    std::vector<QRectF> before;
+    for (const GVGraphicPtr &graphic : graphics)
+        before.push_back(graphic->bounds());
+    f.layer->addProcessor(makeProcessor("GVShapeOrderFlipProcessor"));
+    auto order = makeProcessor("GVShapeOrderProcessor");
+    order->setValueForKey(true, QStringLiteral("inputBigFirst"));
+    f.layer->addProcessor(order);
+    // Reversed, then larger first: the bezier shape, the wide square, the small one.
+    const std::vector<GVGraphicPtr> reordered{graphics[0], graphics[2], graphics[1]};
+    EXPECT_EQ(f.layer->shownGraphics(), reordered);
+    EXPECT_EQ(f.layer->processedShapes(), reordered);
+    ASSERT_TRUE(f.layer->CIImage());
+    EXPECT_EQ(f.layer->processedShapes(), reordered) << "the drawing pass too";
+    const auto flattened = f.layer->processShapes(graphics);
+    ASSERT_EQ(flattened.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(objectsOf(graphics).count(flattened[i].get())) << "a copy for flattening, " << i;
+        EXPECT_EQ(flattened[i]->bounds(), reordered[i]->bounds());
+    }
+
+    struct Writer {
+        const char *name;
+        const char *key;
+        QVariant value;
+    };
+    for (const Writer &w : {Writer{"GVShapeTranslateProcessor", "inputOffset", vector(7, -4)},
+                            Writer{"GVShapeAttributeProcessor", "inputRotateAngle", 45.0},
+                            Writer{"GVShapeScaleProcessor", "inputScaleAmount", 2.0},
+                            Writer{"GVShapeFlipProcessor", "inputFlipAxis", 2},
+                            Writer{"GVShapeHorizontileDistributeProcessor", nullptr, QVariant()},
+                            Writer{"GVShapeVerticalDistributeProcessor", nullptr, QVariant()}}) {
+        auto writer = makeProcessor(w.name);
+        writer->setDefaultsForCanvas(nullptr);
+        if (w.key) writer->setValueForKey(w.value, QString::fromLatin1(w.key));
+        f.layer->addProcessor(writer);
+        const auto shown = f.layer->shownGraphics();
+        ASSERT_EQ(shown.size(), 3u) << w.name;
+        bool anyMoved = false;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(graphics[i]->bounds(), before[i]) << w.name << ": the layer's graphic " << i;
+            const bool copied = !objectsOf(graphics).count(shown[i].get());
+            const bool changed = shown[i]->bounds() != reordered[i]->bounds() ||
+                                 std::abs(shown[i]->angle() - reordered[i]->angle()) > 1e-9;
+            EXPECT_TRUE(copied || !changed) << w.name << ": a changed shape is a copy, " << i;
+            anyMoved = anyMoved || changed;
+        }
+        EXPECT_TRUE(anyMoved) << w.name;
+        f.layer->removeProcessor(writer);
+    }
+}
+
+// A hidden graphic that comes through a chain unchanged is shown by a copy, as every processed
+// shape was: the layer's graphic stays hidden, the shown shape is not.
+TEST_F(GeometryProcessors, AHiddenGraphicComingThroughUnchangedIsShownByACopy) {
+    ShapeLayerFixture f;
+    f.layer->setGraphicsIgnoringUndo(squares({QRectF(0, 0, 10, 10), QRectF(20, 0, 10, 10)}));
+    const std::vector<GVGraphicPtr> graphics = f.layer->graphics();
+    graphics[0]->setHidden(true);
+    f.layer->addProcessor(makeProcessor("GVShapeOrderFlipProcessor"));
+    const auto shown = f.layer->shownGraphics();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], graphics[1]);
+    EXPECT_NE(shown[1], graphics[0]);
+    EXPECT_FALSE(shown[1]->hidden());
+    EXPECT_EQ(shown[1]->bounds(), graphics[0]->bounds());
+    EXPECT_EQ(shown[1]->document(), f.layer->document());
+    EXPECT_TRUE(graphics[0]->hidden());
 }
 
 TEST_F(GeometryProcessors, ArrangeBySizeSortsByWidthPlusHeight) {
@@ -296,6 +407,13 @@ TEST_F(GeometryProcessors, ArrangeBySizeSortsByWidthPlusHeight) {
     EXPECT_EQ(run(order, in), (std::vector<GVGraphicPtr>{in[1], in[2], in[0]}));
     order.setValueForKey(false, QStringLiteral("inputBigFirst"));
     EXPECT_EQ(run(order, in), (std::vector<GVGraphicPtr>{in[0], in[2], in[1]}));
+    // Equal sizes keep their incoming order either way, fractional sizes sort by their exact values.
+    const auto ties = squares({QRectF(0, 0, 4, 6), QRectF(0, 0, 0.5, 0.25), QRectF(0, 0, 7, 3),
+                               QRectF(0, 0, 0.25, 0.5), QRectF(0, 0, 0.375, 0.375 + 1e-12)});
+    order.setValueForKey(true, QStringLiteral("inputBigFirst"));
+    EXPECT_EQ(run(order, ties), (std::vector<GVGraphicPtr>{ties[0], ties[2], ties[4], ties[1], ties[3]}));
+    order.setValueForKey(false, QStringLiteral("inputBigFirst"));
+    EXPECT_EQ(run(order, ties), (std::vector<GVGraphicPtr>{ties[1], ties[3], ties[4], ties[0], ties[2]}));
 }
 
 TEST_F(GeometryProcessors, ReverseOrderOfNothingIsNothing) {

@@ -69,7 +69,9 @@ TEST(GVShapeLayerThreads, EditingGraphicsBetweenBandedPassesSharesNothingWithThe
 
 // Runs under ThreadSanitizer too: passes run a snapshot of the chain on another thread while the main
 // thread edits the live processors' inputs, switches them and inserts and removes processors. The
-// snapshot holds clones, so the pass and the edits share nothing but the locked result.
+// snapshot holds clones, so the pass and the edits share nothing but the locked result; the pass
+// reads the layer's graphics through its working set (the main thread writes none of them meanwhile)
+// and writes only the copies it makes.
 TEST(GVShapeLayerThreads, EditingTheChainWhilePassesRunSharesNothingWithThePasses) {
     ShapeLayerFixture f;
     f.document->size = QSizeF(300, 200);
@@ -103,14 +105,12 @@ TEST(GVShapeLayerThreads, EditingTheChainWhilePassesRunSharesNothingWithThePasse
     const size_t baseCount = f.layer->processors().size();
     for (int round = 0; round < 60; ++round) {
         GVShapeLayer::ProcessSnapshot snapshot = f.layer->takeProcessSnapshot();
-        std::vector<GVGraphicPtr> copies;
-        for (const auto &graphic : f.layer->graphics())
-            copies.push_back(graphic->copy());
+        GVShapeWorkingSet shapes = GVShapeWorkingSet::sharing(f.layer->graphics());
         size_t produced = 0;
         std::thread pass([&] {
-            const auto out = GVShapeLayer::runProcessSnapshot(snapshot, std::move(copies));
+            const auto out = GVShapeLayer::runProcessSnapshot(snapshot, std::move(shapes));
             produced = out.size();
-            f.layer->setProcessedShapes(out);
+            f.layer->setProcessedShapes(out.handles());
         });
         translate->setProcessValue(QVariant::fromValue(ci::CIVector::vectorWithX(round % 9, 2)),
                                    QStringLiteral("inputOffset"));

@@ -66,13 +66,12 @@ public:
 class DuplicatingProcessor : public GVShapeProcessor {
 public:
     QString className() const override { return QStringLiteral("TestDuplicatingProcessor"); }
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
-                                            const GVShapeProcessContext &) override {
+    GVShapeWorkingSet processShapes(GVShapeWorkingSet shapes, const GVShapeProcessContext &) override {
         const size_t count = shapes.size();
         for (size_t i = 0; i < count; ++i) {
-            GVGraphicPtr copy = shapes[i]->copy();
+            GVGraphicPtr copy = shapes[i].copy();
             copy->moveBy(QPointF(5, 0), true);
-            shapes.push_back(copy);
+            shapes.append(copy);
         }
         return shapes;
     }
