@@ -141,8 +141,10 @@ GVToolPaletteController *GVToolSwitcherController::paletteFor(GVDocument *) cons
     return paletteController_;
 }
 
-bool GVToolSwitcherController::isRepeat(char16_t character, double now) const {
-    return character == lastPressedShortcutKey_ && now - lastPressedShortcutKeyTime_ < RepeatWindow;
+double GVToolSwitcherController::secondsSinceLastPress(double now, double eventTime) const {
+    if (eventTime > 0 && lastPressedShortcutKeyEventTime_ > 0)
+        return eventTime - lastPressedShortcutKeyEventTime_;
+    return now - lastPressedShortcutKeyTime_;
 }
 
 bool GVToolSwitcherController::selectToolWithEvent(const ns::Event &event, GVDocument *document,
@@ -164,7 +166,10 @@ bool GVToolSwitcherController::selectToolWithEvent(const ns::Event &event, GVDoc
         if (auto *palette = paletteFor(document); palette && palette->currentCanvas())
             palette->currentCanvas()->hideColorPicker();
     }
-    return selectToolWithCharacter(character, document, loadView);
+    handledEventTime_ = event.timestamp();
+    const bool answer = selectToolWithCharacter(character, document, loadView);
+    handledEventTime_ = 0;
+    return answer;
 }
 
 bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDocument *document,
@@ -179,9 +184,10 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
     }
     const qint64 current = palette ? palette->selectedToolTag() : selectedToolTag_;
     const double now = ns::absoluteTime();
-    const bool repeated = isRepeat(character, now);
+    const double eventTime = handledEventTime_;
+    const bool previousIsFresh = secondsSinceLastPress(now, eventTime) < RepeatWindow;
+    const bool repeated = character == lastPressedShortcutKey_ && previousIsFresh;
     const char16_t previousKey = lastPressedShortcutKey_;
-    const bool previousIsFresh = now - lastPressedShortcutKeyTime_ < RepeatWindow;
     auto &services = GVWindowServices::shared();
     qint64 tag = 0;
     bool answer = false;
@@ -355,6 +361,7 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
 
     lastPressedShortcutKey_ = character;
     lastPressedShortcutKeyTime_ = now;
+    lastPressedShortcutKeyEventTime_ = eventTime;
 
     if (tag != 0 && shouldChangeToTool(tag, document)) {
         selectToolWithTag(tag, document, loadView);

@@ -50,10 +50,17 @@ public:
 private:
     GVToolPaletteController *paletteFor(GVDocument *document) const;
     bool changeBrushSize(char16_t character, GVToolPaletteController *palette);
-    bool isRepeat(char16_t character, double now) const;
+    // Seconds since the last shortcut key: between the two key events' own times when both came with
+    // one (a person's quick double press stays a double press however late the program handles the
+    // second), else between the moments they were handled.
+    double secondsSinceLastPress(double now, double eventTime) const;
 
     qint64 selectedToolTag_ = 0;
     char16_t lastPressedShortcutKey_ = 0;
     double lastPressedShortcutKeyTime_ = 0;
+    // The time of the key event being handled (0 when the character came without an event) and that
+    // of the last shortcut key's event.
+    double handledEventTime_ = 0;
+    double lastPressedShortcutKeyEventTime_ = 0;
     QPointer<GVToolPaletteController> paletteController_;
 };

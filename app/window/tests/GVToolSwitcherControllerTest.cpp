@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "ns/Event.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVToolTags.h"
 
@@ -24,6 +25,29 @@ TEST(GVToolSwitcher, TextKeyStepsThroughTheTextToolsWithinHalfASecondAndStartsAg
     clock.advance(0.5);
     f.key(u't');
     EXPECT_EQ(f.tag(), 20);
+}
+
+// A double press is judged by when the keys were pressed, not by when the program got to them: two
+// presses a fifth of a second apart still step to the circle-text tool when the second is handled
+// late on a busy machine, and two presses a second apart handled at once do not.
+TEST(GVToolSwitcher, ARepeatedKeyIsTimedByItsKeyEventsWhenTheyHaveTimes) {
+    PaletteFixture f;
+    TestClock clock;
+    auto press = [&](double eventTime) {
+        const ns::Event event = ns::Event::keyEvent(ns::Event::KeyDown, QPointF(), 0, eventTime, nullptr,
+                                                    QStringLiteral("t"), QStringLiteral("t"), false, 17);
+        EXPECT_TRUE(f.switcher()->selectToolWithEvent(event, f.document.get(), true));
+        return f.tag();
+    };
+    EXPECT_EQ(press(500.0), 20);
+    clock.advance(0.9); // handled late
+    EXPECT_EQ(press(500.2), 39) << "a quick double press handled late";
+    clock.advance(0.1);
+    EXPECT_EQ(press(501.4), 20) << "presses a second apart handled at once";
+    // A character without an event falls back to the moments the keys were handled.
+    clock.advance(0.2);
+    EXPECT_TRUE(f.key(u't'));
+    EXPECT_EQ(f.tag(), 39);
 }
 
 TEST(GVToolSwitcher, SelectionKeysStepThroughTheSelectionTools) {
