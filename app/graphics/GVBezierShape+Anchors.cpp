@@ -185,7 +185,7 @@ void GVBezierShape::moveSelectedAnchorsBy(QPointF delta, quint64 modifierFlags) 
     moveSelectedAnchorsInPath(*moved, delta, snap);
     bezierPath_ = moved;
     bezierPath_->setLineWidth(storedStrokeWidth());
-    if (!inChangeTransaction_) setBounds(bezierPath_->bounds());
+    if (!inChangeTransaction_) GVGraphic::setBounds(bezierPath_->bounds());
     didChange();
 }
 

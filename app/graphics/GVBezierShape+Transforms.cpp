@@ -10,6 +10,7 @@
 #include "foundation/GVTracour.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVDocumentInterface.h"
+#include "ns/UndoManager.h"
 
 #include <atomic>
 #include <cmath>
@@ -95,6 +96,44 @@ void GVBezierShape::setHeight(double height) {
     const double current = pathBoundsOfCommitted().height();
     const double factor = current > 0 ? (height - current) / current + 1 : 1.0;
     scaleCommittedPathFromItsCorner(1, finiteOr(factor, 1));
+}
+
+void GVBezierShape::setBounds(const QRectF &rect) {
+    const auto doc = document();
+    const ns::UndoManager *undo = doc ? doc->undoManager() : nullptr;
+    const bool replaying = undo && (undo->isUndoing() || undo->isRedoing());
+    const KLBezierPathRef current = klPathNoCopy();
+    if (!current || current->elementCount() == 0 || replaying || isLoadingPropList() ||
+        rect == (inChangeTransaction_ ? bounds() : pathBoundsOfCommitted())) {
+        GVGraphic::setBounds(rect);
+        return;
+    }
+    if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width()) ||
+        !std::isfinite(rect.height()))
+        return;
+    const QRectF source = pathBoundsOfCommitted();
+    const QRectF target = rect.normalized();
+    // An axis the path has no extent on cannot be scaled: the path only moves along it.
+    const double sx = source.width() > kTolerance ? target.width() / source.width() : 1.0;
+    const double sy = source.height() > kTolerance ? target.height() / source.height() : 1.0;
+    QTransform t;
+    t.translate(target.x(), target.y());
+    t.scale(sx, sy);
+    t.translate(-source.x(), -source.y());
+    if (inChangeTransaction_) {
+        didChange();
+        resetTransactionPathToCommitted();
+        directBezierPath_->transformUsingAffineTransform(t);
+        directBezierPath_->clearCache();
+        GVGraphic::setBounds(bounds());
+        return;
+    }
+    // Outside a transaction an immediate operation, not a transaction of its own: a commit that stores
+    // its box through here must keep the other working values of its transaction.
+    KLBezierPathRef mapped = bezierPath_->copyWithoutCaches();
+    mapped->transformUsingAffineTransform(t);
+    mapped->clearCache();
+    commitOwnedPath(mapped);
 }
 
 void GVBezierShape::rotateAroundPoint(QPointF centre, double angle) {

@@ -203,7 +203,7 @@ void GVBezierShape::storeCommittedPath(const KLBezierPathRef &path, bool adopt) 
     // A path of the shape's own either way.
     committedPathShared_.store(false, std::memory_order_relaxed);
     if (bezierPath_) bezierPath_->setLineWidth(storedStrokeWidth());
-    setBounds(pathBounds(bezierPath_));
+    GVGraphic::setBounds(pathBounds(bezierPath_));
     didChange();
     const uint64_t newCount = bezierPath_ ? bezierPath_->elementCount() : 0;
     if (newCount != oldCount) clearSelectedAnchors();
@@ -411,7 +411,7 @@ void GVBezierShape::moveSelectedElementsByDelta(QPointF delta) {
     }
     bezierPath_->clearCache();
     if (directBezierPath_) directBezierPath_->clearCache();
-    if (!inChangeTransaction_) setBounds(pathBounds(bezierPath_));
+    if (!inChangeTransaction_) GVGraphic::setBounds(pathBounds(bezierPath_));
     didChange();
 }
 

@@ -71,6 +71,12 @@ public:
 
     // ---- Bounds ----
     QRectF bounds() const override;
+    // Maps the path onto the box: its points and handles scaled from the path's bounds to `bounds` and
+    // moved there, one undo step (inside a transaction the committed path into the transaction path,
+    // committed with it). An extent of zero stays zero (a straight line is only moved on that axis);
+    // a box with a non-finite value changes nothing. While undoing or redoing, or without a path,
+    // only the box is stored: the path's own step puts the path back.
+    void setBounds(const QRectF &bounds) override;
     QRectF quickShapeBounds() const override { return bounds(); }
     QRectF unrotatedBounds() const override { return bounds(); }
     QRectF rotatedBounds() const override { return bounds(); }

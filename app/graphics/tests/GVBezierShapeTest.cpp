@@ -2,6 +2,7 @@
 
 #include "foundation/GVGeometry.h"
 #include "graphics/GVBezierShape.h"
+#include "graphics/GVShapeLayerScripting.h"
 #include "layers/GVDrawingContext.h"
 #include "ns/tests/TypedStreamTestSupport.h"
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -624,6 +626,125 @@ TEST(GVBezierShapeTransforms, TransformsCalledWithoutATransactionCommitAsOneUndo
         EXPECT_EQ(a.graphic->bounds(), before);
         a.undo().redo();
         EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*expected));
+    }
+}
+
+namespace {
+
+// The box the graphic stores next to its path.
+struct BoxProbe : GVBezierShape {
+    using GVGraphic::committedBounds;
+};
+
+// Every end point and handle of the path, in order.
+std::vector<QPointF> pointsOf(const KLBezierPathRef &path) {
+    std::vector<QPointF> out;
+    path->enumerateSegmentsUsingBlock([&](KLBezierSegment s, uint64_t, bool *) {
+        out.push_back(s.endPoint);
+        if (s.type == KLBezierCurveTo) {
+            out.push_back(s.cp1);
+            out.push_back(s.cp2);
+        }
+    });
+    return out;
+}
+
+} // namespace
+
+// Setting the box maps the path onto it: every point and handle scaled from the path's bounds to the
+// box and moved there, as one undo step (in a transaction of its own, the caller's, or through the
+// scripting setter), with the stored box and the drawing bounds following. An axis the path has no
+// extent on is not scaled (no division by zero): the path only moves along it.
+TEST(GVBezierShapeTransforms, SetBoundsMapsThePathOntoTheBoxInOneUndoStep) {
+    KLBezierPathRef curve = KLBezierPath::bezierPath();
+    curve->moveToPoint(QPointF(10, 20));
+    curve->curveToPoint(QPointF(50, 20), QPointF(20, 60), QPointF(40, 60));
+    curve->lineToPoint(QPointF(50, 60));
+    enum class Way { OwnTransaction, CallersTransaction, Script };
+    const struct {
+        const char *name;
+        KLBezierPathRef path;
+        QRectF target;
+        QRectF expected;
+        Way way;
+    } cases[] = {
+        {"scaled and moved", curve, QRectF(100, 200, 80, 20), QRectF(100, 200, 80, 20), Way::OwnTransaction},
+        {"in the caller's transaction", curve, QRectF(0, 0, 20, 120), QRectF(0, 0, 20, 120),
+         Way::CallersTransaction},
+        {"through the script setter", curve, QRectF(5, 6, 40, 30), QRectF(5, 6, 40, 30), Way::Script},
+        {"a horizontal line keeps no height", polyline({{0, 10}, {30, 10}}), QRectF(5, 40, 60, 25),
+         QRectF(5, 40, 60, 0), Way::OwnTransaction},
+        {"a vertical line keeps no width", polyline({{7, 0}, {7, 30}}), QRectF(20, 5, 50, 60),
+         QRectF(20, 5, 0, 60), Way::CallersTransaction},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AttachedGraphic<BoxProbe> a;
+        a.graphic->setKLPath(c.path);
+        const QRectF source = c.path->bounds();
+        const QRectF drawnBefore = a.graphic->drawingBounds();
+        QCoreApplication::processEvents();
+        const int steps = a.undo().undoCount();
+        ASSERT_TRUE(recordsStep(a.undo(), [&] {
+            switch (c.way) {
+            case Way::OwnTransaction:
+                a.graphic->setBounds(c.target);
+                break;
+            case Way::CallersTransaction:
+                a.graphic->beginChangeTransaction();
+                a.graphic->setBounds(c.target);
+                EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*c.path)) << "before the commit";
+                a.graphic->commitChangeTransaction();
+                break;
+            case Way::Script:
+                GVShapeLayerScripting::setGraphicBounds(
+                    *a.graphic, {c.target.x(), c.target.y(), c.target.width(), c.target.height()});
+                break;
+            }
+        }));
+        EXPECT_EQ(a.undo().undoCount(), steps + 1);
+        EXPECT_FALSE(a.graphic->transactionPath());
+        const KLBezierPathRef mapped = a.graphic->committedPath();
+        const QRectF got = mapped->bounds();
+        EXPECT_NEAR(got.x(), c.expected.x(), 1e-9);
+        EXPECT_NEAR(got.y(), c.expected.y(), 1e-9);
+        EXPECT_NEAR(got.width(), c.expected.width(), 1e-9);
+        EXPECT_NEAR(got.height(), c.expected.height(), 1e-9);
+        EXPECT_EQ(a.graphic->bounds(), got);
+        EXPECT_EQ(a.graphic->committedBounds(), got) << "the stored box follows the path";
+        const double sx = source.width() > 0 ? c.expected.width() / source.width() : 1;
+        const double sy = source.height() > 0 ? c.expected.height() / source.height() : 1;
+        const std::vector<QPointF> before = pointsOf(c.path), after = pointsOf(mapped);
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            const QPointF want(c.expected.x() + (before[i].x() - source.x()) * sx,
+                               c.expected.y() + (before[i].y() - source.y()) * sy);
+            EXPECT_TRUE(near(after[i], want, 1e-9)) << "point " << i;
+        }
+        const QRectF drawn = a.graphic->drawingBounds();
+        EXPECT_NE(drawn, drawnBefore) << "the kept drawing bounds were not renewed";
+        EXPECT_TRUE(drawn.left() <= got.left() && drawn.top() <= got.top() && drawn.right() >= got.right() &&
+                    drawn.bottom() >= got.bottom());
+
+        a.undo().undo();
+        EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*c.path));
+        EXPECT_EQ(a.graphic->committedBounds(), source);
+        a.undo().redo();
+        EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*mapped));
+        EXPECT_EQ(a.graphic->committedBounds(), got);
+    }
+}
+
+TEST(GVBezierShapeTransforms, SetBoundsOfTheSameOrAnUnusableBoxChangesNothing) {
+    AttachedGraphic<BoxProbe> a;
+    const KLBezierPathRef path = polyline({{1, 2}, {31, 2}, {31, 12}});
+    a.graphic->setKLPath(path);
+    QCoreApplication::processEvents();
+    for (const QRectF &box : {path->bounds(), QRectF(0, 0, std::nan(""), 5),
+                              QRectF(std::numeric_limits<double>::infinity(), 0, 5, 5)}) {
+        EXPECT_FALSE(recordsStep(a.undo(), [&] { a.graphic->setBounds(box); }));
+        EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*path));
+        EXPECT_EQ(a.graphic->committedBounds(), path->bounds());
     }
 }
 

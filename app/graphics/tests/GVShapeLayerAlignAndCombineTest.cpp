@@ -83,6 +83,52 @@ TEST(GVShapeLayerAlign, CentresAndSizesFollowTheFirstSelectedGraphic) {
     EXPECT_DOUBLE_EQ(w[2]->bounds().height(), 10);
 }
 
+// Bezier shapes take the new size into their path: the path's bounds are the graphic's new bounds
+// (the left and top edges kept), and one Undo puts the path back.
+TEST(GVShapeLayerAlign, MakeSameSizeScalesTheBezierPathsInOneStep) {
+    for (const bool width : {true, false}) {
+        SCOPED_TRACE(width ? "width" : "height");
+        AlignFixture f;
+        std::vector<GVGraphicPtr> made;
+        std::vector<KLBezierPathRef> paths;
+        for (const QRectF &box : {QRectF(10, 10, 60, 40), QRectF(100, 120, 30, 20)}) {
+            KLBezierPathRef path = KLBezierPath::bezierPath();
+            path->moveToPoint(box.topLeft());
+            path->curveToPoint(box.bottomRight(), QPointF(box.right(), box.top()),
+                               QPointF(box.right(), box.top() + box.height() / 2));
+            path->lineToPoint(QPointF(box.left(), box.bottom()));
+            auto shape = std::make_shared<GVBezierShape>();
+            shape->setKLPath(path);
+            paths.push_back(shape->committedPath());
+            made.push_back(shape);
+        }
+        f.layer->setGraphicsIgnoringUndo(made);
+        for (const auto &g : made)
+            f.layer->selectGraphic(g);
+        QCoreApplication::processEvents();
+        f.document->undoManager()->removeAllActions();
+        const QRectF before = made[1]->bounds();
+
+        if (width)
+            f.layer->makeSameWidth();
+        else
+            f.layer->makeSameHeight();
+        const auto second = std::static_pointer_cast<GVBezierShape>(made[1]);
+        const QRectF path = second->committedPath()->bounds();
+        EXPECT_NEAR(path.width(), width ? 60 : 30, 1e-9);
+        EXPECT_NEAR(path.height(), width ? 20 : 40, 1e-9);
+        EXPECT_NEAR(path.left(), before.left(), 1e-9);
+        EXPECT_NEAR(path.top(), before.top(), 1e-9);
+        EXPECT_EQ(second->bounds(), path);
+        EXPECT_EQ(f.undoName(), QString::fromLatin1(width ? "Make Same Width" : "Make Same Height"));
+
+        f.document->undoManager()->undo();
+        EXPECT_TRUE(second->committedPath()->isEqualToPath(*paths[1]));
+        EXPECT_EQ(second->bounds(), before);
+        EXPECT_FALSE(f.document->undoManager()->canUndo()) << "more than one step";
+    }
+}
+
 TEST(GVShapeLayerAlign, FewerThanTwoOrALockedLayerChangeNothing) {
     AlignFixture f;
     const auto one = f.add({QRectF(10, 10, 20, 20)});

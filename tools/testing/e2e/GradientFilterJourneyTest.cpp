@@ -6,6 +6,7 @@
 #include "OrviaFile.h"
 
 #include <QRegularExpression>
+#include <QThread>
 #include <optional>
 
 namespace {
@@ -27,6 +28,42 @@ protected:
                 if (brightness(screen.pixelColor(x, y)) < 120) sx += x, sy += y, ++n;
         if (n < 6) return std::nullopt;
         return QPoint(int(sx / n), int(sy / n));
+    }
+
+    // The sample's colour once it has held still for a second (five grabs 250 ms apart alike there),
+    // waiting up to thirty seconds; an invalid colour when it kept changing. A loaded machine lets the
+    // program fall behind a drag for longer than a short pause, so a shorter look may catch a frame
+    // from the middle of it.
+    QColor steadyColour(const QRect &sample) {
+        QColor steady;
+        E2ESession::waitUntil(
+            [&] {
+                const QColor first = e2e::dominantColor(session().grabScreen(), sample);
+                for (int i = 0; i < 4; ++i) {
+                    QThread::msleep(250);
+                    if (!near(e2e::dominantColor(session().grabScreen(), sample), first, 2)) return false;
+                }
+                steady = first;
+                return true;
+            },
+            30000);
+        return steady;
+    }
+
+    // Waits up to thirty seconds until the sample, in two grabs 150 ms apart that agree there (the
+    // program has finished drawing it), shows an accepted colour; the last such colour in `seen`.
+    bool waitForSettledSample(const QRect &sample, const std::function<bool(const QColor &)> &accept,
+                              QColor *seen) {
+        return E2ESession::waitUntil(
+            [&] {
+                const QImage first = session().grabScreen().copy(sample);
+                QThread::msleep(150);
+                const QImage second = session().grabScreen().copy(sample);
+                if (first != second) return false;
+                *seen = e2e::dominantColor(second, second.rect());
+                return accept(*seen);
+            },
+            30000);
     }
 };
 
@@ -70,7 +107,10 @@ TEST_F(GradientFilterJourney, AGradientStopAndTheCentreHandleAreEditedUndoneSave
         << "the moved stop did not change the canvas: " << edited.name().toStdString() << " vs "
         << gradient.name().toStdString() << " "
         << session().screenshot(QStringLiteral("no-stop-move")).toStdString();
-    edited = settledColour(sample);
+    // The reference for the Undo below: the canvas once the program has taken in the whole drag.
+    edited = steadyColour(sample);
+    ASSERT_TRUE(edited.isValid()) << "the canvas kept changing after the stop's drag: "
+                                  << session().screenshot(QStringLiteral("stop-unsettled")).toStdString();
     session().screenshot(QStringLiteral("stop-dragged"));
 
     // The centre handle dragged onto the sample: it turns black.
@@ -97,7 +137,7 @@ TEST_F(GradientFilterJourney, AGradientStopAndTheCentreHandleAreEditedUndoneSave
     // Edit > Undo takes the drag back in one step, and leaves the stop.
     undoThroughTheEditMenu();
     QColor undone;
-    ASSERT_TRUE(waitForSample(
+    ASSERT_TRUE(waitForSettledSample(
         sample, [&](const QColor &c) { return near(c, edited, 16); }, &undone))
         << "Undo did not bring the centre back: " << undone.name().toStdString() << " vs "
         << edited.name().toStdString() << " "
@@ -117,7 +157,7 @@ TEST_F(GradientFilterJourney, AGradientStopAndTheCentreHandleAreEditedUndoneSave
     ASSERT_TRUE(openFromFileManager({saved}));
     ASSERT_NE(session().waitForWindow(QStringLiteral("^harbour\\.orvia")).id, 0u);
     QColor reopened;
-    EXPECT_TRUE(waitForSample(
+    EXPECT_TRUE(waitForSettledSample(
         sample, [&](const QColor &c) { return near(c, edited, 16); }, &reopened))
         << "the reopened document does not show the edited gradient: " << reopened.name().toStdString() << " "
         << session().screenshot(QStringLiteral("reopened")).toStdString();
