@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasBorderRuler.h"
 #include "foundation/GVActionLabel.h"
 #include "ns/Application.h"
 #include "ns/Menu.h"
@@ -252,6 +253,49 @@ TEST(GVDocumentWindow, ZoomKeysOfAUSKeyboardZoom) {
     w.settle();
     EXPECT_FLOAT_EQ(w.sky->opacity(), 0.5f);
     EXPECT_NEAR(canvas->scale(), 1, 1e-6);
+}
+
+// View > Show Rulers shows the canvas's rulers and is then titled Hide Rulers, which hides them; Ctrl+R,
+// which no other item of the main menu takes, does the same wherever the keyboard is in the window.
+TEST(GVDocumentWindow, TheViewMenuShowsAndHidesTheRulers) {
+    RealWindow w(QSizeF(600, 400));
+    GVCanvas *canvas = w.canvas();
+    ASSERT_TRUE(canvas);
+    ns::Menu *view = GVMainMenu::submenuWithTitle(QStringLiteral("View"));
+    ASSERT_TRUE(view);
+    ns::MenuItem *rulers = view->itemWithAction(QStringLiteral("toggleRuler:"));
+    ASSERT_TRUE(rulers) << "no View menu item shows the rulers";
+    EXPECT_EQ(rulers->keySequence(), QKeySequence(QStringLiteral("Ctrl+R")));
+    for (ns::MenuItem *item : ns::Menu::mainMenu()->allItems())
+        if (item != rulers && !item->keySequence().isEmpty())
+            EXPECT_NE(item->keySequence(), rulers->keySequence()) << item->title().toStdString();
+    auto validatedTitle = [&] {
+        view->updateItems();
+        EXPECT_TRUE(rulers->isEnabled());
+        return rulers->title();
+    };
+    ASSERT_FALSE(canvas->rulersVisible());
+    EXPECT_EQ(validatedTitle(), QStringLiteral("Show Rulers"));
+    EXPECT_TRUE(rulers->sendAction());
+    spinFor(30);
+    EXPECT_TRUE(canvas->rulersVisible());
+    ASSERT_TRUE(canvas->verticalRuler());
+    EXPECT_TRUE(canvas->verticalRuler()->isVisible());
+    EXPECT_EQ(validatedTitle(), QStringLiteral("Hide Rulers"));
+    EXPECT_TRUE(rulers->sendAction());
+    spinFor(30);
+    EXPECT_FALSE(canvas->rulersVisible());
+    EXPECT_EQ(validatedTitle(), QStringLiteral("Show Rulers"));
+    // The shortcut, with the keyboard on the canvas and on the layers list.
+    for (QWidget *target : {static_cast<QWidget *>(w.controller->canvasScrollView()),
+                            static_cast<QWidget *>(w.window()->findChild<GVLayersListOutlineView *>())}) {
+        ASSERT_TRUE(target);
+        const bool before = canvas->rulersVisible();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_R, Qt::ControlModifier);
+        spinFor(30);
+        EXPECT_NE(canvas->rulersVisible(), before) << target->metaObject()->className();
+    }
 }
 
 // Dragging the opacity slider is one undo step named "Opacity Change"; undoing it puts the layer and the
