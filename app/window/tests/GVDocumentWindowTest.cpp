@@ -5,6 +5,7 @@
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasBorderRuler.h"
 #include "foundation/GVActionLabel.h"
+#include "foundation/GVTheme.h"
 #include "ns/Application.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
@@ -388,6 +389,48 @@ TEST(GVDocumentWindow, TheLineAboveTheCanvasSpansItsPaneAndLetsTheCanvasShowThro
             EXPECT_LT(grey, under) << "no line at " << x << " of " << width;
         }
     }
+}
+
+// Switched to the dark appearance while the window is open (the application's palette turns dark, as
+// Preferences > Appearance > Dark does), the layers list, the zoom field and the margin around the
+// picture turn dark with the window at once, and the zoom field's percentage stays readable.
+TEST(GVDocumentWindow, TheLayersListZoomFieldAndCanvasMarginFollowASwitchToTheDarkAppearance) {
+    struct Appearance : GVThemeProvider {
+        bool dark = false;
+        bool isDarkMode() const override { return dark; }
+    };
+    auto appearance = std::make_shared<Appearance>();
+    GVInstallThemeProvider(appearance);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(ns::Application::lightPalette());
+    {
+        RealWindow w(QSizeF(300, 200)); // shown at actual size, with a margin all round
+        GVLayersListOutlineView *list = w.window()->findChild<GVLayersListOutlineView *>();
+        ASSERT_TRUE(list);
+        GVActionLabel *zoom = w.controller->scaleLabel();
+        ASSERT_TRUE(zoom && zoom->parentWidget());
+        auto grey = [](QWidget *widget, QPoint at) { return qGray(widget->grab().toImage().pixel(at)); };
+        // Below the list's one row, left of the zoom field's text, inside the canvas's margin.
+        const QPoint inList(list->viewport()->width() / 2, list->viewport()->height() - 4);
+        const QPoint inZoomField(zoom->mapTo(zoom->parentWidget(), QPoint(2, zoom->height() / 2)));
+        const QPoint inMargin(12, 12);
+        ASSERT_GT(grey(list->viewport(), inList), 160) << "the light appearance's list";
+        ASSERT_GT(grey(zoom->parentWidget(), inZoomField), 160);
+        ASSERT_GT(grey(w.canvas(), inMargin), 160);
+
+        appearance->dark = true;
+        QApplication::setPalette(ns::Application::darkPalette());
+        spinFor(50);
+        const int window = qGray(w.window()->palette().color(QPalette::Window).rgb());
+        ASSERT_LT(window, 100);
+        EXPECT_LT(grey(list->viewport(), inList), 100) << "the list stays light; the window is " << window;
+        const int field = grey(zoom->parentWidget(), inZoomField);
+        EXPECT_LT(field, 100) << "the zoom field stays light; the window is " << window;
+        EXPECT_GT(std::abs(qGray(zoom->textColor().rgb()) - field), 100) << "the percentage is hard to read";
+        EXPECT_LT(grey(w.canvas(), inMargin), 100) << "the margin around the picture stays light";
+    }
+    QApplication::setPalette(before);
+    GVInstallThemeProvider(nullptr);
 }
 
 // Where the canvas pane meets its scroll bars, and with the rulers shown where the rulers meet, the
