@@ -133,6 +133,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"View > Lock Guides", {true}},
         {"View > New Guide…", {true}},
         {"View > Show Grid", {true}},
+        {"View > Show Rulers", {true}},
         {"View > Snap to Grid", {true}},
         {"View > Snap to Guides", {true}},
         {"View > Snapping > Disable Snapping", {true}},

@@ -445,6 +445,7 @@ ci::CIImagePtr GVCanvas::canvasBackground() {
 }
 
 void GVCanvas::viewDidChangeEffectiveAppearance() {
+    drawnForDarkAppearance_ = KLIsDarkMode();
     backgroundColorImage_.reset();
     backgroundCheckerFilter_.reset();
     checkerTile_ = QImage();

@@ -355,4 +355,8 @@ void GVCanvas::resizeEvent(QResizeEvent *event) {
 void GVCanvas::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ScreenChangeInternal) viewDidChangeBackingProperties();
+    // The application's palette turned to the other appearance: the margin around the image and the
+    // window's controls follow it at once.
+    if (event->type() == QEvent::PaletteChange && KLIsDarkMode() != drawnForDarkAppearance_)
+        viewDidChangeEffectiveAppearance();
 }

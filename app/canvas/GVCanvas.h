@@ -330,6 +330,8 @@ public:
     ci::CIImagePtr CIImageFromFarm();
     ci::CIImagePtr canvasBackground();
     static ci::CIImagePtr standardCanvasBackground();
+    // Drops what was drawn for the earlier appearance, tells the window and redraws; also when the
+    // palette changes to the other appearance (the application's forced or the desktop's).
     void viewDidChangeEffectiveAppearance();
     void windowWillEnterFullScreen();
     void windowWillExitFullScreen();
@@ -877,6 +879,8 @@ private:
     double surfaceXOffset_ = 0;
     QColor guidesColor_;
     bool hideCanvasBorder_ = false;
+    // The appearance last drawn for: dark or light.
+    bool drawnForDarkAppearance_ = false;
     bool reportedInvalidHandle_ = false;
     QPointer<QWidget> notchView_;
 

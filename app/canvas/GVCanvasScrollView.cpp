@@ -214,7 +214,9 @@ void GVCanvasScrollView::updateFrameColor() {
 
 void GVCanvasScrollView::changeEvent(QEvent *event) {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::ThemeChange) updateFrameColor();
+    // Also when the application's palette turns to the other appearance (setting the same colour
+    // again changes nothing, so this ends).
+    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::PaletteChange) updateFrameColor();
 }
 
 namespace {

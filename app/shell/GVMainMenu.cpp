@@ -414,7 +414,7 @@ ns::Menu *build() {
                           {"Divide", "divideSelectedShapesAction:"},
                       });
 
-    // The document window's zoom and full-screen commands.
+    // The document window's zoom, ruler, grid, guide and full-screen commands.
     ns::Menu *view = addSubmenu(main, ViewMenuTitle);
     view->setObjectName(QStringLiteral("viewMenu"));
     addItems(view, {
@@ -426,7 +426,9 @@ ns::Menu *build() {
                        {"200%", "scaleToTag:", "", Cmd, 2},
                        {"800%", "scaleToTag:", "", Cmd, 8},
                        {"", ""},
-                       // The document's grid and guides; validation titles and checks them.
+                       // The canvas's rulers, the document's grid and guides; validation titles and
+                       // checks them.
+                       {"Show Rulers", "toggleRuler:", "r"},
                        {"Show Grid", "toggleShowGrid:", "'"},
                        {"Grid Settings…", "showGridSheet:"},
                        {"Snap to Grid", "toggleSnapsToGridMenuAction:"},

@@ -441,7 +441,16 @@ void GVLayersListOutlineView::klSuperSelectAll() {
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+void GVLayersListOutlineView::changeEvent(QEvent *event) {
+    QAbstractItemView::changeEvent(event);
+    // The application's palette turned to the other appearance: the background set from the theme
+    // would otherwise keep the earlier one's colour.
+    if (event->type() == QEvent::PaletteChange && KLIsDarkMode() != backgroundForDarkAppearance_)
+        viewDidChangeEffectiveAppearance();
+}
+
 void GVLayersListOutlineView::viewDidChangeEffectiveAppearance() {
+    backgroundForDarkAppearance_ = KLIsDarkMode();
     QPalette p = palette();
     p.setColor(QPalette::Base, GVUI::currentTheme() ? GVUI::currentTheme()->toolPaletteWidgetBackgroundColor()
                                                     : GVToolPaletteWidgetBackgroundColor());

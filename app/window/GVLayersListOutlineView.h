@@ -60,7 +60,8 @@ public:
     // Select All goes to the canvas through the controller; klSuperSelectAll selects every row.
     void selectAll() override;
     void klSuperSelectAll();
-    // Follows the theme's palette background and tells the controller.
+    // Follows the theme's palette background and tells the controller; also when the palette changes
+    // to the other appearance.
     void viewDidChangeEffectiveAppearance();
 
     // The frame of the row's disclosure triangle, moved 3 points right (and narrowed as much).
@@ -87,6 +88,7 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
     void updateGeometries() override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
     void mousePressEvent(QMouseEvent *event) override;
@@ -135,6 +137,8 @@ private:
     int clickedRow_ = -1;
     QRect dropIndicatorRect_;
     ns::ScopedObserver themeObserver_;
+    // The appearance the background was last chosen for: dark or light.
+    bool backgroundForDarkAppearance_ = false;
 };
 
 // Draws a selected row's background (the selection of a run of rows joins into one rounded block):

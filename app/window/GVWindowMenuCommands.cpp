@@ -88,11 +88,13 @@ const std::map<QString, LayerCommand> &commands() {
             if (auto *controller = qobject_cast<GVWindowController *>(c.parent()))
                 controller->gvtoggleFullScreen();
         };
+        // ---- View: the canvas's rulers, whichever view has the keyboard ----
+        t[QStringLiteral("toggleRuler:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            if (GVCanvas *canvas = c.documentCanvas()) canvas->toggleRuler();
+        };
         // ---- File: the canvas's data-merge palette, whichever view has the keyboard ----
         t[QStringLiteral("showDataMergePalette:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
-            if (auto *controller = qobject_cast<GVWindowController *>(c.parent()))
-                if (auto *adapter = dynamic_cast<GVCanvasPaletteAdapter *>(controller->canvas()))
-                    if (GVCanvas *canvas = adapter->canvas()) canvas->showDataMergePalette();
+            if (GVCanvas *canvas = c.documentCanvas()) canvas->showDataMergePalette();
         };
         return t;
     }();
@@ -142,11 +144,21 @@ bool GVWindowMenuCommands::validateMenuItem(ns::MenuItem *item) {
     const QString action = item->actionName();
     const bool needsDocument = action != QLatin1String("gvtoggleFullScreen:");
     if (needsDocument && !commandDocument()) return false;
+    // The canvas titles the rulers' item after what it shows.
+    if (action == QLatin1String("toggleRuler:")) {
+        GVCanvas *canvas = documentCanvas();
+        return canvas && canvas->validateMenuItem(item);
+    }
     if ((action == QLatin1String("zaredaFilterSelected:") ||
          action == QLatin1String("callFilterWithName:")) &&
         item->representedObject().toString().isEmpty())
         return false;
     return layerCommands_->validateMenuItem(item);
+}
+
+GVCanvas *GVWindowMenuCommands::documentCanvas() const {
+    auto *adapter = controller_ ? dynamic_cast<GVCanvasPaletteAdapter *>(controller_->canvas()) : nullptr;
+    return adapter ? adapter->canvas() : nullptr;
 }
 
 // ---- GVLayerCommandsHost ----

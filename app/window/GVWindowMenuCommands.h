@@ -9,14 +9,16 @@
 #include <QStringList>
 #include <memory>
 
+class GVCanvas;
 class GVWindowController;
 
 // The document window's commands of the main menu's Layer, Filter and View menus, in the window's
 // responder chain right after its controller: the layer commands (on the current or selected layers,
 // never on a right-clicked row, since none is clicked while the main menu is open), the Filter
-// menu's layer filters and "Last Filter", and the zoom steps and full screen that need an item's
-// tag. Every item is validated (enabled and titled) by the layer commands' rules before its menu
-// opens and before its shortcut fires. Main thread.
+// menu's layer filters and "Last Filter", the zoom steps and full screen that need an item's tag,
+// and the canvas's rulers and data-merge palette whichever view has the keyboard. Every item is
+// validated (enabled and titled) by the layer commands' rules, the rulers' by the canvas, before its
+// menu opens and before its shortcut fires. Main thread.
 class GVWindowMenuCommands : public QObject,
                              public ns::Responder,
                              public GVLayerCommandsHost,
@@ -32,6 +34,8 @@ public:
     static bool isTitledWindowAction(const QString &action);
 
     GVLayerCommands *layerCommands() const { return layerCommands_.get(); }
+    // The window's canvas view; null when the window shows another kind of canvas.
+    GVCanvas *documentCanvas() const;
     GVFilterCommands &filterCommands() { return filterCommands_; }
 
     bool respondsToAction(const QString &action) const override;

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QMap>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace ns {
@@ -124,9 +125,21 @@ void RulerView::paintEvent(QPaintEvent *) {
     drawHashMarksAndLabelsInRect(painter, QRectF(rect()));
 }
 
+QFont RulerView::labelFont() const {
+    // Small enough that a label runs across no more than two thirds of the ruler, beside the marks.
+    const double thickness = ruleThickness();
+    QFont font = this->font();
+    int pixels = std::max(4, int(thickness * 0.6));
+    font.setPixelSize(pixels);
+    while (pixels > 4 && QFontMetricsF(font).height() > thickness * 2 / 3)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
 void RulerView::drawHashMarksAndLabelsInRect(QPainter &painter, const QRectF &rect) {
     painter.fillRect(rect, palette().base());
     painter.setPen(palette().text().color());
+    painter.setFont(labelFont());
     const QFontMetricsF metrics(painter.font());
     const double thickness = orientation_ == Horizontal ? height() : width();
     const double from = orientation_ == Horizontal ? rect.left() : 0;
@@ -141,7 +154,14 @@ void RulerView::drawHashMarksAndLabelsInRect(QPainter &painter, const QRectF &re
             // Positions count from the bottom edge.
             const double y = height() - mark.position;
             painter.drawLine(QPointF(thickness, y), QPointF(thickness - tick, y));
-            if (!mark.label.isEmpty()) painter.drawText(QPointF(1, y - 2), mark.label);
+            if (mark.label.isEmpty()) continue;
+            // The label reads upwards from just above its mark, its tops against the outer edge, so
+            // that a number of any length fits the ruler's width.
+            painter.save();
+            painter.translate(metrics.ascent(), y - 2);
+            painter.rotate(-90);
+            painter.drawText(QPointF(0, 0), mark.label);
+            painter.restore();
         }
     }
 }

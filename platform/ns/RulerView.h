@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -65,8 +66,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Fills the background and draws the marks and labels of the rectangle.
+    // Fills the background and draws the marks and labels of the rectangle. Labels are drawn in
+    // labelFont(): along the horizontal ruler, and turned to read upwards on the vertical one.
     virtual void drawHashMarksAndLabelsInRect(QPainter &painter, const QRectF &rect);
+    // The view's font at a size that leaves a third of the rule's thickness to the marks.
+    QFont labelFont() const;
     double length() const { return orientation_ == Horizontal ? width() : height(); }
 
 private:

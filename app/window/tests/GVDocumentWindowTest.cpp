@@ -3,7 +3,9 @@
 #include "WindowTestSupport.h"
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasBorderRuler.h"
 #include "foundation/GVActionLabel.h"
+#include "foundation/GVTheme.h"
 #include "ns/Application.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
@@ -254,6 +256,49 @@ TEST(GVDocumentWindow, ZoomKeysOfAUSKeyboardZoom) {
     EXPECT_NEAR(canvas->scale(), 1, 1e-6);
 }
 
+// View > Show Rulers shows the canvas's rulers and is then titled Hide Rulers, which hides them; Ctrl+R,
+// which no other item of the main menu takes, does the same wherever the keyboard is in the window.
+TEST(GVDocumentWindow, TheViewMenuShowsAndHidesTheRulers) {
+    RealWindow w(QSizeF(600, 400));
+    GVCanvas *canvas = w.canvas();
+    ASSERT_TRUE(canvas);
+    ns::Menu *view = GVMainMenu::submenuWithTitle(QStringLiteral("View"));
+    ASSERT_TRUE(view);
+    ns::MenuItem *rulers = view->itemWithAction(QStringLiteral("toggleRuler:"));
+    ASSERT_TRUE(rulers) << "no View menu item shows the rulers";
+    EXPECT_EQ(rulers->keySequence(), QKeySequence(QStringLiteral("Ctrl+R")));
+    for (ns::MenuItem *item : ns::Menu::mainMenu()->allItems())
+        if (item != rulers && !item->keySequence().isEmpty())
+            EXPECT_NE(item->keySequence(), rulers->keySequence()) << item->title().toStdString();
+    auto validatedTitle = [&] {
+        view->updateItems();
+        EXPECT_TRUE(rulers->isEnabled());
+        return rulers->title();
+    };
+    ASSERT_FALSE(canvas->rulersVisible());
+    EXPECT_EQ(validatedTitle(), QStringLiteral("Show Rulers"));
+    EXPECT_TRUE(rulers->sendAction());
+    spinFor(30);
+    EXPECT_TRUE(canvas->rulersVisible());
+    ASSERT_TRUE(canvas->verticalRuler());
+    EXPECT_TRUE(canvas->verticalRuler()->isVisible());
+    EXPECT_EQ(validatedTitle(), QStringLiteral("Hide Rulers"));
+    EXPECT_TRUE(rulers->sendAction());
+    spinFor(30);
+    EXPECT_FALSE(canvas->rulersVisible());
+    EXPECT_EQ(validatedTitle(), QStringLiteral("Show Rulers"));
+    // The shortcut, with the keyboard on the canvas and on the layers list.
+    for (QWidget *target : {static_cast<QWidget *>(w.controller->canvasScrollView()),
+                            static_cast<QWidget *>(w.window()->findChild<GVLayersListOutlineView *>())}) {
+        ASSERT_TRUE(target);
+        const bool before = canvas->rulersVisible();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_R, Qt::ControlModifier);
+        spinFor(30);
+        EXPECT_NE(canvas->rulersVisible(), before) << target->metaObject()->className();
+    }
+}
+
 // Dragging the opacity slider is one undo step named "Opacity Change"; undoing it puts the layer and the
 // slider back.
 TEST(GVDocumentWindow, AnOpacityDragIsOneUndoStepAndTheSliderFollowsUndo) {
@@ -344,6 +389,48 @@ TEST(GVDocumentWindow, TheLineAboveTheCanvasSpansItsPaneAndLetsTheCanvasShowThro
             EXPECT_LT(grey, under) << "no line at " << x << " of " << width;
         }
     }
+}
+
+// Switched to the dark appearance while the window is open (the application's palette turns dark, as
+// Preferences > Appearance > Dark does), the layers list, the zoom field and the margin around the
+// picture turn dark with the window at once, and the zoom field's percentage stays readable.
+TEST(GVDocumentWindow, TheLayersListZoomFieldAndCanvasMarginFollowASwitchToTheDarkAppearance) {
+    struct Appearance : GVThemeProvider {
+        bool dark = false;
+        bool isDarkMode() const override { return dark; }
+    };
+    auto appearance = std::make_shared<Appearance>();
+    GVInstallThemeProvider(appearance);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(ns::Application::lightPalette());
+    {
+        RealWindow w(QSizeF(300, 200)); // shown at actual size, with a margin all round
+        GVLayersListOutlineView *list = w.window()->findChild<GVLayersListOutlineView *>();
+        ASSERT_TRUE(list);
+        GVActionLabel *zoom = w.controller->scaleLabel();
+        ASSERT_TRUE(zoom && zoom->parentWidget());
+        auto grey = [](QWidget *widget, QPoint at) { return qGray(widget->grab().toImage().pixel(at)); };
+        // Below the list's one row, left of the zoom field's text, inside the canvas's margin.
+        const QPoint inList(list->viewport()->width() / 2, list->viewport()->height() - 4);
+        const QPoint inZoomField(zoom->mapTo(zoom->parentWidget(), QPoint(2, zoom->height() / 2)));
+        const QPoint inMargin(12, 12);
+        ASSERT_GT(grey(list->viewport(), inList), 160) << "the light appearance's list";
+        ASSERT_GT(grey(zoom->parentWidget(), inZoomField), 160);
+        ASSERT_GT(grey(w.canvas(), inMargin), 160);
+
+        appearance->dark = true;
+        QApplication::setPalette(ns::Application::darkPalette());
+        spinFor(50);
+        const int window = qGray(w.window()->palette().color(QPalette::Window).rgb());
+        ASSERT_LT(window, 100);
+        EXPECT_LT(grey(list->viewport(), inList), 100) << "the list stays light; the window is " << window;
+        const int field = grey(zoom->parentWidget(), inZoomField);
+        EXPECT_LT(field, 100) << "the zoom field stays light; the window is " << window;
+        EXPECT_GT(std::abs(qGray(zoom->textColor().rgb()) - field), 100) << "the percentage is hard to read";
+        EXPECT_LT(grey(w.canvas(), inMargin), 100) << "the margin around the picture stays light";
+    }
+    QApplication::setPalette(before);
+    GVInstallThemeProvider(nullptr);
 }
 
 // Where the canvas pane meets its scroll bars, and with the rulers shown where the rulers meet, the

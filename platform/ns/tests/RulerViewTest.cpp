@@ -1,5 +1,7 @@
 #include "ns/RulerView.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 TEST(RulerView, MarksAndLabelsFollowTheUnitParameters) {
@@ -27,4 +29,61 @@ TEST(RulerView, MarksAndLabelsFollowTheUnitParameters) {
     // An unknown unit is refused.
     ruler.setMeasurementUnits("NoSuchUnit");
     EXPECT_EQ(ruler.measurementUnits(), "TestPixels");
+}
+
+namespace {
+
+// A ruler drawn into an image larger than itself, without the clip its window would give it: what it
+// draws outside its own bounds is what the screen cuts off.
+class UnclippedRuler : public ns::RulerView {
+public:
+    using ns::RulerView::RulerView;
+    QImage drawnWithRoomAround(int room) {
+        QImage image(width() + room, height() + room, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        drawHashMarksAndLabelsInRect(painter, QRectF(rect()));
+        return image;
+    }
+};
+
+} // namespace
+
+// Labels of every length, "0" to "-25000" and "100000", show whole across the 16 points of either ruler,
+// at every zoom, even when the view's own font is larger than the ruler can take.
+TEST(RulerView, LabelsFitAcrossTheRulersThicknessAtEveryZoom) {
+    QFont large;
+    large.setPixelSize(14);
+    const struct {
+        double pointsPerUnit; // the zoom
+        double originOffset;  // where 0 lies, moving labels into the negative numbers
+    } cases[] = {{1, 0}, {1, 600}, {0.25, 0}, {0.02, 0}, {0.002, 0}, {0.01, 900}, {4, 0}, {64, -6000}};
+    for (const auto orientation : {ns::RulerView::Horizontal, ns::RulerView::Vertical})
+        for (const auto &c : cases) {
+            ns::RulerView::registerUnit("TestZoomedPixels", "px", c.pointsPerUnit, {10}, {0.01f});
+            UnclippedRuler ruler(orientation);
+            ruler.setFont(large);
+            if (orientation == ns::RulerView::Horizontal)
+                ruler.resize(1000, int(ruler.ruleThickness()));
+            else
+                ruler.resize(int(ruler.ruleThickness()), 1000);
+            ruler.setMeasurementUnits("TestZoomedPixels");
+            ruler.setOriginOffset(c.originOffset);
+            size_t longest = 0;
+            for (const auto &mark : ruler.marksBetween(0, 1000))
+                longest = std::max(longest, size_t(mark.label.size()));
+            EXPECT_GE(longest, 3u) << "labels such as 100 are drawn";
+            const QImage drawn = ruler.drawnWithRoomAround(40);
+            // The marks run up to the edge next to the canvas, and the line's end pixel falls on it.
+            int cut = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const bool across =
+                        orientation == ns::RulerView::Horizontal ? y > ruler.height() : x > ruler.width();
+                    if (across && qAlpha(drawn.pixel(x, y)) > 0) ++cut;
+                }
+            EXPECT_EQ(cut, 0) << (orientation == ns::RulerView::Horizontal ? "horizontal" : "vertical")
+                              << " ruler at " << c.pointsPerUnit << " points per unit, origin at "
+                              << c.originOffset << ": labels run past its edge";
+        }
 }

@@ -164,4 +164,87 @@ TEST_F(PhotoJourney, AtActualSizeThePhotoRunsUnderAFaintDividerAtTheTopOfTheView
         EXPECT_LT(longestDarkRun(screen, y, shown.left(), shown.right()), 60) << "a dark bar on row " << y;
 }
 
+// Along a line of the screen from `from`, a step at a time: how many short dark marks cross it, and
+// which share of it is white.
+struct MarksAlong {
+    int marks = 0;
+    double white = 0;
+};
+MarksAlong marksAlong(const QImage &screen, QPoint from, QPoint step, int steps) {
+    MarksAlong found;
+    bool inMark = false;
+    int whites = 0, seen = 0;
+    for (QPoint at = from; steps-- > 0 && screen.rect().contains(at); at += step, ++seen) {
+        const QColor c = screen.pixelColor(at);
+        const bool dark = c.red() + c.green() + c.blue() < 3 * 110;
+        if (dark && !inMark) ++found.marks;
+        inMark = dark;
+        if (c.red() >= 252 && c.green() >= 252 && c.blue() >= 252) ++whites;
+    }
+    found.white = seen ? double(whites) / seen : 0;
+    return found;
+}
+
+// The rulers beside the photo: the most marks on a white ground met along one of the rows above the
+// photo (over its width) and along one of the columns left of it (over its height), the view's grey
+// margin, the toolbar and the tools' column having no white ground.
+std::pair<int, int> rulerMarksBeside(const QImage &screen, const QRect &photo) {
+    int top = 0, left = 0;
+    for (int d = 2; d <= 80; ++d) {
+        const MarksAlong row =
+            marksAlong(screen, QPoint(photo.left(), photo.top() - d), QPoint(1, 0), photo.width());
+        if (row.white > 0.6) top = std::max(top, row.marks);
+        const MarksAlong column =
+            marksAlong(screen, QPoint(photo.left() - d, photo.top()), QPoint(0, 1), photo.height());
+        if (column.white > 0.6) left = std::max(left, column.marks);
+    }
+    return {top, left};
+}
+
+// View > Show Rulers, chosen with the keyboard, shows the rulers along the top and the left of the
+// photo, their marks running along its edges; chosen again (now Hide Rulers, Ctrl+R) it hides them.
+TEST_F(PhotoJourney, ViewShowRulersShowsRulersAlongThePhoto) {
+    const QString photo = writeCameraJpeg(QStringLiteral("camera.jpg"));
+    const QString title = QStringLiteral("^camera\\.jpg");
+    ASSERT_TRUE(launchWithPhoto(photo, 0, photoRatio, 0.15));
+    const X11Display::Window window = session().windowTitled(title);
+    std::pair<int, int> marks;
+    auto rulerMarks = [&] {
+        const QImage screen = session().grabSettledScreen();
+        marks =
+            rulerMarksBeside(screen, e2e::findPhoto(screen, window.geometry, e2e::photoQuarters(0)).bounds);
+        return marks;
+    };
+    rulerMarks();
+    EXPECT_LT(marks.first, 3) << "marks above the photo before the rulers show";
+    EXPECT_LT(marks.second, 3) << "marks left of the photo before the rulers show";
+
+    // Alt opens the menu bar on the application menu; Right six times reaches View (Orvia, File, Edit,
+    // Image, Layer, Shape, View), Down opens it on Zoom In, and seven more go past the zoom items.
+    session().key(QStringLiteral("alt"));
+    for (int i = 0; i < 6; ++i)
+        session().key(QStringLiteral("Right"));
+    for (int i = 0; i < 8; ++i)
+        session().key(QStringLiteral("Down"));
+    session().screenshot(QStringLiteral("view-menu"));
+    session().key(QStringLiteral("Return"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            rulerMarks();
+            return marks.first >= 5 && marks.second >= 5;
+        },
+        10000))
+        << "View > Show Rulers showed no rulers: " << marks.first << " marks above the photo, "
+        << marks.second << " left of it: " << session().screenshot(QStringLiteral("rulers")).toStdString();
+
+    session().key(QStringLiteral("ctrl+r"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            rulerMarks();
+            return marks.first < 3 && marks.second < 3;
+        },
+        10000))
+        << "Ctrl+R left the rulers: " << session().screenshot(QStringLiteral("hidden")).toStdString();
+}
+
 } // namespace
