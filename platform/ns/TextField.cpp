@@ -294,17 +294,24 @@ void TextField::keyPressEvent(QKeyEvent *event) {
         return;
     }
     bool returnTaken = false;
+    bool cancelTaken = false;
     for (const QString &command : commands) {
         if (textView(this, command)) {
             returnTaken |= command == QLatin1String("insertNewline:");
+            cancelTaken |= command == QLatin1String("cancelOperation:");
             continue;
         }
         performCommand(command);
     }
     // In a dialog, Return ends the field's editing and then goes on to the dialog, which presses its
-    // default button (unless the field's own hook took the key, or its text was refused).
-    if (!returnTaken && !editing_ && commands.contains(QStringLiteral("insertNewline:")) &&
-        qobject_cast<QDialog *>(window())) {
+    // default button (unless the field's own hook took the key, or its text was refused); Escape puts
+    // the field's value back and goes on to the dialog, which cancels.
+    const bool inDialog = qobject_cast<QDialog *>(window()) != nullptr;
+    if (inDialog && !returnTaken && !editing_ && commands.contains(QStringLiteral("insertNewline:"))) {
+        event->ignore();
+        return;
+    }
+    if (inDialog && !cancelTaken && commands.contains(QStringLiteral("cancelOperation:"))) {
         event->ignore();
         return;
     }

@@ -1,6 +1,7 @@
 // The keys of the sheets and windows of this folder: Return presses the default button wherever the
-// keyboard focus is (a number field ends its editing first, a pop-up button does not open), and New
-// Image takes the first keystrokes in its width field.
+// keyboard focus is (a number field ends its editing first, a pop-up button does not open), Escape
+// cancels wherever the focus is (a number field drops what was typed), and New Image takes the first
+// keystrokes in its width field.
 
 #include "DialogTestSupport.h"
 
@@ -69,6 +70,55 @@ TEST(GVSheetKeys, ReturnInAFieldCommitsItAndPressesOK) {
         c.typeAndReturn(f);
         EXPECT_EQ(ns::attachedSheet(f.window()), nullptr) << "the sheet ended";
         EXPECT_TRUE(c.applied(f));
+    }
+}
+
+// Escape in a number field the user is typing into cancels the sheet and leaves the document as it
+// was; so does Escape on a pop-up button.
+TEST(GVSheetKeys, EscapeInAFieldOrOnAPopUpCancelsTheSheet) {
+    struct Case {
+        const char *sheet;
+        std::function<QWidget *(DocumentWindowFixture &)> typeInto;
+    };
+    const Case cases[] = {
+        {"Image Size, field",
+         [](DocumentWindowFixture &f) -> QWidget * {
+             auto *c = GVImageSizeController::showSizeControllerWithDocument(*f.document);
+             typeInto(c->widthField(), QStringLiteral("500"));
+             return c->widthField();
+         }},
+        {"Image Size, pop-up",
+         [](DocumentWindowFixture &f) -> QWidget * {
+             auto *c = GVImageSizeController::showSizeControllerWithDocument(*f.document);
+             return c->scalingAlgoPopup();
+         }},
+        {"Canvas Size, field",
+         [](DocumentWindowFixture &f) -> QWidget * {
+             auto *c = GVCanvasSizeController::canvasSizeControllerWithDocument(*f.document);
+             typeInto(c->newWidthField(), QStringLiteral("1200"));
+             return c->newWidthField();
+         }},
+        {"New Guide, field",
+         [](DocumentWindowFixture &f) -> QWidget * {
+             auto *c = GVNewCanvasGuideController::addNewCanvasGuideToDocument(*f.document, QPointF());
+             typeInto(c->locationField(), QStringLiteral("40"));
+             return c->locationField();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        DocumentWindowFixture f;
+        ScopedPreference pixels(QStringLiteral("rulerUnitsTag"), 0);
+        AlertRecorder alerts;
+        const QSizeF size = f.document->canvasSize();
+        QWidget *focus = c.typeInto(f);
+        focus->window()->show();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ns::attachedSheet(f.window()), nullptr) << "the sheet ended";
+        EXPECT_EQ(f.document->canvasSize(), size);
+        EXPECT_TRUE(f.document->guides().size() == 0);
     }
 }
 
