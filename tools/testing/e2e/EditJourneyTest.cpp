@@ -82,7 +82,17 @@ TEST_F(EditJourney, ImageSizeSaveAsOrviaCloseAndReopenKeepTheLayers) {
         E2ESession::waitUntil([&] { return isGreyFill(session().grabScreen(), place, &grey); }, 10000))
         << "the fill did not show over the photo";
 
-    // Image > Image Size…: half the width (the height follows the proportions).
+    // Image > Image Size…, a width typed and Escape: the sheet goes and the picture keeps its size.
+    session().key(QStringLiteral("ctrl+alt+i"));
+    const X11Display::Window cancelled = session().waitForActiveWindow(QStringLiteral("^Image Size$"));
+    ASSERT_NE(cancelled.id, 0u) << "Ctrl+Alt+I showed no Image Size window";
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(QStringLiteral("123"));
+    session().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Image Size$")))
+        << "Escape in the width field left the Image Size window open";
+
+    // Image > Image Size… again: half the width (the height follows the proportions).
     session().key(QStringLiteral("ctrl+alt+i"));
     const X11Display::Window imageSize = session().waitForActiveWindow(QStringLiteral("^Image Size$"));
     ASSERT_NE(imageSize.id, 0u) << "Ctrl+Alt+I showed no Image Size window";
