@@ -2,9 +2,11 @@
 // platform events posted through postEvent) go through sendEvent(), everything else straight to Qt.
 // Exceptions escaping a handler stop here: Qt's own loop must never unwind through them.
 #include "ns/Application.h"
+#include "ns/ComboBoxTypeSelect.h"
 
 #include "ns/Log.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -143,6 +145,12 @@ bool Application::dispatch(QObject *receiver, QEvent *qevent) {
         }
     }
     HookScope scope(hookLoopLevels_);
+    if (qevent->type() == QEvent::KeyPress)
+        if (auto *comboBox = qobject_cast<QComboBox *>(receiver);
+            comboBox && typeSelectInComboBox(comboBox, static_cast<QKeyEvent *>(qevent))) {
+            qevent->accept();
+            return true;
+        }
     return QApplication::notify(receiver, qevent);
 }
 
