@@ -4,6 +4,7 @@
 #include "shell/GVAppDelegate.h"
 #include "shell/GVMainMenu.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -163,6 +164,21 @@ TEST_F(MenusFixture, HelpMenuSearchFieldListsTopicsThatOpenTheirPage) {
     EXPECT_TRUE(opened[0].toLocalFile().endsWith(".html"));
     field->clear();
     EXPECT_NE(GVMainMenu::submenuWithTitle("Help")->itemAtIndex(0)->objectName(), "helpSearchResult");
+}
+
+// Opening the Help menu puts the keyboard in its search field: what is typed next searches.
+TEST_F(MenusFixture, OpeningTheHelpMenuPutsTheKeyboardInItsSearchField) {
+    ns::Menu *help = GVMainMenu::submenuWithTitle("Help");
+    auto *field = help->findChild<QLineEdit *>("helpSearchField");
+    ASSERT_NE(field, nullptr);
+    help->popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    QTest::keyClicks(QApplication::focusWidget(), "shortcuts");
+    EXPECT_EQ(field->text(), "shortcuts");
+    ASSERT_NE(help->itemAtIndex(0), nullptr);
+    EXPECT_EQ(help->itemAtIndex(0)->objectName(), "helpSearchResult");
+    field->clear();
+    help->hide();
 }
 
 TEST_F(MenusFixture, ScriptArgumentsRunAfterLaunchAndMayQuit) {
