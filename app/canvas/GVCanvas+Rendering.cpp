@@ -396,15 +396,19 @@ bool GVCanvas::drawFrameEightBit(const QRectF &u, QImage &target) {
         const bool imageRow = sy >= 0 && sy < imageH;
         const bool borderRow = border && (sy == -1 || sy == imageH);
         const bool borderColumnsRow = border && sy >= -1 && sy <= imageH;
-        // The backdrop and the border around the image.
-        for (int x = x0; x < x1; ++x) {
-            const int sx = x - tx;
-            const bool inside = imageRow && sx >= 0 && sx < imageW;
-            if (inside) continue;
-            const bool onBorder =
-                (borderRow && sx >= -1 && sx <= imageW) || (borderColumnsRow && (sx == -1 || sx == imageW));
-            line[x] = onBorder ? 0xff000000u : backdrop;
-        }
+        // The backdrop and the border around the image (on both sides of the image's columns).
+        const int insideX0 = imageRow ? std::clamp(tx, x0, x1) : x1;
+        const int insideX1 = imageRow ? std::clamp(tx + imageW, insideX0, x1) : x1;
+        const auto around = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const int sx = x - tx;
+                const bool onBorder = (borderRow && sx >= -1 && sx <= imageW) ||
+                                      (borderColumnsRow && (sx == -1 || sx == imageW));
+                line[x] = onBorder ? 0xff000000u : backdrop;
+            }
+        };
+        around(x0, insideX0);
+        around(insideX1, x1);
         if (imageRow && sx1 > sx0) {
             const int canvasRow = magnify ? int(std::floor((sy + 0.5) / zoom)) : sy;
             const auto *source =
@@ -415,13 +419,35 @@ bool GVCanvas::drawFrameEightBit(const QRectF &u, QImage &target) {
                     : nullptr;
             const bool gridRow = grid && GVCanvasPixelGridHit(sy, gridOriginY, distance);
             uint32_t *out = line + (sx0 + tx);
-            for (int i = 0, n = sx1 - sx0; i < n; ++i) {
+            const auto shade = [&](int i) {
                 uint32_t pixel = fromRGBA(source[columns[size_t(i)]]);
                 if (checker && (pixel >> 24) != 255) pixel = blendOver(tileRow[(sx0 + i) % tileW], pixel);
                 if ((pixel >> 24) != 255) pixel = blendOver(backdrop, pixel);
                 if (grid && (gridRow || gridColumns[size_t(i)])) pixel = blendOver(pixel, gridPixel);
                 out[i] = pixel;
+            };
+            const int n = sx1 - sx0;
+            int i = 0;
+            if (!magnify && !grid) {
+                // Opaque pixels show as they are (nothing is blended under or over them): a run of
+                // them only changes byte order, a vector at a time.
+                const uint32_t *run = source + sx0;
+                constexpr int Run = 16;
+                for (; i + Run <= n; i += Run) {
+                    uint32_t alpha = 0xff000000u;
+                    for (int k = 0; k < Run; ++k)
+                        alpha &= run[i + k];
+                    if (alpha >> 24 == 255) {
+                        for (int k = 0; k < Run; ++k)
+                            out[i + k] = fromRGBA(run[i + k]);
+                        continue;
+                    }
+                    for (int k = 0; k < Run; ++k)
+                        shade(i + k);
+                }
             }
+            for (; i < n; ++i)
+                shade(i);
         }
         if (overlay && y >= overY0 && y < overY1) {
             const auto *over = reinterpret_cast<const uint32_t *>(surface.constScanLine(surfaceH - 1 - y));
@@ -430,7 +456,8 @@ bool GVCanvas::drawFrameEightBit(const QRectF &u, QImage &target) {
         }
     };
     const int rows = y1 - y0;
-    const int bands = std::clamp(rows / 64, 1, 32);
+    // Small bands taken as threads come free: the last band, not the slowest thread, ends the frame.
+    const int bands = std::clamp(rows / 16, 1, 256);
     const int perBand = (rows + bands - 1) / bands;
     ns::dispatchApply(size_t(bands), [&](size_t band) {
         const int first = y0 + int(band) * perBand, last = std::min(y1, first + perBand);

@@ -9,6 +9,8 @@
 #include "foundation/KLGraphicsState.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +18,39 @@ QRectF integral(const QRectF &rect) {
     const double x0 = std::floor(rect.x()), y0 = std::floor(rect.y());
     const double x1 = std::ceil(rect.x() + rect.width()), y1 = std::ceil(rect.y() + rect.height());
     return QRectF(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The overlay is mostly clear: its rows are searched for set pixels 64 bytes at a time.
+constexpr int kWordsPerChunk = 16;
+
+bool chunkIsClear(const uint32_t *words) {
+    uint64_t any = 0;
+    for (int i = 0; i < kWordsPerChunk; i += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, words + i, sizeof pair);
+        any |= pair;
+    }
+    return any == 0;
+}
+
+// The first pixel of [x0, x1) with any byte set, or x1.
+int firstSetPixel(const uint32_t *row, int x0, int x1) {
+    int x = x0;
+    while (x + kWordsPerChunk <= x1 && chunkIsClear(row + x))
+        x += kWordsPerChunk;
+    while (x < x1 && !row[x])
+        ++x;
+    return x;
+}
+
+// The last pixel of [x0, x1) with any byte set, given that pixel x0 is set.
+int lastSetPixel(const uint32_t *row, int x0, int x1) {
+    int x = x1;
+    while (x - kWordsPerChunk > x0 && chunkIsClear(row + x - kWordsPerChunk))
+        x -= kWordsPerChunk;
+    while (!row[x - 1])
+        --x;
+    return x - 1;
 }
 
 } // namespace
@@ -163,13 +198,9 @@ QRectF GVCanvasSurface::paintedBoundsIn(const QRectF &rect) const {
         // alpha, which an additive blend can leave, still adds to what it is composited over).
         const auto *row = reinterpret_cast<const uint32_t *>(context_->constData() +
                                                              size_t(h - 1 - y) * context_->bytesPerRow());
-        int first = x0;
-        while (first < x1 && !row[first])
-            ++first;
+        const int first = firstSetPixel(row, x0, x1);
         if (first == x1) continue;
-        int last = x1 - 1;
-        while (!row[last])
-            --last;
+        const int last = lastSetPixel(row, first, x1);
         left = std::min(left, first);
         right = std::max(right, last);
         bottom = std::min(bottom, y);

@@ -157,6 +157,8 @@ CIImagePtr gaussianBlurKernel(const CIImagePtr &image, double sigma, const CIIma
     };
     CIKernel kernel(QString::fromLatin1(tint ? "gaussianBlurCoverage" : "gaussianBlur"), fn);
     kernel.setWritesWholeRegion(true);
+    // The blur reads its input over the padded region alone.
+    kernel.setReadsOnlyRegionOfInterest(true);
     std::vector<CIImagePtr> inputs{image};
     if (tint) inputs.push_back(tint);
     return kernel.applyWithExtent(

@@ -264,46 +264,48 @@ private:
 };
 
 // The input unchanged, each tile of a fixed grid of it rendered once, the first time a render asks
-// for any of its pixels, and kept with the node (imageKeepingRenderedTiles).
+// for any of its pixels, and kept with the node (imageKeepingRenderedTiles). When the whole extent
+// fits the memory bound, the tiles are kept in one buffer of the extent (memory is taken as tiles are
+// rendered into it), which readers taking covering inputs read in place (keptBuffer): a blur over the
+// kept picture then copies none of it.
 class RenderedTilesNode final : public CIImage {
 public:
-    explicit RenderedTilesNode(CIImagePtr input) : CIImage(input->extent()), input_(std::move(input)) {}
+    explicit RenderedTilesNode(CIImagePtr input) : CIImage(input->extent()), input_(std::move(input)) {
+        const QRect ie = CIRectIntegral(extent());
+        whole_ = !ie.isEmpty() && double(ie.width()) * double(ie.height()) * 4 * sizeof(float) <= kMaxBytes;
+    }
     std::vector<CIImagePtr> inputs() const override { return {input_}; }
     const char *kind() const override { return "renderedTiles"; }
     bool writesWholeRegion() const override { return true; }
+
+    std::shared_ptr<const CIBuffer> keptBuffer(const QRect &region, CIRenderPass &pass) const override {
+        const QRect ie = CIRectIntegral(extent());
+        if (!whole_ || region.isEmpty() || !ie.contains(region) || !sameSpace(pass)) return nullptr;
+        forEachCell(region, [&](int i, int j, const QRect &cell) { tile(i, j, cell, pass); });
+        std::lock_guard lock(mutex_);
+        return buffer_;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         const QRect ie = CIRectIntegral(extent());
         const QRect r = out.rect().intersected(ie);
         if (r.isEmpty()) return;
         // Tiles made in another working space do not show this render's values: render through.
-        const cg::ColorSpaceRef &space = pass.workingSpace();
-        {
-            std::lock_guard lock(mutex_);
-            if (!spaceSet_) {
-                space_ = space;
-                spaceSet_ = true;
-            }
-        }
-        if (!(space_ == space || cg::ColorSpace::equal(space_, space))) {
+        if (!sameSpace(pass)) {
             pass.renderInto(input_, out);
             return;
         }
-        const int i0 = floorDiv(r.x()), i1 = floorDiv(r.right());
-        const int j0 = floorDiv(r.y()), j1 = floorDiv(r.bottom());
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) {
-                const QRect cell = QRect(i * kTile, j * kTile, kTile, kTile).intersected(ie);
-                const std::shared_ptr<const CIBuffer> tile = this->tile(i, j, cell, pass);
-                if (tile) {
-                    copyPart(*tile, out, cell.intersected(r));
-                    continue;
-                }
-                // Over the memory bound: this part renders through.
-                CIBuffer part(cell.intersected(r));
-                pass.renderInto(input_, part);
-                copyPart(part, out, part.rect());
+        forEachCell(r, [&](int i, int j, const QRect &cell) {
+            const std::shared_ptr<const CIBuffer> tile = this->tile(i, j, cell, pass);
+            if (tile) {
+                copyPart(*tile, out, cell.intersected(r));
+                return;
             }
+            // Over the memory bound: this part renders through.
+            CIBuffer part(cell.intersected(r));
+            pass.renderInto(input_, part);
+            copyPart(part, out, part.rect());
+        });
     }
 
 private:
@@ -316,12 +318,37 @@ private:
             std::memcpy(to.pixel(part.x(), y), from.pixel(part.x(), y), bytes);
     }
 
+    // True when this render's working space is the one the tiles were (or will be) made in.
+    bool sameSpace(CIRenderPass &pass) const {
+        const cg::ColorSpaceRef &space = pass.workingSpace();
+        {
+            std::lock_guard lock(mutex_);
+            if (!spaceSet_) {
+                space_ = space;
+                spaceSet_ = true;
+            }
+        }
+        return space_ == space || cg::ColorSpace::equal(space_, space);
+    }
+
+    // Calls f(i, j, cell) for every tile meeting `r` (inside the integral extent).
+    template <typename F> void forEachCell(const QRect &r, const F &f) const {
+        const QRect ie = CIRectIntegral(extent());
+        const int i0 = floorDiv(r.x()), i1 = floorDiv(r.right());
+        const int j0 = floorDiv(r.y()), j1 = floorDiv(r.bottom());
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i)
+                f(i, j, QRect(i * kTile, j * kTile, kTile, kTile).intersected(ie));
+    }
+
     // The tile (i, j) covering `cell`, rendered by the first render that asks for it while the others
-    // wait for it; null when keeping it would pass the memory bound.
+    // wait for it: a buffer holding it (the buffer of the whole extent, or its own); null when keeping
+    // it would pass the memory bound.
     std::shared_ptr<const CIBuffer> tile(int i, int j, const QRect &cell, CIRenderPass &pass) const {
         const qint64 key = (qint64(i) << 32) ^ qint64(uint32_t(j));
         std::shared_future<std::shared_ptr<const CIBuffer>> ready;
         std::promise<std::shared_ptr<const CIBuffer>> promise;
+        std::shared_ptr<CIBuffer> whole;
         {
             std::lock_guard lock(mutex_);
             auto it = tiles_.find(key);
@@ -329,27 +356,38 @@ private:
                 ready = it->second;
             } else {
                 const size_t bytes = size_t(cell.width()) * size_t(cell.height()) * 4 * sizeof(float);
-                if (bytes_ + bytes > kMaxBytes) return nullptr;
+                if (!whole_ && bytes_ + bytes > kMaxBytes) return nullptr;
                 bytes_ += bytes;
                 tiles_.emplace(key, promise.get_future().share());
+                if (whole_) {
+                    if (!buffer_) buffer_ = std::make_shared<CIBuffer>(CIRectIntegral(extent()), false);
+                    whole = buffer_;
+                }
             }
         }
         if (ready.valid()) return ready.get();
-        auto buffer = std::make_shared<CIBuffer>(
-            cell, !(input_->writesWholeRegion() && CIRectIntegral(input_->extent()).contains(cell)));
         try {
+            auto buffer = std::make_shared<CIBuffer>(
+                cell, !(input_->writesWholeRegion() && CIRectIntegral(input_->extent()).contains(cell)));
             pass.renderInto(input_, *buffer);
+            // Each tile writes its own part of the whole buffer, before any reader of it is let in.
+            if (whole) {
+                copyPart(*buffer, *whole, cell);
+                buffer = whole;
+            }
+            promise.set_value(buffer);
+            return buffer;
         } catch (...) {
             promise.set_exception(std::current_exception());
             throw;
         }
-        promise.set_value(buffer);
-        return buffer;
     }
 
     CIImagePtr input_;
+    bool whole_ = false;
     mutable std::mutex mutex_;
     mutable std::unordered_map<qint64, std::shared_future<std::shared_ptr<const CIBuffer>>> tiles_;
+    mutable std::shared_ptr<CIBuffer> buffer_;
     mutable size_t bytes_ = 0;
     mutable cg::ColorSpaceRef space_;
     mutable bool spaceSet_ = false;
@@ -840,6 +878,10 @@ private:
 
 bool CIImage::inputRegions(const QRect &, std::vector<QRect> *) const {
     return false;
+}
+
+std::shared_ptr<const CIBuffer> CIImage::keptBuffer(const QRect &, CIRenderPass &) const {
+    return nullptr;
 }
 
 std::unique_ptr<CIRowReader> CIImage::rowReader(const QRect &, CIRenderPass &) const {

@@ -143,6 +143,11 @@ public:
     // node read by several others covers, so that it renders that node once (CIRenderPass::plan).
     virtual bool inputRegions(const QRect &region, std::vector<QRect> *regions) const;
 
+    // A buffer the node keeps whose pixels over `region` are the node's (rendered now where they are
+    // not yet), so that a render reads them where they lie instead of copying them into a buffer of its
+    // own; its pixels outside `region` may be anything. Null when the node keeps none (the default).
+    virtual std::shared_ptr<const CIBuffer> keptBuffer(const QRect &region, CIRenderPass &pass) const;
+
     // The recipe's pixels over `region` a row at a time (see CIRowReader), for recipes whose every pixel
     // depends on their inputs' pixels at the same place alone (colour kernels, blends, constants,
     // crops): a chain of them then takes each row through all of its steps while the row is in the

@@ -9,9 +9,11 @@ namespace {
 class GeneralKernelNode final : public CIImage {
 public:
     GeneralKernelNode(CIKernel::Function f, CIKernel::ROIFunction roi, const QRectF &extent,
-                      std::vector<CIImagePtr> inputs, CISampler::Filter filter, bool writesWholeRegion)
+                      std::vector<CIImagePtr> inputs, CISampler::Filter filter, bool writesWholeRegion,
+                      bool readsOnlyRegionOfInterest)
         : CIImage(extent), function_(std::move(f)), roi_(std::move(roi)), inputs_(std::move(inputs)),
-          filter_(filter), writesWholeRegion_(writesWholeRegion) {}
+          filter_(filter), writesWholeRegion_(writesWholeRegion),
+          readsOnlyRegionOfInterest_(readsOnlyRegionOfInterest) {}
     std::vector<CIImagePtr> inputs() const override { return inputs_; }
     const char *kind() const override { return "kernel"; }
     // Asked only for regions inside the extent, where the function is given the whole buffer.
@@ -37,8 +39,9 @@ public:
         for (size_t i = 0; i < inputs_.size(); ++i) {
             QRectF want = roi_ ? roi_(int(i), QRectF(r)) : QRectF(r);
             QRect need = CIRectIntegral(CIRectIntersection(want, inputs_[i]->extent()));
-            buffers.push_back(
-                pass.input(inputs_[i], need.isEmpty() ? QRect(r.topLeft(), QSize(0, 0)) : need));
+            const QRect asked = need.isEmpty() ? QRect(r.topLeft(), QSize(0, 0)) : need;
+            buffers.push_back(readsOnlyRegionOfInterest_ ? pass.inputCovering(inputs_[i], asked)
+                                                         : pass.input(inputs_[i], asked));
             samplers.emplace_back(*buffers.back(), inputs_[i]->extent(), filter_);
         }
         if (r == out.rect()) {
@@ -57,6 +60,7 @@ private:
     std::vector<CIImagePtr> inputs_;
     CISampler::Filter filter_;
     bool writesWholeRegion_;
+    bool readsOnlyRegionOfInterest_;
 };
 } // namespace
 
@@ -71,7 +75,8 @@ CIImagePtr CIKernel::applyWithExtent(const QRectF &extent, const ROIFunction &ro
     std::vector<CIImagePtr> ins;
     for (const auto &i : inputs)
         ins.push_back(i ? i : CIImage::emptyImage());
-    return std::make_shared<GeneralKernelNode>(function_, roi, extent, ins, filter, writesWholeRegion_);
+    return std::make_shared<GeneralKernelNode>(function_, roi, extent, ins, filter, writesWholeRegion_,
+                                               readsOnlyRegionOfInterest_);
 }
 
 } // namespace ci

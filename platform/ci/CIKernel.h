@@ -32,11 +32,18 @@ public:
     // of the images the kernel makes need not be cleared first. False unless set.
     void setWritesWholeRegion(bool writes) { writesWholeRegion_ = writes; }
     bool writesWholeRegion() const { return writesWholeRegion_; }
+    // Declares that the function reads its inputs' buffers only over what the region-of-interest
+    // function asks for (through CISampler::buffer, by absolute coordinates), so that it may be given
+    // buffers reaching beyond that, whose other pixels are not the input's: pixels a node keeps are
+    // then read where they lie (CIRenderPass::inputCovering). False unless set.
+    void setReadsOnlyRegionOfInterest(bool reads) { readsOnlyRegionOfInterest_ = reads; }
+    bool readsOnlyRegionOfInterest() const { return readsOnlyRegionOfInterest_; }
 
 private:
     QString name_;
     Function function_;
     bool writesWholeRegion_ = false;
+    bool readsOnlyRegionOfInterest_ = false;
 };
 
 } // namespace ci

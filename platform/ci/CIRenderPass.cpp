@@ -112,6 +112,9 @@ std::shared_ptr<const CIBuffer> CIRenderPass::covering(const CIImagePtr &image, 
         auto p = planned_.find(image.get());
         if (p != planned_.end() && p->second.contains(region)) target = p->second;
     }
+    // Not kept in the cache: its rectangle is more than what is rendered of it.
+    if (image && !target.isEmpty())
+        if (std::shared_ptr<const CIBuffer> kept = image->keptBuffer(target, *this)) return kept;
     const bool covered =
         image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(target);
     auto buffer = std::make_shared<CIBuffer>(target, !covered);

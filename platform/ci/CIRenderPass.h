@@ -61,6 +61,12 @@ public:
     void plan(const CIImagePtr &image, const QRect &region);
     // The pixels of `image` over `region` (whole pixels, y-up), transparent outside its extent.
     std::shared_ptr<const CIBuffer> input(const CIImagePtr &image, const QRect &region);
+    // The pixels of `image` over `region` in a buffer that contains it, addressed by absolute coordinates,
+    // whose pixels outside `region` may be anything: the buffer a node keeps (CIImage::keptBuffer) or
+    // renders for all its readers, without copying the part asked for out of it.
+    std::shared_ptr<const CIBuffer> inputCovering(const CIImagePtr &image, const QRect &region) {
+        return covering(image, region);
+    }
     // The pixels of `image` over `region` a row at a time: computed row by row when the recipe can
     // (CIImage::rowReader) and no other node reads it, else the rows of input(image, region).
     std::unique_ptr<CIRowReader> rows(const CIImagePtr &image, const QRect &region);

@@ -117,43 +117,74 @@ namespace {
 
 // Workers take indices from a shared counter. `helpers` threads of the pool are asked for (at most);
 // the calling thread works too when `callerWorks` is set or when the pool had no thread to give.
-void applyOnPool(QThreadPool *pool, size_t count, const std::function<void(size_t)> &body, size_t helpers,
-                 bool callerWorks, bool onlyFreeThreads) {
-    struct Shared {
-        std::atomic<size_t> next{0};
-        std::atomic<size_t> done{0};
-        std::mutex mutex;
-        std::condition_variable finished;
-    };
-    auto shared = std::make_shared<Shared>();
-    auto work = [shared, count, &body] {
+//
+// The caller wakes only the first two helpers, and every helper wakes up to two more before it takes
+// an index, so that the wake-ups spread over the threads: a caller waking all of them one after the
+// other on a busy machine loses its processor to the first threads it wakes and starts the last ones
+// (and its own share of the work) milliseconds late, while the loop waits for the last index.
+struct ApplyWorkers {
+    QThreadPool *pool;
+    size_t count;
+    const std::function<void(size_t)> *body;
+    bool onlyFreeThreads;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    // Helpers still to be asked for.
+    std::atomic<size_t> toStart{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+
+    // Asks the pool for up to two more helpers while indices are left; false when the pool (asked only
+    // for free threads) had none.
+    static bool startMore(const std::shared_ptr<ApplyWorkers> &shared) {
+        for (int i = 0; i < 2; ++i) {
+            size_t left = shared->toStart.load();
+            do {
+                if (left == 0 || shared->next.load() >= shared->count) return true;
+            } while (!shared->toStart.compare_exchange_weak(left, left - 1));
+            // A helper that starts after all indices were taken does nothing and never touches `body`.
+            auto helper = [shared] { work(shared, true); };
+            if (!shared->onlyFreeThreads) {
+                shared->pool->start(helper);
+            } else if (!shared->pool->tryStart(helper)) {
+                shared->toStart.store(0);
+                return i > 0;
+            }
+        }
+        return true;
+    }
+
+    // `wake`: first ask for more helpers (the caller has asked already).
+    static void work(const std::shared_ptr<ApplyWorkers> &shared, bool wake) {
+        if (wake) startMore(shared);
         size_t finishedHere = 0;
-        for (size_t i; (i = shared->next.fetch_add(1)) < count;) {
-            body(i);
+        for (size_t i; (i = shared->next.fetch_add(1)) < shared->count;) {
+            (*shared->body)(i);
             ++finishedHere;
         }
-        if (finishedHere && shared->done.fetch_add(finishedHere) + finishedHere == count) {
+        if (finishedHere && shared->done.fetch_add(finishedHere) + finishedHere == shared->count) {
             std::lock_guard lock(shared->mutex);
             shared->finished.notify_all();
         }
-    };
+    }
+};
+
+void applyOnPool(QThreadPool *pool, size_t count, const std::function<void(size_t)> &body, size_t helpers,
+                 bool callerWorks, bool onlyFreeThreads) {
+    auto shared = std::make_shared<ApplyWorkers>();
+    shared->pool = pool;
+    shared->count = count;
+    shared->body = &body;
+    shared->onlyFreeThreads = onlyFreeThreads;
+    shared->toStart.store(helpers);
     // The workers' first take of an index acquires this store, so everything the caller wrote before
     // the loop (the buffers the bodies fill among it) is ordered before every body through our own
     // atomic. The pool's hand-over orders it too, but through Qt's locks, which a race detector does
     // not see into: without this edge each pixel a body writes counts as a race with the caller's (or
     // an earlier loop's) last write, and every such address is remembered and searched.
     shared->next.store(0, std::memory_order_release);
-    size_t started = 0;
-    for (size_t h = 0; h < helpers; ++h) {
-        // A helper that starts after all indices were taken does nothing and never touches `body`.
-        if (!onlyFreeThreads) {
-            pool->start(work);
-        } else if (!pool->tryStart(work)) {
-            break;
-        }
-        ++started;
-    }
-    if (callerWorks || started == 0) work();
+    const bool started = helpers > 0 && ApplyWorkers::startMore(shared);
+    if (callerWorks || !started) ApplyWorkers::work(shared, false);
     std::unique_lock lock(shared->mutex);
     shared->finished.wait(lock, [&] { return shared->done.load() == count; });
 }

@@ -1500,3 +1500,38 @@ TEST(CIImage, AnImageKeepingRenderedTilesComputesEachTileOnceAndGivesTheSamePixe
     const CIImagePtr red = CIImage::imageWithColor(CIColor(1, 0, 0));
     EXPECT_EQ(red->imageKeepingRenderedTiles(), red);
 }
+
+TEST(CIImage, ABlurReadsTheTilesAnImageKeepsWhereTheyLieAndGivesTheBlurOfTheImage) {
+    auto computed = std::make_shared<std::atomic<qint64>>(0);
+    const CIColorKernel counted(QStringLiteral("counted"),
+                                [computed](const float *const *in, float *out, int n, int, int) {
+                                    *computed += n;
+                                    for (int i = 0; i < n * 4; ++i)
+                                        out[i] = in[0][i] * 0.75f;
+                                });
+    const CIImagePtr picture =
+        patternBitmap(700, 450, true, true, cg::ColorSpace::sRGB())->imageByTranslating(-200, 30);
+    const CIImagePtr source = counted.applyWithExtent(picture->extent(), {picture});
+    const CIContextPtr context = CIContext::context();
+    const auto blur = [](const CIImagePtr &image, double radius) {
+        return image->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{kCIInputRadiusKey, radius}});
+    };
+    const std::vector<QRectF> parts{QRectF(10, 100, 90, 60), QRectF(-230, 200, 120, 300),
+                                    QRectF(440, 420, 80, 90)};
+    std::vector<std::vector<float>> expected;
+    for (const QRectF &r : parts)
+        expected.push_back(renderf(context, blur(source, 4), r));
+    const QRectF all = CIRectIntegral(blur(source, 9)->extent());
+    const std::vector<float> whole = renderf(context, blur(source, 9), all);
+    const std::vector<float> plain = renderf(context, source, picture->extent());
+    // Nothing rendered yet: the blur's first renders render the tiles they reach into the kept
+    // buffer; a part inside, one over an edge and beyond it, and one over a corner.
+    computed->store(0);
+    const CIImagePtr kept = source->imageKeepingRenderedTiles();
+    for (size_t i = 0; i < parts.size(); ++i)
+        EXPECT_EQ(renderf(context, blur(kept, 4), parts[i]), expected[i]);
+    // Then the whole at another radius, and the kept image itself: every tile once in all.
+    EXPECT_EQ(renderf(context, blur(kept, 9), all), whole);
+    EXPECT_EQ(renderf(context, kept, picture->extent()), plain);
+    EXPECT_EQ(computed->load(), qint64(700 * 450));
+}
