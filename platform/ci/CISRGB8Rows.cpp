@@ -1,10 +1,10 @@
-// Linear working pixels stored as 8-bit sRGB. Translucent pixels go several to a vector on the widest
-// vectors the processor has (the entry point at the end picks them), each lane computing what the
-// per-pixel formula of CIStoreLinearAsSRGB8Pixels computes, the same operations in the same order: the
-// file is compiled without contracting products and sums into fused operations, which would round
-// otherwise. Opaque pixels go several to a vector too, by one gather per vector from a table that
-// packs each cell's code with where in the cell the next code starts (on the targets with gathers
-// of 8 or more lanes; runs of them otherwise by the per-pixel formula's table look-ups). Vectors
+// Linear working pixels stored as 8-bit sRGB, and opaque 8-bit pixels loaded through a matrix. Translucent
+// pixels go several to a vector on the widest vectors the processor has (the entry point at the end picks
+// them), each lane computing what the per-pixel formula of CIStoreLinearAsSRGB8Pixels computes, the same
+// operations in the same order: the file is compiled without contracting products and sums into fused
+// operations, which would round otherwise. Opaque pixels go several to a vector too, by one gather per vector
+// from a table that packs each cell's code with where in the cell the next code starts (on the targets with
+// gathers of 8 or more lanes; runs of them otherwise by the per-pixel formula's table look-ups). Vectors
 // mixing both, or holding colour the tables do not cover (beyond 0 … 1 after unpremultiplying, NaN),
 // are stored by the per-pixel formula.
 
@@ -38,6 +38,9 @@ const uint32_t *sRGB8PackedCells();
 #endif
 
 HWY_BEFORE_NAMESPACE();
+// The vector library's target pragma brings back the compiler's default of contracting; the file's
+// option does not reach inside it.
+#pragma GCC optimize("fp-contract=off")
 namespace ci {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
@@ -141,6 +144,41 @@ void StoreLinearAsSRGB8(const float *HWY_RESTRICT src, uint8_t *HWY_RESTRICT dst
                                    premultiplied);
 }
 
+// Opaque 8-bit pixels through a decoding table per channel and a matrix, a vector of pixels at a
+// time with their channels in separate vectors: the products of the matrix and the decoded codes,
+// summed red, green, blue, as the per-pixel conversion sums its rows of products.
+int LoadOpaqueRGBA8ByMatrix(const uint8_t *HWY_RESTRICT src, float *HWY_RESTRICT dst, int count,
+                            const float (*decode)[256], const float (*matrix)[3]) {
+    int done = 0;
+    if constexpr (hn::MaxLanes(hn::ScalableTag<float>()) >= 8) {
+        const hn::ScalableTag<float> d;
+        const hn::RebindToSigned<decltype(d)> di;
+        const hn::Rebind<uint8_t, decltype(di)> d8;
+        const int n = int(hn::Lanes(d));
+        const auto opaque = hn::Set(d8, uint8_t(255));
+        const auto alpha = hn::Set(d, 255.0f * (1.0f / 255.0f));
+        using V = hn::Vec<decltype(d)>;
+        V m[3][3];
+        for (int c = 0; c < 3; ++c)
+            for (int j = 0; j < 3; ++j)
+                m[c][j] = hn::Set(d, matrix[c][j]);
+        for (; done + n <= count; done += n) {
+            const uint8_t *s = src + size_t(done) * 4;
+            hn::Vec<decltype(d8)> r8, g8, b8, a8;
+            hn::LoadInterleaved4(d8, s, r8, g8, b8, a8);
+            if (!hn::AllTrue(d8, hn::Eq(a8, opaque))) break;
+            const V r = hn::GatherIndex(d, decode[0], hn::PromoteTo(di, r8));
+            const V g = hn::GatherIndex(d, decode[1], hn::PromoteTo(di, g8));
+            const V b = hn::GatherIndex(d, decode[2], hn::PromoteTo(di, b8));
+            V out[3];
+            for (int c = 0; c < 3; ++c)
+                out[c] = hn::Add(hn::Add(hn::Mul(m[c][0], r), hn::Mul(m[c][1], g)), hn::Mul(m[c][2], b));
+            hn::StoreInterleaved4(out[0], out[1], out[2], alpha, d, dst + size_t(done) * 4);
+        }
+    }
+    return done;
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace ci
 HWY_AFTER_NAMESPACE();
@@ -172,6 +210,12 @@ const uint32_t *sRGB8PackedCells() {
 } // namespace detail
 
 HWY_EXPORT(StoreLinearAsSRGB8);
+HWY_EXPORT(LoadOpaqueRGBA8ByMatrix);
+
+int CILoadOpaqueRGBA8ByMatrix(const uint8_t *source, float *destination, int count,
+                              const float (*decode)[256], const float (*matrix)[3]) {
+    return HWY_DYNAMIC_DISPATCH(LoadOpaqueRGBA8ByMatrix)(source, destination, count, decode, matrix);
+}
 
 void CIStoreLinearAsSRGB8(const float *source, uint8_t *destination, int count, bool premultiplied) {
     HWY_DYNAMIC_DISPATCH(StoreLinearAsSRGB8)(source, destination, count, premultiplied);
