@@ -292,6 +292,8 @@ constexpr int kStripFloats = 128;
 // Extra floats a row of a scratch buffer, so that rows of a power-of-two width do not map to the same
 // cache sets.
 constexpr int kRowSlack = 16;
+// Rows ahead of the row pass whose input is fetched into the caches.
+constexpr int kPrefetchRows = 3;
 
 // Scratch of `rows` rows of `floats` floats (plus the slack) from the buffers' pool.
 struct Scratch {
@@ -334,8 +336,17 @@ void CIBlurSeparable(const CIBuffer &source, CIBuffer &out, const float *w, int 
         Scratch strip(std::min(n, kStripFloats), padded.height());
         for (int x0 = 0; x0 < n; x0 += kStripFloats) {
             const int m = std::min(kStripFloats, n - x0);
-            for (int y = 0; y < padded.height(); ++y)
+            for (int y = 0; y < padded.height(); ++y) {
+                // The rows a few ahead, which start far from this one: the processor's own prefetching
+                // follows a row, not the jump to the next.
+                if (y + kPrefetchRows < padded.height()) {
+                    const char *ahead = reinterpret_cast<const char *>(
+                        source.pixel(padded.x(), padded.y() + y + kPrefetchRows) + x0);
+                    for (int b = 0; b < (m + 8 * k) * 4; b += 64)
+                        __builtin_prefetch(ahead + b);
+                }
                 pixelRow(strip.row(y), source.pixel(r.x(), padded.y() + y) + x0, w, k, size_t(m));
+            }
             columnRows(out.row(r.y()) + x0, outStride, strip.row(k), strip.stride, w, k, size_t(m), rows);
         }
         return;
