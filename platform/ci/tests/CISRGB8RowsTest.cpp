@@ -2,6 +2,7 @@
 #include "ci/CIPixelIO.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -70,8 +71,8 @@ TEST(CISRGB8Rows, VectorsWriteTheBytesOfThePerPixelFormula) {
 }
 
 // Opaque pixels, several to a vector, get the code of the table formula for every value near where a
-// code begins, at each cell's start of the encoding's cells and just before it, in the first cell
-// (far more floats than the others) and at the ends of the range.
+// code begins, at each cell's start of the encoding's cells and just before it, across the range by
+// bit patterns, in the first cell (far more floats than the others) and at the ends of the range.
 TEST(CISRGB8Rows, OpaqueVectorsGiveTheTableCodeOfEveryValueNearAnEdge) {
     std::vector<float> values = {0.0f,
                                  -0.0f,
@@ -97,6 +98,13 @@ TEST(CISRGB8Rows, OpaqueVectorsGiveTheTableCodeOfEveryValueNearAnEdge) {
     }
     for (float v = 1e-38f; v < 2e-5f; v *= 1.37f)
         values.push_back(v);
+    // Every 2^15th bit pattern from 2^−15 to 1, and its neighbours.
+    for (uint32_t bits = 0x38000000; bits <= 0x3f800000; bits += 1u << 15)
+        for (uint32_t b : {bits - 1, bits, bits + 1}) {
+            float v;
+            std::memcpy(&v, &b, 4);
+            values.push_back(v);
+        }
     std::vector<float> pixels;
     for (size_t i = 0; i < values.size(); i += 3)
         pixels.insert(pixels.end(), {values[i], values[std::min(i + 1, values.size() - 1)],
