@@ -2,12 +2,15 @@
 // bench/README.md tells how to run the same work with libvips for comparison.
 
 #include "BenchMain.h"
+#include "ci/CIBuffer.h"
 #include "ci/CIContext.h"
+#include "ci/CIConvolution.h"
 #include "ci/CIFilter.h"
 #include "ci/CIRect.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -109,6 +112,42 @@ void BM_ColorMatchDisplayP3ToSRGB8(benchmark::State &state) {
                     cg::ColorSpace::sRGB());
 }
 
+// One tile of the separable blur on one thread, as a render pass runs it: 512 × 288 output pixels
+// from their source widened by k on every side (k = 24 for radius 8, 8 for the unsharp mask's 2.5),
+// of opaque or translucent noise. Items are output pixels.
+void BM_BlurTile(benchmark::State &state) {
+    const int k = int(state.range(0));
+    const bool opaque = state.range(1) != 0;
+    const QRect out(0, 0, 512, 288);
+    CIBuffer source(out.adjusted(-k, -k, k, k), false);
+    uint32_t s = 1;
+    for (int y = source.y(); y < source.y() + source.height(); ++y) {
+        float *p = source.row(y);
+        for (int i = 0; i < source.width(); ++i, p += 4) {
+            s = s * 1664525u + 1013904223u;
+            const float a = opaque ? 1.0f : float(s >> 24) / 255.0f;
+            p[0] = float((s >> 16) & 255) / 255.0f * a;
+            p[1] = float((s >> 8) & 255) / 255.0f * a;
+            p[2] = float(s & 255) / 255.0f * a;
+            p[3] = a;
+        }
+    }
+    std::vector<float> w(size_t(k) + 1);
+    const double sigma = k / 3.0;
+    double sum = 0;
+    for (int i = 0; i <= k; ++i)
+        sum += (i ? 2 : 1) * std::exp(-double(i) * i / (2 * sigma * sigma));
+    for (int i = 0; i <= k; ++i)
+        w[size_t(i)] = float(std::exp(-double(i) * i / (2 * sigma * sigma)) / sum);
+    CIBuffer result(out, false);
+    for (auto _ : state) {
+        CIBlurSeparable(source, result, w.data(), k);
+        benchmark::DoNotOptimize(result.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * out.width() * out.height());
+}
+
 } // namespace
 
 BENCHMARK(BM_GaussianBlurFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -116,6 +155,7 @@ BENCHMARK(BM_SourceOver10Layers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanczosHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColorMatchLinearFloatToSRGB8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColorMatchDisplayP3ToSRGB8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurTile)->ArgsProduct({{24, 8}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
     return benchRun(argc, argv);

@@ -418,27 +418,33 @@ void CIColorTransform::loadRGBA8(const uint8_t *src, float *dst, int count, bool
         // times alpha (1 for an opaque pixel, which leaves the sums as they are).
         using Float4 = float __attribute__((vector_size(16)));
         const float *byAlpha = nullptr;
-        for (int i = 0; i < count; ++i, src += 4, dst += 4) {
-            const float a = src[3] * (1.0f / 255.0f);
-            if (src[3] != 255 && premultiplied) {
-                if (!byAlpha) byAlpha = s.premultipliedTable();
-                const size_t row = size_t(src[3]) * 256;
-                s.encodeInto(byAlpha[row + src[0]], byAlpha[65536 + row + src[1]],
-                             byAlpha[131072 + row + src[2]], dst);
-                dst[0] *= a;
-                dst[1] *= a;
-                dst[2] *= a;
-                dst[3] = a;
-                continue;
+        // Runs of opaque pixels several at a time, each vector that holds another pixel by pixel.
+        for (int i = 0; i < count;) {
+            const int run =
+                count - i >= 16 ? CILoadOpaqueRGBA8ByMatrix(src, dst, count - i, s.decode8, s.matrix) : 0;
+            i += run, src += size_t(run) * 4, dst += size_t(run) * 4;
+            for (const int end = std::min(count, i + 16); i < end; ++i, src += 4, dst += 4) {
+                const float a = src[3] * (1.0f / 255.0f);
+                if (src[3] != 255 && premultiplied) {
+                    if (!byAlpha) byAlpha = s.premultipliedTable();
+                    const size_t row = size_t(src[3]) * 256;
+                    s.encodeInto(byAlpha[row + src[0]], byAlpha[65536 + row + src[1]],
+                                 byAlpha[131072 + row + src[2]], dst);
+                    dst[0] *= a;
+                    dst[1] *= a;
+                    dst[2] *= a;
+                    dst[3] = a;
+                    continue;
+                }
+                Float4 r, g, b;
+                std::memcpy(&r, s.byColumn[0][src[0]], sizeof r);
+                std::memcpy(&g, s.byColumn[1][src[1]], sizeof g);
+                std::memcpy(&b, s.byColumn[2][src[2]], sizeof b);
+                Float4 p = r + g + b;
+                if (src[3] != 255) p *= a;
+                p[3] = a;
+                std::memcpy(dst, &p, sizeof p);
             }
-            Float4 r, g, b;
-            std::memcpy(&r, s.byColumn[0][src[0]], sizeof r);
-            std::memcpy(&g, s.byColumn[1][src[1]], sizeof g);
-            std::memcpy(&b, s.byColumn[2][src[2]], sizeof b);
-            Float4 p = r + g + b;
-            if (src[3] != 255) p *= a;
-            p[3] = a;
-            std::memcpy(dst, &p, sizeof p);
         }
         return;
     }

@@ -29,6 +29,15 @@ void CIStorePixels(const float *source, CIFormat format, uint8_t *destination, i
 void CIStoreLinearAsSRGB8(const float *source, uint8_t *destination, int count, bool premultiplied);
 void CIStoreLinearAsSRGB8Pixels(const float *source, uint8_t *destination, int count, bool premultiplied);
 
+// Converts the opaque 8-bit RGBA pixels at the start of a row to four floats each: colour channel c
+// is (matrix[c][0]·decode[0][red] + matrix[c][1]·decode[1][green]) + matrix[c][2]·decode[2][blue],
+// each product rounded, alpha 255 · (1 / 255). Several pixels at a time on the processor's vectors
+// (CISRGB8Rows.cpp); returns how many it converted, a multiple of its vectors' pixels, stopping
+// before the first vector of pixels holding one that is not opaque (0 where the processor has no
+// such vectors).
+int CILoadOpaqueRGBA8ByMatrix(const uint8_t *source, float *destination, int count,
+                              const float (*decode)[256], const float (*matrix)[3]);
+
 // Divides colour by alpha (colour 0 where alpha is 0) / multiplies colour by alpha.
 void CIUnpremultiply(float *rgba, int count);
 void CIPremultiply(float *rgba, int count);

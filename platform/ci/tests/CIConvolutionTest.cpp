@@ -3,6 +3,7 @@
 
 #include "ci/CIConvolution.h"
 #include "CITestSupport.h"
+#include "ci/CIBuffer.h"
 #include "ci/CIFilter.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,40 @@ TEST(CIConvolution, GaussianBlurEqualsTheDirectConvolutionAtSmallAndLargeRadiiAn
         for (size_t i = 0; i < got.size(); ++i)
             worst = std::max(worst, std::fabs(double(tinted[i]) - colour[i % 4] * want[i - i % 4 + 3]));
         EXPECT_LT(worst, 2e-6);
+    }
+}
+
+// The separable pass itself over every small width and height: each falls to a different mix of
+// groups of vectors, single vectors, pixels and values along the rows and of bands of rows down the
+// columns.
+TEST(CIConvolution, TheSeparablePassGivesTheDirectSumsAtEverySmallSize) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0, 1);
+    const float w[] = {0.3f, 0.2f, 0.1f, 0.05f, 0.025f};
+    for (int k : {1, 4}) {
+        for (int width = 1; width <= 70; ++width)
+            for (int height = 1; height <= 9; ++height) {
+                SCOPED_TRACE(testing::Message() << k << " " << width << " × " << height);
+                const QRect r(3, -2, width, height);
+                CIBuffer source(r.adjusted(-k, -k, k, k), false);
+                for (int y = source.y(); y < source.y() + source.height(); ++y)
+                    for (int i = 0; i < source.width() * 4; ++i)
+                        source.row(y)[i] = unit(random);
+                CIBuffer out(r, false);
+                CIBlurSeparable(source, out, w, k);
+                double worst = 0;
+                for (int y = r.y(); y <= r.bottom(); ++y)
+                    for (int x = r.x(); x <= r.right(); ++x)
+                        for (int c = 0; c < 4; ++c) {
+                            double s = 0;
+                            for (int v = -k; v <= k; ++v)
+                                for (int u = -k; u <= k; ++u)
+                                    s += double(w[std::abs(u)]) * w[std::abs(v)] *
+                                         source.pixel(x + u, y + v)[c];
+                            worst = std::max(worst, std::fabs(s - out.pixel(x, y)[c]));
+                        }
+                ASSERT_LT(worst, 1e-6);
+            }
     }
 }
 

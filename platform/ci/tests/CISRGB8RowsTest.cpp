@@ -2,6 +2,7 @@
 #include "ci/CIPixelIO.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -67,4 +68,53 @@ TEST(CISRGB8Rows, VectorsWriteTheBytesOfThePerPixelFormula) {
                 EXPECT_EQ(a, b) << "from " << start << ", " << n << " pixels";
             }
     }
+}
+
+// Opaque pixels, several to a vector, get the code of the table formula for every value near where a
+// code begins, at each cell's start of the encoding's cells and just before it, across the range by
+// bit patterns, in the first cell (far more floats than the others) and at the ends of the range.
+TEST(CISRGB8Rows, OpaqueVectorsGiveTheTableCodeOfEveryValueNearAnEdge) {
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 -1e-30f,
+                                 1e-45f,
+                                 1e-30f,
+                                 1.0f,
+                                 std::nextafter(1.0f, 0.0f),
+                                 2.0f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (int k = 1; k < 256; ++k) {
+        float v = detail::gSRGB8Threshold[k];
+        for (int i = 0; i < 300; ++i)
+            v = std::nextafter(v, 0.0f);
+        for (int i = 0; i < 600; ++i, v = std::nextafter(v, 2.0f))
+            values.push_back(v);
+    }
+    for (int cell = 0; cell <= detail::kSRGB8Cells; cell += 7) {
+        const float start = float(cell) / float(detail::kSRGB8Cells);
+        values.insert(values.end(), {start, std::nextafter(start, 0.0f), std::nextafter(start, 2.0f)});
+    }
+    for (float v = 1e-38f; v < 2e-5f; v *= 1.37f)
+        values.push_back(v);
+    // Every 2^15th bit pattern from 2^−15 to 1, and its neighbours.
+    for (uint32_t bits = 0x38000000; bits <= 0x3f800000; bits += 1u << 15)
+        for (uint32_t b : {bits - 1, bits, bits + 1}) {
+            float v;
+            std::memcpy(&v, &b, 4);
+            values.push_back(v);
+        }
+    std::vector<float> pixels;
+    for (size_t i = 0; i < values.size(); i += 3)
+        pixels.insert(pixels.end(), {values[i], values[std::min(i + 1, values.size() - 1)],
+                                     values[std::min(i + 2, values.size() - 1)], 1.0f});
+    const int count = int(pixels.size() / 4);
+    std::vector<uint8_t> bytes(pixels.size());
+    CIStoreLinearAsSRGB8(pixels.data(), bytes.data(), count, true);
+    int wrong = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (bytes[i] != (i % 4 == 3 ? 255 : CILinearToSRGB8(pixels[i])) && wrong++ < 5)
+            ADD_FAILURE() << "value " << pixels[i] << " gave " << int(bytes[i]);
+    EXPECT_EQ(wrong, 0);
 }
