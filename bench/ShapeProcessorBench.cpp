@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -74,9 +75,12 @@ struct Input {
             rectangles.emplace_back(Geom::Point(box.left(), box.top()),
                                     Geom::Point(box.right(), box.bottom()));
         }
+        list = std::make_shared<const std::vector<GVGraphicPtr>>(graphics);
     }
-    // The working set of a chain's run: handles on the graphics.
-    GVShapeWorkingSet shared() const { return GVShapeWorkingSet::sharing(graphics); }
+    // The list of the graphics that stays as it is, as a shape layer keeps it for its runs.
+    std::shared_ptr<const std::vector<GVGraphicPtr>> list;
+    // The working set of a chain's run: shared entries on the graphics.
+    GVShapeWorkingSet shared() const { return GVShapeWorkingSet::sharing(list); }
     std::vector<GVGraphicPtr> copies() const {
         std::vector<GVGraphicPtr> made;
         made.reserve(graphics.size());
@@ -99,50 +103,52 @@ void runProcessor(benchmark::State &state, GVShapeProcessor &processor) {
     }
 }
 
-// The step alone: the working set is the run's own copies, made, and the step's answer dropped, while
-// the clock stands.
+// The step alone: the working set is the run's own copies, made, and the step's last answer dropped,
+// while the clock stands. Every step measurement stops the clock once per run, so that both sides
+// carry the same cost of stopping and starting it.
 void runProcessorStep(benchmark::State &state, GVShapeProcessor &processor) {
     const Input &in = input();
+    GVShapeWorkingSet out;
     for (auto _ : state) {
         state.PauseTiming();
+        out = GVShapeWorkingSet();
         GVShapeWorkingSet shapes = in.copies();
         state.ResumeTiming();
-        auto out = processor.processShapes(std::move(shapes), GVShapeProcessContext{});
+        out = processor.processShapes(std::move(shapes), GVShapeProcessContext{});
         benchmark::DoNotOptimize(out.size());
-        state.PauseTiming();
-        out = GVShapeWorkingSet();
-        state.ResumeTiming();
     }
 }
 
 // lib2geom's step alone: the path vector and rectangles mapped in place, copied (the curves made
-// its own) while the clock stands.
+// its own), and the last ones dropped, while the clock stands.
 void runAffineStep(benchmark::State &state, const Geom::Affine &map) {
     const Input &in = input();
+    Geom::PathVector path;
+    std::vector<Geom::Rect> rectangles;
     for (auto _ : state) {
         state.PauseTiming();
-        Geom::PathVector path = in.path;
+        path = in.path;
         path *= Geom::identity(); // the copy's curves its own, so the map below writes in place
-        std::vector<Geom::Rect> rectangles = in.rectangles;
+        rectangles = in.rectangles;
         state.ResumeTiming();
         path *= map;
         for (Geom::Rect &r : rectangles)
             r *= map;
         benchmark::DoNotOptimize(path.size());
         benchmark::DoNotOptimize(rectangles.data());
-        state.PauseTiming();
-        path.clear();
-        state.ResumeTiming();
     }
 }
 
-// lib2geom's step alone: the bounds measured and sorted, on rectangles copied while the clock stands.
+// lib2geom's step alone: the bounds measured and sorted, on rectangles copied (and the last ones
+// dropped) while the clock stands.
 template <class Key> void runSortStep(benchmark::State &state, Key key) {
     const Input &in = input();
+    std::vector<Geom::Rect> boxes;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<Geom::Rect> boxes = in.rectangles;
-        boxes.reserve(boxes.size() + 1);
+        boxes = std::vector<Geom::Rect>();
+        boxes.reserve(in.rectangles.size() + 1);
+        boxes = in.rectangles;
         state.ResumeTiming();
         boxes.push_back(*in.path.boundsFast());
         std::stable_sort(boxes.begin(), boxes.end(),

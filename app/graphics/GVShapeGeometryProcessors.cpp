@@ -14,8 +14,10 @@
 #include "ns/Geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -67,6 +69,98 @@ bool bakesRotationIntoPoints(const GVGraphic &graphic) {
     const QString name = graphic.className();
     return name == QStringLiteral("BezierShape") || name == QStringLiteral("ArrowShape") ||
            name == QStringLiteral("BezierText");
+}
+
+// The places of `keys` in ascending order of their keys, equal keys in their incoming order: the
+// order a stable sort of (key, place) pairs gives, made without one. The keys become unsigned
+// integers in the same order (the bits of a double, the sign folded in); those are spread over about
+// as many buckets as there are keys by the bits in which they differ, the buckets counted and filled
+// in incoming order, and each bucket sorted on its own (a few keys each for the sizes shapes have,
+// sorted by insertion; a bucket that gets many is stable-sorted). None of the keys may be NaN.
+std::vector<uint32_t> stableOrderByKeys(const std::vector<double> &keys) {
+    const size_t count = keys.size();
+    std::vector<uint32_t> order(count);
+    if (count < 2) {
+        if (count == 1) order[0] = 0;
+        return order;
+    }
+    // Equal keys are equal integers: −0 counts as 0.
+    auto ordered = [](double key) {
+        const auto bits = std::bit_cast<uint64_t>(key == 0 ? 0.0 : key);
+        return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
+    };
+    struct Keyed {
+        uint64_t key;
+        uint32_t place;
+    };
+    std::vector<Keyed> keyed(count);
+    uint64_t low = UINT64_MAX, high = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t key = ordered(keys[i]);
+        keyed[i] = {key, uint32_t(i)};
+        low = std::min(low, key);
+        high = std::max(high, key);
+    }
+    const uint64_t span = high - low;
+    if (span == 0) {
+        for (size_t i = 0; i < count; ++i)
+            order[i] = uint32_t(i);
+        return order;
+    }
+    const size_t buckets = std::bit_ceil(count);
+    int shift = 0;
+    while ((span >> shift) >= buckets)
+        ++shift;
+    auto bucketOf = [low, shift](uint64_t key) { return size_t((key - low) >> shift); };
+    // Counted, each bucket's start, then filled: afterwards ends[b] is where bucket b ends.
+    std::vector<uint32_t> ends(buckets, 0);
+    uint32_t fullest = 0;
+    for (const Keyed &entry : keyed)
+        fullest = std::max(fullest, ++ends[bucketOf(entry.key)]);
+    uint32_t start = 0;
+    for (uint32_t &end : ends)
+        start += std::exchange(end, start);
+    std::vector<Keyed> spread(count);
+    for (const Keyed &entry : keyed)
+        spread[ends[bucketOf(entry.key)]++] = entry;
+    const auto before = [](const Keyed &a, const Keyed &b) { return a.key < b.key; };
+    constexpr uint32_t fewKeys = 16;
+    if (fullest > fewKeys) {
+        for (size_t b = 0; b < buckets; ++b) {
+            const uint32_t first = b == 0 ? 0 : ends[b - 1];
+            if (ends[b] - first > fewKeys)
+                std::stable_sort(spread.begin() + first, spread.begin() + ends[b], before);
+        }
+    }
+    // One insertion pass over all buckets: every key of an earlier bucket is smaller, so a key moves
+    // only within its bucket (at most a few places) and past greater keys only, which keeps equal keys
+    // in their order.
+    for (size_t i = 1; i < count; ++i) {
+        const Keyed entry = spread[i];
+        size_t hole = i;
+        for (; hole > 0 && entry.key < spread[hole - 1].key; --hole)
+            spread[hole] = spread[hole - 1];
+        spread[hole] = entry;
+    }
+    for (size_t i = 0; i < count; ++i)
+        order[i] = spread[i].place;
+    return order;
+}
+
+// As above when a key may be NaN, which orders with nothing: the stable sort itself, so that such
+// keys land where they always did.
+std::vector<uint32_t> stableOrderWithUnorderedKeys(const std::vector<double> &keys) {
+    std::vector<std::pair<double, uint32_t>> keyed;
+    keyed.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        keyed.emplace_back(keys[i], uint32_t(i));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<uint32_t> order;
+    order.reserve(keyed.size());
+    for (const auto &entry : keyed)
+        order.push_back(entry.second);
+    return order;
 }
 
 } // namespace
@@ -348,22 +442,17 @@ QVariantMap GVShapeOrderProcessor::attributes() const {
 GVShapeWorkingSet GVShapeOrderProcessor::processShapes(GVShapeWorkingSet shapes,
                                                        const GVShapeProcessContext &) {
     const bool bigFirst = boolForKey(bigFirstKey);
-    // The size of each shape once, then one stable sort of sizes and places (equal sizes keep their
-    // order); the handles move once, into the new order.
-    std::vector<std::pair<double, uint32_t>> sized;
-    sized.reserve(shapes.size());
+    // The size of each shape once (negated for larger first, so that both directions sort
+    // ascending); the handles move once, into the new order.
+    std::vector<double> sizes(shapes.size());
+    bool unordered = false;
     for (size_t i = 0; i < shapes.size(); ++i) {
         const QRectF b = shapes[i].bounds();
-        sized.emplace_back(b.width() + b.height(), uint32_t(i));
+        const double size = b.width() + b.height();
+        sizes[i] = bigFirst ? -size : size;
+        unordered |= std::isnan(size);
     }
-    std::stable_sort(sized.begin(), sized.end(), [bigFirst](const auto &a, const auto &b) {
-        return bigFirst ? a.first > b.first : a.first < b.first;
-    });
-    std::vector<uint32_t> order;
-    order.reserve(sized.size());
-    for (const auto &entry : sized)
-        order.push_back(entry.second);
-    shapes.reorder(order);
+    shapes.reorder(unordered ? stableOrderWithUnorderedKeys(sizes) : stableOrderByKeys(sizes));
     return shapes;
 }
 

@@ -277,11 +277,29 @@ GVShapeWorkingSet GVShapeLayer::runProcessSnapshot(const ProcessSnapshot &snapsh
     return shapes;
 }
 
+std::shared_ptr<const std::vector<GVGraphicPtr>> GVShapeLayer::sharedGraphicsList() const {
+    // The list is dropped where the layer changes its graphics; comparing it with them (plain
+    // pointers, no reference counts) makes sure a change made any other way is never missed. It holds
+    // its graphics, so none of them can have gone and another taken its address.
+    const auto same = [this] {
+        const std::vector<GVGraphicPtr> &kept = *sharedGraphics_;
+        if (kept.size() != graphics_.size()) return false;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i].get() != graphics_[i].get()) return false;
+        return true;
+    };
+    if (!sharedGraphics_ || !same())
+        sharedGraphics_ = std::make_shared<const std::vector<GVGraphicPtr>>(graphics_);
+    return sharedGraphics_;
+}
+
 std::vector<GVGraphicPtr> GVShapeLayer::processShapes(const std::vector<GVGraphicPtr> &graphics) {
     if (!enableProcessing_) return graphics;
     const ProcessSnapshot snapshot = takeProcessSnapshot();
+    GVShapeWorkingSet shapes = &graphics == &graphics_ ? GVShapeWorkingSet::sharing(sharedGraphicsList())
+                                                       : GVShapeWorkingSet::sharing(graphics);
     // The graphics a run answers are its own: flattening inserts them, the clipboard archives them.
-    return runProcessSnapshot(snapshot, GVShapeWorkingSet::sharing(graphics)).takeOwned();
+    return runProcessSnapshot(snapshot, std::move(shapes)).takeOwned();
 }
 
 std::vector<GVGraphicPtr> GVShapeLayer::shownGraphics() {
@@ -295,7 +313,7 @@ std::vector<GVGraphicPtr> GVShapeLayer::shownGraphics() {
     // The snapshot is taken here; the chain runs on the drawing queue over handles on the graphics,
     // which it reads while this thread waits and copies only where a step writes.
     ProcessSnapshot snapshot = takeProcessSnapshot();
-    GVShapeWorkingSet shapes = GVShapeWorkingSet::sharing(graphics_);
+    GVShapeWorkingSet shapes = GVShapeWorkingSet::sharing(sharedGraphicsList());
     GVShapeWorkingSet result;
     drawRectQueue_->sync([&] {
         try {

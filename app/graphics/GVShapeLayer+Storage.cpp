@@ -40,6 +40,7 @@ bool GVShapeLayer::loadPropertyListRepresentation(const QVariantMap &dictionary)
         graphics_.push_back(graphic);
         attach(graphic);
     }
+    sharedGraphics_.reset();
     const auto *document = dynamic_cast<const GVDocument *>(doc.get());
     // A document that was not read from a file (a new one, a paste target) answers 0: its graphics
     // are current.

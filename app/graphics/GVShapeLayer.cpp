@@ -91,11 +91,13 @@ std::ptrdiff_t GVShapeLayer::indexOfGraphic(const GVGraphic *graphic) const {
 
 void GVShapeLayer::insertWithoutUndo(const GVGraphicPtr &graphic, size_t index) {
     graphics_.insert(graphics_.begin() + std::ptrdiff_t(std::min(index, graphics_.size())), graphic);
+    sharedGraphics_.reset();
     attach(graphic);
 }
 
 void GVShapeLayer::removeWithoutUndo(size_t index) {
     graphics_.erase(graphics_.begin() + std::ptrdiff_t(index));
+    sharedGraphics_.reset();
 }
 
 void GVShapeLayer::insertGraphic(const GVGraphicPtr &graphic, size_t index) {
@@ -184,6 +186,7 @@ void GVShapeLayer::setGraphicsIgnoringUndo(const std::vector<GVGraphicPtr> &grap
     for (const auto &graphic : graphics_)
         if (graphic->layer() == this) graphic->setLayer(nullptr);
     graphics_ = graphics;
+    sharedGraphics_.reset();
     for (const auto &graphic : graphics_)
         attach(graphic);
     selectedGraphics_.erase(

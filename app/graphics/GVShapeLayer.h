@@ -777,6 +777,10 @@ public:
     // writes); changes nothing but the set's own graphics. Any thread, while nothing writes the shared
     // graphics (the main thread waits on the drawing queue).
     static GVShapeWorkingSet runProcessSnapshot(const ProcessSnapshot &snapshot, GVShapeWorkingSet shapes);
+    // The graphics as a list that stays as it is while anyone holds it: the same list from draw to
+    // draw until the graphics list changes, so a run's working set shares it without taking a
+    // reference on every graphic. Main thread.
+    std::shared_ptr<const std::vector<GVGraphicPtr>> sharedGraphicsList() const;
     // The chain's archive under GVLayerProcessListPasteboardType (nothing for an empty chain), and
     // every processor of a pasted chain appended through the registry.
     bool copyShapeProcessorsToPasteboard(ns::Pasteboard &pasteboard);
@@ -891,6 +895,9 @@ private:
     void refreshSelectionRect() const;
 
     std::vector<GVGraphicPtr> graphics_;
+    // The graphics as a list nobody changes, for the working sets of processing runs: made when a run
+    // wants it and dropped whenever the graphics list changes (see sharedGraphicsList).
+    mutable std::shared_ptr<const std::vector<GVGraphicPtr>> sharedGraphics_;
     std::vector<GVGraphicPtr> selectedGraphics_;
     GVGraphicPtr creatingGraphic_;
     std::shared_ptr<GVBezierShape> creatingPath_;

@@ -12,7 +12,10 @@
 #include "ns/UndoManager.h"
 
 #include <QPainterPath>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 #include <set>
 
 namespace {
@@ -327,6 +330,69 @@ TEST_F(GeometryProcessors, AChainCopiesEachGraphicOnceAtTheFirstWriteAndLeavesTh
 // graphics themselves, in the chain's order (nothing is copied), until a step writes; a writing step
 // shows copies and leaves every graphic of the layer as it was. Flattening and the clipboard still
 // get copies of their own.
+// The runs share one list of the layer's graphics from draw to draw; every change of the graphics
+// list gives a new one, so what is shown follows the list, and a graphic the layer lets go is not
+// kept alive by the list.
+TEST_F(GeometryProcessors, TheLayersRunsShareOneListOfItsGraphicsUntilTheListChanges) {
+    ShapeLayerFixture f;
+    f.layer->setGraphicsIgnoringUndo(squares({QRectF(0, 0, 10, 10), QRectF(20, 0, 5, 5)}));
+    f.layer->addProcessor(makeProcessor("GVShapeOrderFlipProcessor"));
+    auto graphics = f.layer->graphics();
+    EXPECT_EQ(f.layer->shownGraphics(), (std::vector<GVGraphicPtr>{graphics[1], graphics[0]}));
+    auto list = f.layer->sharedGraphicsList();
+    EXPECT_EQ(*list, graphics);
+    f.layer->shownGraphics();
+    graphics[0]->moveBy(QPointF(3, 0), true);
+    EXPECT_EQ(f.layer->sharedGraphicsList(), list) << "moving a graphic keeps the list";
+
+    struct Change {
+        const char *name;
+        std::function<void(GVShapeLayer &)> apply;
+    };
+    const GVGraphicPtr added = squares({QRectF(40, 0, 8, 8)})[0];
+    for (const Change &change : {
+             Change{"insert", [&](GVShapeLayer &l) { l.insertGraphic(added, 0); }},
+             Change{"move", [&](GVShapeLayer &l) { l.moveGraphic(added, 3); }},
+             Change{"remove", [&](GVShapeLayer &l) { l.removeGraphic(added); }},
+             Change{"insert several",
+                    [&](GVShapeLayer &l) { l.insertGraphics(squares({QRectF(9, 9, 2, 2)})); }},
+             Change{"replace all", [&](GVShapeLayer &l) { l.setGraphicsIgnoringUndo({added}); }},
+         }) {
+        const auto before = f.layer->sharedGraphicsList();
+        change.apply(*f.layer);
+        const auto now = f.layer->sharedGraphicsList();
+        EXPECT_NE(now, before) << change.name;
+        EXPECT_EQ(*now, f.layer->graphics()) << change.name;
+        auto expected = f.layer->graphics();
+        std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(f.layer->shownGraphics(), expected) << change.name;
+    }
+    const std::weak_ptr<GVGraphic> dropped = graphics[0];
+    graphics.clear();
+    list.reset();
+    f.document->undoManager()->removeAllActions();
+    f.layer->shownGraphics();
+    EXPECT_TRUE(dropped.expired()) << "a graphic the layer let go";
+}
+
+// A working set drops the graphics of its own that a reorder leaves out, and hands on the shared
+// ones as they are.
+TEST_F(GeometryProcessors, AWorkingSetReleasesItsOwnGraphicsThatAReorderDrops) {
+    const auto shared = squares({QRectF(0, 0, 10, 10), QRectF(20, 0, 5, 5)});
+    GVShapeWorkingSet set = GVShapeWorkingSet::sharing(shared);
+    set.writable(1).moveBy(QPointF(1, 0), true);
+    const std::weak_ptr<GVGraphic> copy = set.handle(1);
+    ASSERT_FALSE(copy.expired());
+    EXPECT_NE(set.handle(1), shared[1]);
+    set.append(squares({QRectF(40, 0, 8, 8)})[0]);
+    const GVGraphicPtr appended = set.handle(2);
+    set.reorder({2, 0});
+    EXPECT_TRUE(copy.expired());
+    EXPECT_EQ(set.handles(), (std::vector<GVGraphicPtr>{appended, shared[0]}));
+    EXPECT_TRUE(set.isShared(1));
+    EXPECT_FALSE(set.isShared(0));
+}
+
 TEST_F(GeometryProcessors, AReorderOnlyChainShowsTheLayersOwnGraphicsUntilAStepWrites) {
     ShapeLayerFixture f;
     f.layer->setGraphicsIgnoringUndo(bezierAndSquares());
@@ -414,6 +480,68 @@ TEST_F(GeometryProcessors, ArrangeBySizeSortsByWidthPlusHeight) {
     EXPECT_EQ(run(order, ties), (std::vector<GVGraphicPtr>{ties[0], ties[2], ties[4], ties[1], ties[3]}));
     order.setValueForKey(false, QStringLiteral("inputBigFirst"));
     EXPECT_EQ(run(order, ties), (std::vector<GVGraphicPtr>{ties[1], ties[3], ties[4], ties[0], ties[2]}));
+}
+
+// Many shapes, in the order a stable sort of their sizes gives: ties keep their incoming order, sizes
+// that differ in their last bits are told apart, and so are sizes crowded together beside a few far
+// larger ones, zero (−0 too) and negative sizes, infinite ones; a NaN size lands where the stable sort
+// puts it.
+TEST_F(GeometryProcessors, ArrangeBySizeOrdersManyShapesAsAStableSortOfTheirSizes) {
+    std::mt19937 random(7);
+    auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    struct Case {
+        const char *name;
+        std::vector<QRectF> boxes;
+    };
+    std::vector<Case> cases{{"random with repeats", {}},
+                            {"crowded beside far larger ones", {}},
+                            {"near ties", {}},
+                            {"all equal", {}},
+                            {"zero, negative and infinite", {}},
+                            {"with a NaN", {}},
+                            {"one", {QRectF(0, 0, 3, 4)}},
+                            {"none", {}}};
+    for (int i = 0; i < 600; ++i) {
+        const double side = std::floor(uniform(1, 40));
+        cases[0].boxes.emplace_back(0, 0, side, i % 3 == 0 ? 10 : std::floor(uniform(1, 40)));
+        cases[1].boxes.emplace_back(0, 0, i % 97 == 0 ? 1e6 + i : 50 + uniform(0, 1e-3), 1);
+        cases[2].boxes.emplace_back(0, 0, 0.1 * (i % 7), std::nextafter(3.0, i % 2 ? 4.0 : 2.0));
+        cases[3].boxes.emplace_back(i, i, 4, 6);
+        cases[4].boxes.emplace_back(0, 0,
+                                    i % 5 == 0   ? -double(i % 11)
+                                    : i % 5 == 1 ? 0.0
+                                                 : uniform(0, 3),
+                                    i % 50 == 0 ? std::numeric_limits<double>::infinity()
+                                    : i % 2     ? -0.0
+                                                : 0.0);
+        cases[5].boxes.emplace_back(0, 0, i == 300 ? std::nan("") : uniform(0, 100), 1);
+    }
+    for (const Case &c : cases) {
+        std::vector<GVGraphicPtr> in;
+        for (const QRectF &box : c.boxes) {
+            auto rectangle = std::make_shared<GVRectangle>();
+            rectangle->setBounds(box);
+            in.push_back(rectangle);
+        }
+        for (const bool bigFirst : {true, false}) {
+            std::vector<std::pair<double, size_t>> sized;
+            for (size_t i = 0; i < in.size(); ++i)
+                sized.emplace_back(in[i]->bounds().width() + in[i]->bounds().height(), i);
+            std::stable_sort(sized.begin(), sized.end(), [bigFirst](const auto &a, const auto &b) {
+                return bigFirst ? a.first > b.first : a.first < b.first;
+            });
+            std::vector<GVGraphicPtr> expected;
+            for (const auto &entry : sized)
+                expected.push_back(in[entry.second]);
+            GVShapeOrderProcessor order;
+            order.setValueForKey(bigFirst, QStringLiteral("inputBigFirst"));
+            EXPECT_EQ(run(order, in), expected)
+                << c.name << (bigFirst ? ", larger first" : ", smaller first");
+            EXPECT_EQ(order.processShapes(GVShapeWorkingSet::sharing(in), {}).handles(), expected) << c.name;
+        }
+    }
 }
 
 TEST_F(GeometryProcessors, ReverseOrderOfNothingIsNothing) {
