@@ -568,11 +568,15 @@ void GVGraphic::beginChangeTransaction() {
 
 void GVGraphic::commitChangeTransaction() {
     if (isDisablingCommitTransactions() || !inChangeTransaction_) return;
+    // The point the graphic turned about while the box was resized: the centre captured at the
+    // beginning for the kinds that keep it (the box then moves so that the turned shape stays where
+    // it was shown), the live box's own centre for the kinds that turn about it (the box stays).
+    const QPointF turnedAbout = rotationCenter();
     inChangeTransaction_ = false;
     forgetDrawingBounds();
     if (changingBounds_ && differs(directAngle_, 0)) {
-        const QRectF rotated = GVBoundsForRotatedRectAroundPointWithAngle(
-            directBounds_, changingAngleRotationCenter_, directAngle_);
+        const QRectF rotated =
+            GVBoundsForRotatedRectAroundPointWithAngle(directBounds_, turnedAbout, directAngle_);
         const QPointF centre = rotated.center();
         directBounds_.moveTo(centre.x() - directBounds_.width() / 2, centre.y() - directBounds_.height() / 2);
     }
