@@ -66,17 +66,16 @@ QString GVGraphic::description() const {
 
 // ---- Undo ----
 
-void GVGraphic::registerUndo(std::function<void(GVGraphic &)> inverse, const char *actionName) {
+bool GVGraphic::canRegisterUndo() const {
     const auto doc = document();
-    if (!doc) return;
-    ns::UndoManager *manager = doc->undoManager();
-    if (!manager) return;
-    std::shared_ptr<GVGraphic> self;
-    try {
-        self = shared_from_this();
-    } catch (const std::bad_weak_ptr &) {
-        return; // a graphic not owned by a shared pointer cannot be an undo target
-    }
+    return doc && doc->undoManager() && !weak_from_this().expired();
+}
+
+void GVGraphic::registerUndoFunction(std::function<void(GVGraphic &)> inverse, const char *actionName) {
+    const auto doc = document();
+    ns::UndoManager *manager = doc ? doc->undoManager() : nullptr;
+    std::shared_ptr<GVGraphic> self = weak_from_this().lock();
+    if (!manager || !self) return; // a graphic not owned by a shared pointer cannot be an undo target
     manager->registerUndoWithTarget(self, [inverse = std::move(inverse)](GVGraphic &g) { inverse(g); });
     if (actionName) doc->setUndoActionName(KLLocalizedString(actionName));
 }
