@@ -10,7 +10,7 @@
 #include "ci/CIContext.h"
 
 #include "filterstack/GVZaredaFilter.h"
-#include "foundation/GVTheme.h"
+#include "foundation/tests/ControlsTestSupport.h"
 #include "layers/GVLayerListCellInterface.h"
 #include "ns/Menu.h"
 #include "shell/GVUI.h"
@@ -517,15 +517,10 @@ TEST(GVLayersListRows, ThreeSelectedRowsDrawOneBlockWithRoundedOuterCorners) {
 // The selected row of a window that is not the key window stands apart from the list's own colour in
 // the light and the dark appearance, as the key window's selection does.
 TEST(GVLayersListRows, TheSelectionOfAnInactiveWindowStandsApartFromTheListInBothAppearances) {
-    struct Appearance : GVThemeProvider {
-        bool dark = false;
-        bool isDarkMode() const override { return dark; }
-    };
-    auto appearance = std::make_shared<Appearance>();
-    GVInstallThemeProvider(appearance);
+    controlstest::AppearanceScope scope;
     ListFixture f;
     for (const bool dark : {false, true}) {
-        appearance->dark = dark;
+        scope.appearance->dark = dark;
         f.outline.viewDidChangeEffectiveAppearance();
         const QColor list = f.outline.palette().color(QPalette::Base);
         for (const bool key : {true, false}) {
@@ -543,7 +538,6 @@ TEST(GVLayersListRows, TheSelectionOfAnInactiveWindowStandsApartFromTheListInBot
                                  << list.name().toStdString();
         }
     }
-    GVInstallThemeProvider(nullptr);
 }
 
 TEST(GVLayersList, SelectAllGoesToTheCanvasAndTheSuperSelectAllSelectsEveryRow) {
