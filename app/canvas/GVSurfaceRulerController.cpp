@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTransform>
 #include <cmath>
@@ -55,6 +56,23 @@ private:
 GVEventPtr pressIn(const QPointer<GVCanvas> &canvas) {
     return canvas ? canvas->interaction().regionEvent : GVEventPtr();
 }
+
+// The read-out's panel: a rounded rectangle in the window's colour. Painted here rather than by a
+// style sheet, whose style keeps the colours the panel and its labels were first shown with when the
+// application's palette turns to the other appearance.
+class ReadOutPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().window());
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
 
 } // namespace
 
@@ -158,11 +176,8 @@ void GVSurfaceRulerController::offsetBy(QPointF offset) {
 
 QWidget *GVSurfaceRulerController::view() {
     if (view_) return view_;
-    auto *view = new QWidget;
+    auto *view = new ReadOutPanel;
     view->setObjectName(nibName());
-    view->setAttribute(Qt::WA_StyledBackground);
-    view->setStyleSheet(QStringLiteral("#GVSurfaceRulerController { background: palette(window); "
-                                       "border-radius: 8px; }"));
     auto *grid = new QGridLayout(view);
     grid->setContentsMargins(12, 6, 12, 6);
     grid->setHorizontalSpacing(14);

@@ -66,17 +66,16 @@ QString GVGraphic::description() const {
 
 // ---- Undo ----
 
-void GVGraphic::registerUndo(std::function<void(GVGraphic &)> inverse, const char *actionName) {
+bool GVGraphic::canRegisterUndo() const {
     const auto doc = document();
-    if (!doc) return;
-    ns::UndoManager *manager = doc->undoManager();
-    if (!manager) return;
-    std::shared_ptr<GVGraphic> self;
-    try {
-        self = shared_from_this();
-    } catch (const std::bad_weak_ptr &) {
-        return; // a graphic not owned by a shared pointer cannot be an undo target
-    }
+    return doc && doc->undoManager() && !weak_from_this().expired();
+}
+
+void GVGraphic::registerUndoFunction(std::function<void(GVGraphic &)> inverse, const char *actionName) {
+    const auto doc = document();
+    ns::UndoManager *manager = doc ? doc->undoManager() : nullptr;
+    std::shared_ptr<GVGraphic> self = weak_from_this().lock();
+    if (!manager || !self) return; // a graphic not owned by a shared pointer cannot be an undo target
     manager->registerUndoWithTarget(self, [inverse = std::move(inverse)](GVGraphic &g) { inverse(g); });
     if (actionName) doc->setUndoActionName(KLLocalizedString(actionName));
 }
@@ -568,11 +567,15 @@ void GVGraphic::beginChangeTransaction() {
 
 void GVGraphic::commitChangeTransaction() {
     if (isDisablingCommitTransactions() || !inChangeTransaction_) return;
+    // The point the graphic turned about while the box was resized: the centre captured at the
+    // beginning for the kinds that keep it (the box then moves so that the turned shape stays where
+    // it was shown), the live box's own centre for the kinds that turn about it (the box stays).
+    const QPointF turnedAbout = rotationCenter();
     inChangeTransaction_ = false;
     forgetDrawingBounds();
     if (changingBounds_ && differs(directAngle_, 0)) {
-        const QRectF rotated = GVBoundsForRotatedRectAroundPointWithAngle(
-            directBounds_, changingAngleRotationCenter_, directAngle_);
+        const QRectF rotated =
+            GVBoundsForRotatedRectAroundPointWithAngle(directBounds_, turnedAbout, directAngle_);
         const QPointF centre = rotated.center();
         directBounds_.moveTo(centre.x() - directBounds_.width() / 2, centre.y() - directBounds_.height() / 2);
     }

@@ -499,9 +499,14 @@ public:
     bool isLoadingPropList() const { return isLoadingPropList_; }
 
     // ---- Undo support for subclasses ----
-    // Registers the inverse with the document's undo manager (nothing without one) and names the step
-    // when a name is given.
-    void registerUndo(std::function<void(GVGraphic &)> inverse, const char *actionName = nullptr);
+    // Registers the inverse with the document's undo manager and names the step when a name is given.
+    // Without a document, or one without an undo manager, nothing: the inverse is then never made
+    // into a function, so the setters of a graphic outside a document allocate nothing for undo.
+    template <typename Inverse> void registerUndo(Inverse &&inverse, const char *actionName = nullptr) {
+        if (canRegisterUndo())
+            registerUndoFunction(std::function<void(GVGraphic &)>(std::forward<Inverse>(inverse)),
+                                 actionName);
+    }
 
 protected:
     // The delegate answering a kind-specific accessor (see graphicAnswering); none in the base.
@@ -548,6 +553,10 @@ protected:
 
 private:
     friend class GVGraphicArchiveAccess;
+    // Whether the graphic has an undo manager to register with (a document with one, and a shared
+    // owner the steps can hold).
+    bool canRegisterUndo() const;
+    void registerUndoFunction(std::function<void(GVGraphic &)> inverse, const char *actionName);
     std::weak_ptr<GVDocumentInterface> document_;
     GVGraphicLayer *layer_ = nullptr;
     // Side by side, what a pass reads of each of the layer's graphics it does not draw.

@@ -577,7 +577,10 @@ void GVLayerListTableRowViewDrawSelection(QPainter &painter, const QRect &rowRec
     clip.setFillRule(Qt::WindingFill);
     QColor base = key ? GVControlAccentColor() : GVControlUnsaturatedAccentColor();
     const QColor toward = KLIsDarkMode() ? QColor(Qt::black) : QColor(Qt::white);
-    const float f = 0.68f;
+    // The key window's accent is blended 68 % towards black or white; the grey of an inactive window
+    // only a fifth of the way, which keeps it apart from the list's own colour in both appearances
+    // (at 68 % it came out as the dark list's very grey).
+    const float f = key ? 0.68f : 0.2f;
     const QColor fill = QColor::fromRgbF(base.redF() + (toward.redF() - base.redF()) * f,
                                          base.greenF() + (toward.greenF() - base.greenF()) * f,
                                          base.blueF() + (toward.blueF() - base.blueF()) * f);

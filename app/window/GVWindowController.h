@@ -157,8 +157,11 @@ public:
     static const std::vector<double> &scaleSteps();
     Q_INVOKABLE void zoomIn(QObject *sender = nullptr) { scaleUpAStep(sender); }
     Q_INVOKABLE void zoomOut(QObject *sender = nullptr) { scaleDownAStep(sender); }
-    Q_INVOKABLE void scaleUpAStep(QObject *sender = nullptr);
-    Q_INVOKABLE void scaleDownAStep(QObject *sender = nullptr);
+    Q_INVOKABLE void scaleUpAStep(QObject *sender);
+    Q_INVOKABLE void scaleDownAStep(QObject *sender);
+    // The canvas's gestures step through its window interface (a two-finger double tap).
+    Q_INVOKABLE void scaleUpAStep() override { scaleUpAStep(nullptr); }
+    Q_INVOKABLE void scaleDownAStep() override { scaleDownAStep(nullptr); }
     Q_INVOKABLE void zoomToFit(QObject *sender);
     void zoomToFit() override { zoomToFit(nullptr); }
     Q_INVOKABLE void zoomToFitShortestEdge(QObject *sender = nullptr);

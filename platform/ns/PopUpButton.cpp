@@ -1,5 +1,8 @@
 #include "ns/PopUpButton.h"
 
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
 namespace ns {
 
 PopUpButton::PopUpButton(QWidget *parent) : QPushButton(parent), menu_(new Menu({}, this)) {
@@ -112,10 +115,56 @@ void PopUpButton::setTitle(const QString &title) {
 
 void PopUpButton::setAlignment(Qt::Alignment alignment) {
     alignment_ = alignment;
-    const char *align = alignment & Qt::AlignRight     ? "right"
-                        : alignment & Qt::AlignHCenter ? "center"
-                                                       : "left";
-    setStyleSheet(QStringLiteral("text-align: %1;").arg(QLatin1String(align)));
+    update();
+}
+
+void PopUpButton::paintEvent(QPaintEvent *) {
+    // The push button's own drawing, with the label placed by the alignment: drawn here rather than
+    // by a style sheet, whose style keeps the colours the button was first shown with when the
+    // application's palette changes to the other appearance.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    if (option.features & QStyleOptionButton::HasMenu) {
+        const int indicator = style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+        area.adjust(0, 0, -indicator, 0);
+    }
+    const int horizontal = alignment_ & Qt::AlignRight     ? Qt::AlignRight
+                           : alignment_ & Qt::AlignHCenter ? Qt::AlignHCenter
+                                                           : Qt::AlignLeft;
+    int flags = Qt::AlignVCenter | Qt::TextShowMnemonic;
+    if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)) flags |= Qt::TextHideMnemonic;
+    if (!option.icon.isNull()) {
+        // The image and the title as one group, placed by the alignment.
+        const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : hasFocus() ? QIcon::Active : QIcon::Normal;
+        const QPixmap pixmap = option.icon.pixmap(option.iconSize, devicePixelRatio(), mode,
+                                                  isChecked() ? QIcon::On : QIcon::Off);
+        const QSize image = pixmap.deviceIndependentSize().toSize();
+        constexpr int spacing = 4; // as the push button's size hint counts it
+        int group = image.width();
+        if (!option.text.isEmpty())
+            group += option.fontMetrics.boundingRect(area, flags, option.text).width() + spacing;
+        const int x = horizontal == Qt::AlignLeft      ? area.x()
+                      : horizontal == Qt::AlignHCenter ? area.x() + (area.width() - group) / 2
+                                                       : area.right() + 1 - group;
+        const QRect imageRect(x, area.y() + (area.height() - image.height()) / 2, image.width(),
+                              image.height());
+        painter.drawPixmap(imageRect, pixmap);
+        area.setLeft(imageRect.right() + 1 + spacing);
+        flags |= Qt::AlignLeft;
+    } else {
+        flags |= horizontal;
+    }
+    style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), option.text,
+                          QPalette::ButtonText);
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 } // namespace ns

@@ -64,6 +64,9 @@ signals:
     void activated(ns::MenuItem *item);
     void selectionChanged();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     Menu *menu_;
     QString title_;

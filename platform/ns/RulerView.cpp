@@ -77,25 +77,31 @@ std::vector<RulerView::Mark> RulerView::marksBetween(double from, double to) con
     std::vector<Mark> marks;
     const Unit unit = unitNamed(units_).value_or(Unit{units_, QString(), 1, {2}, {0.5}});
     if (unit.pointsPerUnit <= 0 || to <= from) return marks;
-    // The label interval: one unit, grown by the step-up cycle until labels have room, or shrunk by
-    // the step-down cycle while they still would.
-    double labelStep = 1;
-    size_t i = 0;
-    while (labelStep * unit.pointsPerUnit < kLabelSpacing && !unit.stepUpCycle.empty() && i < 64)
-        labelStep *= double(unit.stepUpCycle[i++ % unit.stepUpCycle.size()]);
-    i = 0;
-    while (!unit.stepDownCycle.empty() && i < 64) {
-        const double smaller = labelStep * double(unit.stepDownCycle[i % unit.stepDownCycle.size()]);
-        if (smaller * unit.pointsPerUnit < kLabelSpacing) break;
-        labelStep = smaller;
-        ++i;
-    }
-    // The mark levels: the label interval subdivided by the step-down cycle while marks stay 5 apart.
-    std::vector<double> steps = {labelStep};
-    i = 0;
-    while (!unit.stepDownCycle.empty() && steps.size() < 4) {
-        const double finer = steps.back() * double(unit.stepDownCycle[i++ % unit.stepDownCycle.size()]);
-        if (finer * unit.pointsPerUnit < kMarkSpacing) break;
+    // The steps form one ladder: one unit, multiplied by the step-up cycle in turn above it and by the
+    // step-down cycle in turn below it (pixels ×10: … 0.01, 1, 10, 100, …). Labels stand at the
+    // smallest rung that leaves them room; the finer marks take the rungs below it, down to the
+    // last whose marks stay 5 apart.
+    const auto rung = [&unit](int n) {
+        const std::vector<float> &cycle = n >= 0 ? unit.stepUpCycle : unit.stepDownCycle;
+        double step = 1;
+        for (int i = 0; i < std::abs(n); ++i)
+            step *= double(cycle[size_t(i) % cycle.size()]);
+        return step;
+    };
+    const int top = unit.stepUpCycle.empty() ? 0 : 64;
+    const int bottom = unit.stepDownCycle.empty() ? 0 : -64;
+    int label = 0;
+    while (label < top && rung(label) * unit.pointsPerUnit < kLabelSpacing)
+        ++label;
+    if (label == 0)
+        while (label > bottom && rung(label - 1) * unit.pointsPerUnit >= kLabelSpacing)
+            --label;
+    std::vector<double> steps = {rung(label)};
+    for (int n = label - 1; n >= bottom && steps.size() < 4; --n) {
+        const double finer = rung(n);
+        // A rung that does not divide the one above evenly would put marks between its marks.
+        const double parts = steps.back() / finer;
+        if (finer * unit.pointsPerUnit < kMarkSpacing || std::abs(parts - std::round(parts)) > 1e-3) break;
         steps.push_back(finer);
     }
     const double finest = steps.back();

@@ -15,9 +15,10 @@ namespace ns {
 // in a registered unit, counted from an origin offset in the client view's coordinates.
 //
 // Units are registered by name for the whole process with their abbreviation, points per unit, the
-// step-up cycle (how label intervals grow: ×2, ×5, … in turn) and the step-down cycle (how marks
-// subdivide a label interval). Labels are placed where they do not overlap; marks are never closer
-// than 5 points. Main thread.
+// step-up cycle (how intervals grow above one unit: ×2, ×5, … in turn) and the step-down cycle (how
+// they shrink below it: ×0.5, ×0.2, …). Labels stand at the smallest interval that gives them room;
+// finer marks at the smaller intervals down to the last whose marks are at least 5 points apart.
+// Main thread.
 class RulerView : public QWidget {
 public:
     enum Orientation { Horizontal = 0, Vertical = 1 };

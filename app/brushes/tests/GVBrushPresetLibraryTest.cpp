@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -117,6 +118,47 @@ TEST_F(GVBrushPresetLibraryTest, OldUserFilesAreRewrittenAndShippedOnesUpgradedI
     // Both list with a freshly drawn preview.
     EXPECT_TRUE(designer->brushInfo()[0].contains("widePreview"));
     EXPECT_TRUE(designer->brushInfo()[1].contains("widePreview"));
+}
+
+namespace {
+
+QStringList &loggedLines() {
+    static QStringList lines;
+    return lines;
+}
+
+void recordLine(QtMsgType, const QMessageLogContext &, const QString &message) {
+    loggedLines().append(message);
+}
+
+} // namespace
+
+// The presets that come with the program are stored in the current version with their wide previews:
+// listing them, as every launch does, upgrades nothing and logs no upgrade.
+TEST_F(GVBrushPresetLibraryTest, TheShippedPresetsAreCurrentAndListWithoutAnUpgrade) {
+    GVBrushDesignerController::setPresetFoldersForTesting({}, user.path());
+    const QDir folder(GVBrushDesignerController::defaultBrushesFolder());
+    const QStringList files = folder.entryList({QStringLiteral("*.ovbrush")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty()) << folder.path().toStdString();
+    for (const QString &file : files) {
+        const QVariantMap preset = read(folder.filePath(file));
+        EXPECT_GE(preset.value("version").toInt(), 3) << file.toStdString();
+        EXPECT_FALSE(QImage::fromData(preset.value("widePreview").toByteArray()).isNull()) << file.toStdString();
+    }
+    loggedLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordLine);
+    GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+    designer->loadBrushes();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(loggedLines().filter(QStringLiteral("Updating brush")).isEmpty())
+        << loggedLines().join('\n').toStdString();
+    int listed = 0;
+    for (const QVariantMap &entry : designer->brushInfo())
+        if (entry.value("path").toString().startsWith(folder.absolutePath())) {
+            ++listed;
+            EXPECT_TRUE(entry.contains("widePreview")) << entry.value("brushName").toString().toStdString();
+        }
+    EXPECT_EQ(listed, files.size());
 }
 
 TEST_F(GVBrushPresetLibraryTest, SavingNamesFilesSafelyAndFilesUnderTheListedCategory) {

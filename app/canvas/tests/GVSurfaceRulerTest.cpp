@@ -1,9 +1,13 @@
 #include "canvas/GVSurfaceRuler.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
+#include "ns/Application.h"
 #include "ns/UndoManager.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,4 +107,25 @@ TEST(SurfaceRuler, StoredFormRoundTripsAndAFailedWriteKeepsTheOldRow) {
     EXPECT_FALSE(controller.writeToDatabase(*database, &error));
     EXPECT_FALSE(error.description().isEmpty());
     EXPECT_EQ(storedRow(*database), row) << "the old row stays";
+}
+
+// The ruler's read-out takes the other appearance's colours when the appearance is switched while it
+// shows: its rounded background and its labels.
+TEST(SurfaceRuler, TheReadOutFollowsASwitchOfAppearance) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(ns::Application::lightPalette());
+    GVSurfaceRulerController controller;
+    QWidget *view = controller.view();
+    view->show();
+    QCoreApplication::processEvents();
+    QApplication::setPalette(ns::Application::darkPalette());
+    QCoreApplication::processEvents();
+    const QImage drawn = view->grab().toImage();
+    auto *label = view->findChild<QLabel *>(QStringLiteral("xLabel"));
+    ASSERT_TRUE(label);
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    EXPECT_EQ(QColor(drawn.pixel(view->width() / 2, 3)).name().toStdString(), window.name().toStdString());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText).name().toStdString(),
+              QApplication::palette().color(QPalette::WindowText).name().toStdString());
+    QApplication::setPalette(before);
 }

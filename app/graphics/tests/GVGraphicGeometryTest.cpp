@@ -1,6 +1,8 @@
 #include "GraphicsTestSupport.h"
 
+#include "foundation/GVRotation.h"
 #include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeImage.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,44 @@ TEST(GVGraphicGeometry, AResizeDragOfARotatedRectangleTurnsAboutTheCapturedCentr
     r->commitChangeTransaction();
     EXPECT_FALSE(r->changingBounds());
     EXPECT_EQ(r->rotationCenter(), r->bounds().center());
+}
+
+// A resize drag of a turned graphic ends with the graphic where the drag showed it: a rectangle turns
+// about the centre it had when the drag began, so its box moves to keep the turned outline in place;
+// an image turns about its live box's centre, so its box stays as dragged.
+TEST(GVGraphicGeometry, AResizeOfATurnedGraphicLeavesItWhereTheDragShowedIt) {
+    const struct {
+        const char *kind;
+        GVGraphicPtr graphic;
+    } cases[] = {{"rectangle", std::make_shared<GVRectangle>()}, {"image", std::make_shared<GVShapeImage>()}};
+    for (const auto &c : cases) {
+        const GVGraphicPtr &g = c.graphic;
+        g->setBounds(QRectF(0, 0, 100, 50));
+        g->setAngle(30);
+        g->beginChangeTransaction();
+        g->setChangingBounds(true);
+        g->resizeByMovingKnob(5, QPointF(200, 25), {});
+        const QRectF dragged = g->bounds();
+        ASSERT_NE(dragged, QRectF(0, 0, 100, 50)) << c.kind;
+        // The corners as drawn: the box turned by the angle about the graphic's centre of turning.
+        const auto corners = [&g] {
+            std::vector<QPointF> points;
+            const QRectF b = g->bounds();
+            for (const QPointF p : {b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft()})
+                points.push_back(GVRotatePointAroundCenterPointWithAngle(p, g->rotationCenter(), g->angle()));
+            return points;
+        };
+        const std::vector<QPointF> shown = corners();
+        g->commitChangeTransaction();
+        g->setChangingBounds(false);
+        const std::vector<QPointF> after = corners();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_NEAR(after[i].x(), shown[i].x(), 1e-9) << c.kind << " corner " << i;
+            EXPECT_NEAR(after[i].y(), shown[i].y(), 1e-9) << c.kind << " corner " << i;
+        }
+        EXPECT_DOUBLE_EQ(g->bounds().width(), dragged.width()) << c.kind;
+        EXPECT_DOUBLE_EQ(g->angle(), 30) << c.kind;
+    }
 }
 
 TEST(GVGraphicGeometry, MakeNaturalSizeSquaresWithTheShorterSide) {

@@ -145,6 +145,41 @@ TEST(GVGraphicModel, WithoutADocumentNothingRegistersAndWithoutALayerNothingNoti
     ns::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// The inverse a setter hands to the undo registration is made into a kept function only when there is
+// an undo manager to keep it: without a document nothing is copied or moved out of it (a setter of a
+// graphic outside a document allocates nothing for undo); with one it is kept and undoes.
+TEST(GVGraphicModel, TheUndoInverseIsKeptOnlyWhenThereIsADocument) {
+    struct Probe {
+        int *transfers;
+        explicit Probe(int *count) : transfers(count) {}
+        Probe(const Probe &other) : transfers(other.transfers) { ++*transfers; }
+        Probe(Probe &&other) noexcept : transfers(other.transfers) { ++*transfers; }
+        Probe &operator=(const Probe &) = delete;
+    };
+    int transfers = 0;
+    int undone = 0;
+    const auto inverse = [&] {
+        return [probe = Probe(&transfers), &undone](GVGraphic &) {
+            (void)probe;
+            ++undone;
+        };
+    };
+    auto loose = std::make_shared<GVGraphic>();
+    auto lambda = inverse();
+    transfers = 0;
+    loose->registerUndo(std::move(lambda), "Probe");
+    EXPECT_EQ(transfers, 0) << "the inverse was made into a function without a document";
+
+    AttachedGraphic<GVGraphic> attached;
+    auto kept = inverse();
+    transfers = 0;
+    ASSERT_TRUE(
+        recordsStep(attached.undo(), [&] { attached.graphic->registerUndo(std::move(kept), "Probe"); }));
+    EXPECT_GT(transfers, 0);
+    attached.undo().undo();
+    EXPECT_EQ(undone, 1);
+}
+
 TEST(GVGraphicModel, ChangesWithALayerInvalidateAndNotifyUnlessSuppressed) {
     AttachedGraphic<GVGraphic> a;
     int notifications = 0;

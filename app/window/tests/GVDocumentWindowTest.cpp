@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QNativeGestureEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -254,6 +255,29 @@ TEST(GVDocumentWindow, ZoomKeysOfAUSKeyboardZoom) {
     w.settle();
     EXPECT_FLOAT_EQ(w.sky->opacity(), 0.5f);
     EXPECT_NEAR(canvas->scale(), 1, 1e-6);
+}
+
+// A two-finger double tap on the canvas zooms in one step, and with Shift alone out one step, keeping
+// the point under the fingers where it was.
+TEST(GVDocumentWindow, ASmartZoomGestureStepsTheZoomInAndWithShiftOut) {
+    RealWindow w(QSizeF(200, 150)); // fits at more than 100 %: the steps do not stop at the fit
+    GVCanvas *canvas = w.canvas();
+    ASSERT_TRUE(canvas);
+    canvas->setScale(0.5);
+    w.settle();
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        double expected;
+    } taps[] = {{Qt::NoModifier, 0.75}, {Qt::NoModifier, 1}, {Qt::ShiftModifier, 0.75}};
+    for (const auto &tap : taps) {
+        const QPointF at(canvas->width() / 2.0, canvas->height() / 2.0);
+        QNativeGestureEvent gesture(Qt::SmartZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                                    at, at, canvas->mapToGlobal(at), 0, QPointF());
+        gesture.setModifiers(tap.modifiers);
+        QApplication::sendEvent(canvas, &gesture);
+        w.settle();
+        EXPECT_NEAR(canvas->scale(), tap.expected, 1e-6) << "with modifiers " << int(tap.modifiers);
+    }
 }
 
 // View > Show Rulers shows the canvas's rulers and is then titled Hide Rulers, which hides them; Ctrl+R,

@@ -10,6 +10,7 @@
 #include "ci/CIContext.h"
 
 #include "filterstack/GVZaredaFilter.h"
+#include "foundation/tests/ControlsTestSupport.h"
 #include "layers/GVLayerListCellInterface.h"
 #include "ns/Menu.h"
 #include "shell/GVUI.h"
@@ -511,6 +512,32 @@ TEST(GVLayersListRows, ThreeSelectedRowsDrawOneBlockWithRoundedOuterCorners) {
     EXPECT_EQ(alpha(1, 80), 255) << "square join between the second and third rows";
     EXPECT_EQ(alpha(50, 60), 255);
     EXPECT_EQ(alpha(0, 60), 0) << "one point of inset on the left";
+}
+
+// The selected row of a window that is not the key window stands apart from the list's own colour in
+// the light and the dark appearance, as the key window's selection does.
+TEST(GVLayersListRows, TheSelectionOfAnInactiveWindowStandsApartFromTheListInBothAppearances) {
+    controlstest::AppearanceScope scope;
+    ListFixture f;
+    for (const bool dark : {false, true}) {
+        scope.appearance->dark = dark;
+        f.outline.viewDidChangeEffectiveAppearance();
+        const QColor list = f.outline.palette().color(QPalette::Base);
+        for (const bool key : {true, false}) {
+            QImage image(100, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(list);
+            {
+                QPainter painter(&image);
+                GVLayerListTableRowViewDrawSelection(painter, image.rect(), false, false, key);
+            }
+            const QRgb fill = image.pixel(50, 20);
+            const int apart = std::abs(qGray(fill) - qGray(list.rgb())) + std::abs(qRed(fill) - list.red()) +
+                              std::abs(qBlue(fill) - list.blue());
+            EXPECT_GE(apart, 60) << (dark ? "dark" : "light") << (key ? " key" : " inactive")
+                                 << " window: " << QColor(fill).name().toStdString() << " on "
+                                 << list.name().toStdString();
+        }
+    }
 }
 
 TEST(GVLayersList, SelectAllGoesToTheCanvasAndTheSuperSelectAllSelectsEveryRow) {

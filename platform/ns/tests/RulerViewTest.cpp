@@ -87,3 +87,45 @@ TEST(RulerView, LabelsFitAcrossTheRulersThicknessAtEveryZoom) {
                               << c.originOffset << ": labels run past its edge";
         }
 }
+
+// Marks finer than the labels show at every zoom where they stay 5 points apart, on the ladder of the
+// unit's cycles: the pixel unit at 57 % labels every 100 pixels and marks every 10 (5.7 points).
+TEST(RulerView, FinerMarksShowAtEveryZoomWhereTheyFit) {
+    const struct {
+        const char *unit;
+        std::vector<float> stepUp, stepDown;
+        double pointsPerUnit;
+        double labelStep, finestStep; // in units
+    } cases[] = {
+        {"pixels at 57 %", {10}, {0.01f}, 0.57, 100, 10},
+        {"pixels at 100 %", {10}, {0.01f}, 1, 100, 10},
+        {"pixels at 25 %", {10}, {0.01f}, 0.25, 1000, 100},
+        {"pixels at 5 %", {10}, {0.01f}, 0.05, 1000, 100},
+        {"pixels at 40 %", {10}, {0.01f}, 0.4, 100, 100},
+        {"pixels at 400 %", {5}, {0.01f}, 4, 25, 5},
+        {"pixels at 800 %", {5}, {0.01f}, 8, 5, 1},
+        {"pixels at 6400 %", {5}, {0.01f}, 64, 1, 1},
+        {"pixels at 60000 %", {5}, {0.01f}, 600, 1, 0.01},
+        {"inches at 100 %", {2}, {0.5f}, 72, 1, 0.125},
+        {"centimetres at 100 %", {2}, {0.5f, 0.2f}, 72 / 2.54, 2, 0.5},
+        {"centimetres at 400 %", {2}, {0.5f, 0.2f}, 4 * 72 / 2.54, 0.5, 0.05},
+    };
+    for (const auto &c : cases) {
+        ns::RulerView::registerUnit("TestLadder", "u", c.pointsPerUnit, c.stepUp, c.stepDown);
+        ns::RulerView ruler(ns::RulerView::Horizontal);
+        ruler.resize(1200, 16);
+        ruler.setMeasurementUnits("TestLadder");
+        const auto marks = ruler.marksBetween(0, 1200);
+        ASSERT_GE(marks.size(), 3u) << c.unit;
+        std::vector<double> labels;
+        double finest = 1e9;
+        for (size_t i = 0; i < marks.size(); ++i) {
+            if (marks[i].level == 0) labels.push_back(marks[i].position);
+            if (i > 0) finest = std::min(finest, marks[i].position - marks[i - 1].position);
+        }
+        ASSERT_GE(labels.size(), 2u) << c.unit;
+        EXPECT_NEAR((labels[1] - labels[0]) / c.pointsPerUnit, c.labelStep, c.labelStep * 1e-4) << c.unit;
+        EXPECT_NEAR(finest / c.pointsPerUnit, c.finestStep, c.finestStep * 1e-4) << c.unit;
+        EXPECT_GE(finest, 5 - 1e-9) << c.unit;
+    }
+}

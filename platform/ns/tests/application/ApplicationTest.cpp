@@ -1,8 +1,10 @@
 #include "ns/Application.h"
+#include "ns/PopUpButton.h"
 
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -174,4 +176,37 @@ TEST(ApplicationTest, AForcedAppearanceOverridesTheDesktopAndAnEmptyNameFollowsI
     EXPECT_EQ(app()->effectiveAppearanceIsDark(), desktopDark);
     EXPECT_EQ(changes, 2);
     QObject::disconnect(connection);
+}
+
+// A pop-up button takes the other appearance's colours when the appearance is switched while it shows,
+// as a plain push button beside it does (its alignment style kept the colours it was first shown with).
+TEST(ApplicationTest, APopUpButtonFollowsASwitchOfAppearanceLikeAPlainButton) {
+    const bool desktopDark = app()->effectiveAppearanceIsDark();
+    QWidget window;
+    window.resize(300, 100);
+    auto *popUp = new ns::PopUpButton(&window);
+    popUp->addItemWithTitle(QStringLiteral("System"));
+    popUp->setGeometry(10, 10, 120, 30);
+    auto *plain = new QPushButton(QStringLiteral("Plain"), &window);
+    plain->setGeometry(150, 10, 120, 30);
+    window.show();
+    QCoreApplication::processEvents();
+    // The face of each button, a little in from its right end (clear of the label and the arrow).
+    const auto faces = [&] {
+        const QImage popUpImage = popUp->grab().toImage();
+        const QImage plainImage = plain->grab().toImage();
+        return std::pair{qGray(popUpImage.pixel(popUp->width() / 2, popUp->height() - 6)),
+                         qGray(plainImage.pixel(plain->width() / 2, plain->height() - 6))};
+    };
+    for (const char *appearance : {"darkAqua", "aqua", "darkAqua"}) {
+        app()->setForcedAppearance(QString::fromLatin1(appearance));
+        QCoreApplication::processEvents();
+        const auto [popUpFace, plainFace] = faces();
+        EXPECT_NEAR(popUpFace, plainFace, 12) << appearance;
+        EXPECT_EQ(popUp->palette().color(QPalette::Button).name().toStdString(),
+                  plain->palette().color(QPalette::Button).name().toStdString())
+            << appearance;
+    }
+    app()->setForcedAppearance("");
+    EXPECT_EQ(app()->effectiveAppearanceIsDark(), desktopDark);
 }
