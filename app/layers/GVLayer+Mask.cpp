@@ -11,6 +11,7 @@
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVMaskLayer.h"
 #include "ns/NotificationCenter.h"
+#include "ns/UndoManager.h"
 
 const QString GVLayerMaskSelectionChangedNotification =
     QStringLiteral("GVLayerMaskSelectionChangedNotification");
@@ -88,6 +89,20 @@ void GVLayer::setMaskIsSelected(bool flag) {
     clearSelection();
 }
 
+namespace {
+
+// The first pixels of a mask being added are part of adding it, no step of their own: undoing takes
+// the mask away whole and redoing brings it back with them. (A step recorded on the mask would be
+// redone while the taken-away mask has no document, and so be lost: the mask came back empty.)
+void setFirstPixelsOfMask(GVLayer &host, GVBitmapLayer &mask, const ci::CIImagePtr &pixels) {
+    ns::UndoManager *undo = host.undoManager();
+    if (undo) undo->disableUndoRegistration();
+    mask.setCIImage(pixels, false);
+    if (undo) undo->enableUndoRegistration();
+}
+
+} // namespace
+
 void GVLayer::addMask() {
     if (checkIfLockedAndStopIfUnlockDeclined() || mask_) return;
     if (!document_) return;
@@ -95,16 +110,19 @@ void GVLayer::addMask() {
     auto mask = GVMaskLayer::layerWithSize(canvasBounds.size(), document_);
     ci::CIImagePtr pixels;
     auto *bitmapDocument = dynamic_cast<GVBitmapLayerDocument *>(document_.get());
-    if (ci::CIImagePtr selection = bitmapDocument ? bitmapDocument->canvasSelectionMaskImage() : nullptr) {
+    const ci::CIImagePtr selection = bitmapDocument ? bitmapDocument->canvasSelectionMaskImage() : nullptr;
+    if (selection) {
         // The new mask shows what was selected and hides the rest.
         pixels = selection->imageByCompositingOverImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1)))
                      ->imageByCroppingToRect(canvasBounds);
-        if (auto *services = canvasServices(*this)) services->clearCanvasSelection();
     } else {
         pixels = ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))->imageByCroppingToRect(mask->bounds());
     }
-    // The selection is coverage: the mask stores its values unchanged.
-    mask->setCIImage(mask->CIImageFromCoverage(pixels), false);
+    // The selection is coverage: the mask stores its values unchanged. The selection's image reads the
+    // selection's own pixels when it is drawn, so it is cleared only once the mask holds them.
+    setFirstPixelsOfMask(*this, *mask, mask->CIImageFromCoverage(pixels));
+    if (selection)
+        if (auto *services = canvasServices(*this)) services->clearCanvasSelection();
     mask->setDirty(true);
     setMaskIsEnabled(true);
     setMask(mask);

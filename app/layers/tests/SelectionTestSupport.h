@@ -24,6 +24,8 @@ public:
     void clearSelection() override {
         if (mask) mask->clearCanvasSelection();
     }
+    // As the canvas view: clearing the canvas selection clears the mask's pixels.
+    void clearCanvasSelection() override { clearSelection(); }
     bool inQuickMask() const override { return quickMask; }
     int selectedToolTag() const override { return toolTag; }
     void placeBezierPathOnMask(const cg::Path &path, int mode, bool) override {

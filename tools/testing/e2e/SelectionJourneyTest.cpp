@@ -1,5 +1,6 @@
 // Selecting before editing: a rectangle dragged with the marquee over a photo, Edit > Fill… fills only
-// the selection, and Edit > Undo brings the photo back; a polygon clicked out with the polygonal lasso,
+// the selection, and Edit > Undo brings the photo back; a rectangle made into a layer mask that shows
+// only what was selected, also after Undo and Redo; a polygon clicked out with the polygonal lasso,
 // its pixels nudged with the arrow keys and the nudges undone; the magic wand without Contiguous.
 #include "Journey.h"
 
@@ -13,6 +14,12 @@ constexpr double photoRatio = 4.0 / 3.0;
 bool isGrey(QColor color) {
     return std::abs(color.red() - color.green()) < 6 && std::abs(color.green() - color.blue()) < 6 &&
            color.red() > 90 && color.red() < 200;
+}
+
+// Within `tolerance` in each channel.
+bool isNear(QColor a, QColor b, int tolerance = 40) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 } // namespace
@@ -92,6 +99,57 @@ TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
     EXPECT_FALSE(isGrey(e2e::dominantColor(session().grabScreen(), inside)))
         << "the rectangle is no longer selected";
     session().screenshot(QStringLiteral("lasso-filled"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+TEST_F(SelectionJourney, AMarqueeSelectionBecomesALayerMaskThatKeepsItsShapeThroughUndoAndRedo) {
+    const QString photo = writeCameraJpeg(QStringLiteral("orchard.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, photoRatio, 0.1));
+    const QString title = QStringLiteral("^orchard\\.jpg");
+    const X11Display::Window window = session().windowTitled(title);
+    const QRect place = e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
+    ASSERT_FALSE(place.isEmpty());
+    const QColor topLeft = e2e::photoQuarters(1)[0];
+
+    // The middle half of the photo selected with the marquee, then Add Layer Mask found in the command
+    // bar: the selected part still shows the photo, the rest of the layer is hidden.
+    session().key(QStringLiteral("m"));
+    const QRect chosen(place.left() + place.width() / 4, place.top() + place.height() / 4, place.width() / 2,
+                       place.height() / 2);
+    session().drag(chosen.topLeft(), chosen.bottomRight());
+    session().screenshot(QStringLiteral("selected"));
+    const QRect inside(chosen.left() + 8, chosen.top() + 8, chosen.width() / 4 - 16,
+                       chosen.height() / 4 - 16);
+    const QRect corner(place.left() + 8, place.top() + 8, place.width() / 8, place.height() / 8);
+    ASSERT_TRUE(isNear(e2e::dominantColor(session().grabScreen(), corner), topLeft));
+    session().key(QStringLiteral("ctrl+k"));
+    const X11Display::Window bar = session().waitForActiveWindow(QStringLiteral("^Command Bar$"), 8000);
+    ASSERT_NE(bar.id, 0u) << "Ctrl+K showed no command bar";
+    session().type(QStringLiteral("add layer mask"));
+    E2ESession::waitUntil([] { return false; }, 600);
+    session().key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForWindowGone(bar)) << "Return left the command bar open";
+    const auto masked = [&] {
+        const QImage screen = session().grabScreen();
+        return isNear(e2e::dominantColor(screen, inside), topLeft) &&
+               !isNear(e2e::dominantColor(screen, corner), topLeft);
+    };
+    EXPECT_TRUE(E2ESession::waitUntil(masked, 10000))
+        << "the mask does not show the selected part alone: "
+        << session().screenshot(QStringLiteral("masked")).toStdString();
+    session().screenshot(QStringLiteral("masked"));
+
+    // Undo takes the mask away (the whole photo shows), Redo brings it back as it was made.
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return isNear(e2e::dominantColor(session().grabScreen(), corner), topLeft); }, 10000))
+        << "Undo did not take the mask away: "
+        << session().screenshot(QStringLiteral("undone")).toStdString();
+    session().key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(E2ESession::waitUntil(masked, 10000))
+        << "Redo did not bring the mask back as it was: "
+        << session().screenshot(QStringLiteral("redone")).toStdString();
+    session().screenshot(QStringLiteral("redone"));
     EXPECT_TRUE(session().isRunning());
 }
 
