@@ -18,7 +18,10 @@
 #include "shell/GVStartWindow.h"
 #include "text/GVTextArea.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QMap>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -269,6 +272,39 @@ TEST_F(MenuBarTest, EveryItemOfADocumentWindowIsEnabledOrDisabledForItsReason) {
     for (auto it = expectedStates().cbegin(); it != expectedStates().cend(); ++it)
         if (!states.contains(it.key())) wrong << QStringLiteral("missing from the menus: %1").arg(it.key());
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+}
+
+// File > Export Presets in a document window: a preset's item is enabled and exports the front
+// document with the preset's settings to the file chosen in the save panel.
+TEST_F(MenuBarTest, AnExportPresetOfTheFileMenuExportsTheFrontDocument) {
+    auto &source = GVAppDelegate::exportPresetSource();
+    const GVAppDelegate::ExportPresetSource kept = source;
+    source.orderedWebExportPresetNames = [] { return QStringList{"Plain PNG"}; };
+    source.presetSettingsWithName = [](const QString &) { return QVariantMap{{"uti", "public.png"}}; };
+    delegate->loadExportPresets();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.png");
+    QStringList asked;
+    GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &request) {
+        asked << request.proposedName;
+        return path;
+    });
+    auto document = openUntitled(QSizeF(64, 48));
+    ASSERT_TRUE(document);
+    ns::MenuItem *item = menuItem(QStringLiteral("exportWithEncoderAction:"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title(), QStringLiteral("Plain PNG…"));
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(item->sendAction());
+    EXPECT_EQ(asked, QStringList{"Untitled.png"});
+    QElapsedTimer waited;
+    waited.start();
+    while (QImage(path).size() != QSize(64, 48) && waited.elapsed() < 10000)
+        spinEvents(20);
+    EXPECT_EQ(QImage(path).size(), QSize(64, 48));
+    GVDocument::setSavePanelRunner({});
+    source = kept;
+    delegate->loadExportPresets();
 }
 
 } // namespace

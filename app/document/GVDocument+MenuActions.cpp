@@ -77,6 +77,10 @@ const std::map<QString, Action> &actions() {
         plain("toggleGuidesAction:", &GVDocument::toggleGuidesAction);
         plain("lockGuidesAction:", &GVDocument::lockGuidesAction);
         plain("exportAction:", &GVDocument::exportAction);
+        // File > Export Presets: the item holds the preset's encoder options.
+        add("exportWithEncoderAction:", [](GVDocument &d, ns::MenuItem *sender) {
+            d.exportWithEncoderAction(sender ? sender->representedObject() : QVariant());
+        });
         plain("toggleMarchingAntsSelection:", &GVDocument::toggleMarchingAntsSelection);
         add("setBitDepthAction:", [](GVDocument &d, ns::MenuItem *sender) {
             d.setBitDepthAction(sender ? int(sender->tag()) : 0);

@@ -1,5 +1,6 @@
 // Writing a photo out as JPEG, PNG and WebP with File > Save As… (the image encoder writes the file;
-// WebP through the cwebp tool), then opening each written file again: the photo shows, with its colours.
+// WebP through the cwebp tool), then opening each written file again: the photo shows, with its colours;
+// an export preset run from the File menu.
 #include "Journey.h"
 
 #include <QFile>
@@ -84,6 +85,40 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         ASSERT_NE(session().windowTitled(title).id, 0u) << file.name.toStdString() << " did not open";
         EXPECT_TRUE(shown) << file.name.toStdString();
     }
+}
+
+// File > Export Presets > JPEG Web Optimized… through the keyboard: the Export panel asks for a file,
+// and the file written is a JPEG of the photo at its own size.
+TEST_F(ExportJourney, AnExportPresetOfTheFileMenuWritesThePhotoAtItsOwnSize) {
+    const QString photo = writeCameraJpeg(QStringLiteral("harbour.jpg"), QSize(1600, 1200), 3);
+    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^harbour\\.jpg")).id, 0u);
+    ASSERT_TRUE(
+        waitForCentredPhoto(QStringLiteral("^harbour"), 3, photoRatio, 0.15, true, QStringLiteral("opened")));
+
+    // Alt opens the menu bar, Right reaches File, Down opens it; Up three times wraps round to Actions,
+    // Share and Export Presets; Right opens the presets on the first, JPEG Web Optimized.
+    for (const char *key : {"alt", "Right", "Down", "Up", "Up", "Up", "Right"})
+        session().key(QString::fromLatin1(key));
+    session().screenshot(QStringLiteral("export-presets"));
+    session().key(QStringLiteral("Return"));
+    const X11Display::Window panel = session().waitForActiveWindow(QStringLiteral("^Export$"));
+    ASSERT_NE(panel.id, 0u) << "the preset asked for no file: "
+                            << session().screenshot(QStringLiteral("no-panel")).toStdString();
+    const QString path = session().filePath(QStringLiteral("web.jpg"));
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(path);
+    session().key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForWindowGone(panel)) << "the Export panel stayed open";
+    ASSERT_TRUE(E2ESession::waitUntil([&] { return startsWith(path, QByteArray("\xff\xd8\xff")); }, 30000))
+        << "web.jpg was not written as a JPEG";
+    QImage written;
+    E2ESession::waitUntil([&] { return !(written = QImage(path)).isNull(); }, 10000);
+    ASSERT_FALSE(written.isNull()) << "web.jpg could not be read back";
+    EXPECT_EQ(written.size(), QSize(1600, 1200));
+    QString why;
+    EXPECT_TRUE(e2e::findPhoto(written, written.rect(), e2e::photoQuarters(3)).shows(photoRatio, 0.9, &why))
+        << why.toStdString();
+    EXPECT_TRUE(session().isRunning());
 }
 
 // A photo of 300 pixels per inch saved as JPEG 2000 keeps its resolution (the writer adds the box the
