@@ -5,8 +5,9 @@
 // back. Without the permission preference the program asks first, and Deny leaves the photo alone.
 // Another program reads the canvas width and halves it with get and set events; Ctrl+Z brings the
 // whole photo back. A script adds a layer from an image file; Ctrl+Z takes it away and Ctrl+Shift+Z
-// brings it back with its file's name. Another program reads the kind and fill of a rectangle the person drew
-// and turns every graphic of its layer magenta; Ctrl+Z takes it back.
+// brings it back with its file's name. The program started again from a terminal with a script hands
+// it to the running copy and prints what it printed. Another program reads the kind and fill of a rectangle
+// the person drew and turns every graphic of its layer magenta; Ctrl+Z takes it back.
 #include "Journey.h"
 
 #include <QFile>
@@ -172,6 +173,34 @@ TEST_F(ScriptingJourney, AScriptAddsANamedLayerThatUndoTakesAwayAndRedoBringsBac
     EXPECT_EQ(waitForNames(QStringLiteral("jetty|stamp.jpg")).toStdString(),
               "({'----': <'jetty|stamp.jpg\\n'>},)");
     session().screenshot(QStringLiteral("layer-redone"));
+}
+
+TEST_F(ScriptingJourney, AScriptGivenToALaterStartRunsInTheRunningCopyWhichPrintsItsOutput) {
+    writePreferences({QStringLiteral("enableScriptRun=true")});
+    const QString photo = writeCameraJpeg(QStringLiteral("wharf.jpg"), QSize(1600, 1200), 2);
+    ASSERT_TRUE(launchWithPhoto(photo, 2, 4.0 / 3.0, 0.1));
+
+    // From a terminal: the program started again with a script hands it to the running copy, which
+    // flips the photo, and prints what the script printed.
+    int status = -1;
+    const QString printed = session().runInWorld(
+        QStringLiteral(ORVIA_E2E_PROGRAM),
+        {QStringLiteral("-skrivent"),
+         QStringLiteral(
+             "orvia.orderedDocuments()[0].flipCanvasWithDirection_('horizontal'); print('flipped')")},
+        &status);
+    EXPECT_EQ(status, 0) << printed.toStdString();
+    EXPECT_EQ(printed.toStdString(), "flipped");
+    ASSERT_TRUE(waitForMirroredPhoto(titleOf(photo), 2, QStringLiteral("flipped-from-a-later-start")));
+
+    // A script file that cannot be read: the reason, and exit status 1.
+    const QString missing =
+        session().runInWorld(QStringLiteral(ORVIA_E2E_PROGRAM),
+                             {QStringLiteral("-skrivent"), session().filePath("missing.js")}, &status);
+    EXPECT_EQ(status, 1) << missing.toStdString();
+    EXPECT_EQ(missing.toStdString(), "Error: Could not read the file.");
+    // One running copy still: the later starts ended.
+    EXPECT_TRUE(session().isRunning());
 }
 
 TEST_F(ScriptingJourney, CommandsFillASelectionAndAddAFilterAndUndoTakesThemBack) {
