@@ -20,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -111,10 +112,10 @@ const QMap<QString, Expected> &expectedStates() {
         {"Layer > New Layer from Selection", {true}},
         {"Layer > New Layer from Camera…", {false, "no camera found"}},
         {"Layer > New Shape Layer", {true}},
-        {"Layer > Offset and Wrap Layer", {false, "the canvas, which answers it, does not have the keys"}},
-        {"Layer > Perspective Transform", {false, "the canvas, which answers it, does not have the keys"}},
+        {"Layer > Offset and Wrap Layer", {true}},
+        {"Layer > Perspective Transform", {true}},
         {"Layer > Rasterize Shape Layer", {false, "no shape layer"}},
-        {"Layer > Scale and Rotate", {false, "the canvas, which answers it, does not have the keys"}},
+        {"Layer > Scale and Rotate", {true}},
         {"Layer > Send Backward", {false, "the layer is at the bottom"}},
         {"Layer > Send to Back", {false, "the layer is at the bottom"}},
         {"Layer > Stroke Selection", {false, "no canvas selection"}},
@@ -673,4 +674,46 @@ TEST_F(MenuBarTest, APastedProcessorChainGoesOntoTheSelectedShapeLayer) {
     EXPECT_EQ(document->layers().size(), layers) << "no layer is made";
     EXPECT_EQ(from->processors().size(), 2u);
     pasteboard->releaseGlobally();
+}
+
+// A field of the window's palettes or status bar holding the focus keeps the actions it answers
+// itself, and the commands of the canvas still reach the canvas: Process > Rotate adds its processor
+// to the current shape layer, Edit > Select All selects the field's text and no graphic.
+TEST_F(MenuBarTest, CanvasCommandsReachTheCanvasWhileAFieldOfTheWindowHasTheFocus) {
+    auto document = openUntitled(QSizeF(64, 48), false);
+    ASSERT_TRUE(document);
+    const std::shared_ptr<GVShapeLayer> layer = newShapeLayerFromTheMenu(document);
+    ASSERT_TRUE(layer);
+    auto rectangle = std::make_shared<GVRectangle>();
+    rectangle->setBounds(QRectF(10, 10, 30, 20));
+    layer->setGraphicsIgnoringUndo({rectangle});
+    spinEvents(10);
+
+    QWidget *window = windowOf(document);
+    ASSERT_TRUE(window);
+    // A field of the window as the palettes' number fields are (the test window shows no palette).
+    auto *field = new QLineEdit(window);
+    field->setText(QStringLiteral("12"));
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+    spinEvents(5);
+    ASSERT_EQ(window->focusWidget(), field);
+
+    ns::MenuItem *rotate = nullptr;
+    for (ns::MenuItem *item : ns::Menu::mainMenu()->allItems())
+        if (item->actionName() == QLatin1String("callProcessFilter:") &&
+            item->representedObject().toString() == QLatin1String("GVShapeAttributeProcessor"))
+            rotate = item;
+    ASSERT_TRUE(rotate);
+    if (ns::Menu *menu = rotate->menu()) menu->updateItems();
+    EXPECT_TRUE(rotate->isEnabled());
+    EXPECT_TRUE(rotate->sendAction());
+    spinEvents(10);
+    ASSERT_EQ(layer->processors().size(), 1u) << "Process > Rotate did not reach the canvas";
+
+    ASSERT_TRUE(menuItem(QStringLiteral("selectAll:"))->sendAction());
+    spinEvents(5);
+    EXPECT_TRUE(layer->selectedGraphics().empty()) << "Select All belongs to the field with the focus";
+    EXPECT_EQ(field->selectedText(), QStringLiteral("12"));
+    delete field;
 }

@@ -25,8 +25,10 @@ int main(int argc, char **argv) {
     QCoreApplication::setOrganizationName("Orvia");
     const GVCommandLine commandLine = GVParseCommandLine(app.arguments().mid(1));
     // One running copy: the first process owns the bus name. Without a bus every process runs alone.
-    if (!ae::EventManager::sharedManager().registerService() && GVHandOverToRunningCopy(commandLine))
-        return 0;
+    int handedOverStatus = 0;
+    if (!ae::EventManager::sharedManager().registerService() &&
+        GVHandOverToRunningCopy(commandLine, &handedOverStatus))
+        return handedOverStatus;
 
     // Every registration before the first document opens.
     GVRegisterProgram();

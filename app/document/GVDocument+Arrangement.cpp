@@ -123,6 +123,7 @@ void GVDocument::mergeSelectedLayers() {
     const auto parent = highest->parentGroup();
     if (!parent) return;
     merged->setLayerName(highest->layerName());
+    if (GVUndoManager *undo = gvUndoManager()) undo->removeAllActionsWithTarget(merged);
     parent->addLayer(merged, highest->indexInGroup());
     for (const auto &layer : selected)
         if (auto group = layer->parentGroup()) group->removeLayer(layer);
@@ -349,6 +350,7 @@ void GVDocument::stampVisibleLayers() {
     auto stamp = GVBitmapLayer::layerWithImage(image, QPointF(0, 0), sharedDocument());
     if (!stamp) return;
     stamp->setLayerName(QStringLiteral("Stamp"));
+    if (GVUndoManager *undo = gvUndoManager()) undo->removeAllActionsWithTarget(stamp);
     parent->addLayer(stamp, current ? current->indexInGroup() + 1 : kTopIndex);
 }
 

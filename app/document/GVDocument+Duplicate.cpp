@@ -6,6 +6,7 @@
 #include "document/GVDocumentController.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVShapeGraphicsPasteboard.h"
+#include "document/GVUndoManager.h"
 #include "document/GVWindowControllerInterface.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLDispatch.h"
@@ -143,6 +144,9 @@ std::shared_ptr<GVBitmapLayer> GVDocument::addNewLayerAtIndex(size_t index, QSiz
     while (baseGroup()->firstLayerNamed(KLLocalizedString("Bitmap Layer %1").arg(number)))
         ++number;
     layer->setLayerName(KLLocalizedString("Bitmap Layer %1").arg(number));
+    // The name belongs to the new layer's making: a step of its own would be undone while the layer
+    // is out of the document and could not be redone.
+    if (GVUndoManager *undo = gvUndoManager()) undo->removeAllActionsWithTarget(layer);
     parent->addLayer(layer, std::min(index, parent->layers().size()));
     return layer;
 }

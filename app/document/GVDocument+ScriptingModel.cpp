@@ -175,6 +175,9 @@ std::shared_ptr<GVLayer> GVDocumentScripting::addLayerWithImagePath(GVDocument &
     auto layer = GVBitmapLayer::layerWithImage(image, QPointF(offset), document.sharedDocument());
     if (!layer) return nullptr;
     layer->setLayerName(QFileInfo(path).fileName());
+    // The name is part of the new layer, not a step of its own: undoing that step once the layer is
+    // out of the document again could not be redone, and Redo brought the layer back nameless.
+    if (ns::UndoManager *undo = document.undoManager()) undo->removeAllActionsWithTarget(layer);
     auto group = document.currentGroupLayer();
     if (!group) group = document.baseGroup();
     const size_t index =

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 
 GVCommandLine GVParseCommandLine(const QStringList &arguments) {
     static const QStringList takesValue = {"-skrivent", "-skriventa", "-javacript", "-plugin"};
@@ -26,6 +28,8 @@ GVCommandLine GVParseCommandLine(const QStringList &arguments) {
             continue;
         }
         if (takesValue.contains(argument)) {
+            if (argument != QLatin1String("-plugin") && i + 1 < arguments.size())
+                result.scripts << arguments[i + 1];
             ++i;
             continue;
         }
@@ -41,7 +45,8 @@ GVCommandLine GVParseCommandLine(const QStringList &arguments) {
     return result;
 }
 
-bool GVHandOverToRunningCopy(const GVCommandLine &commandLine) {
+bool GVHandOverToRunningCopy(const GVCommandLine &commandLine, int *exitStatus) {
+    if (exitStatus) *exitStatus = 0;
     if (!ae::EventManager::serviceIsRunning()) return false;
     bool ok = true;
     if (!commandLine.files.isEmpty())
@@ -50,8 +55,27 @@ bool GVHandOverToRunningCopy(const GVCommandLine &commandLine) {
         ok &= ae::EventManager::sendEvent({"GURL", "GURL", {{ae::DirectObjectKeyword, url}}});
     for (const QString &action : commandLine.menuActions)
         ok &= ae::EventManager::sendEvent({"aevt", "OMnu", {{ae::DirectObjectKeyword, action}}});
-    if (commandLine.files.isEmpty() && commandLine.urls.isEmpty() && commandLine.menuActions.isEmpty())
+    if (commandLine.files.isEmpty() && commandLine.urls.isEmpty() && commandLine.menuActions.isEmpty() &&
+        commandLine.scripts.isEmpty())
         ok &= ae::EventManager::sendEvent({"aevt", "rapp", {}});
+    // Then each script (after the files it may work on) as the do JavaScript event with its printed
+    // output asked for: the reply waits as long as the script runs (and the copy asks the person for
+    // the permission to run it).
+    for (const QString &script : commandLine.scripts) {
+        QVariantMap reply;
+        ns::Error error;
+        // A script the copy refused or could not run answers with its error (the reason), as does a
+        // copy that gave no answer.
+        if (!ae::EventManager::sendEvent(
+                {"sfri", "dojs", {{ae::DirectObjectKeyword, script}, {QStringLiteral("rout"), true}}},
+                ae::OrviaServiceName, &error, std::numeric_limits<int>::max(), &reply)) {
+            std::fprintf(stdout, "Error: %s\n", qPrintable(error.localizedDescription()));
+            if (exitStatus) *exitStatus = 1;
+            continue;
+        }
+        std::fputs(qPrintable(reply.value(ae::DirectObjectKeyword).toString()), stdout);
+    }
+    std::fflush(stdout);
     return ok;
 }
 

@@ -18,14 +18,19 @@ struct GVCommandLine {
     // The desktop entry's actions ("--menu-action <action name>"): items of the dock menu, handed to
     // the running copy as 'aevt'/'OMnu' with the action name as direct object.
     QStringList menuActions;
+    // The scripts of "-skrivent", "-skriventa" and "-javacript" (script text, or the path of a script
+    // file), in order; the running copy runs them as the do JavaScript event.
+    QStringList scripts;
 };
 // The files, URLs and menu actions of a command line (without the program name). The value after
 // "-skrivent", "-skriventa", "-javacript", "-plugin" and "--menu-action" is never a file; other options
 // are skipped.
 GVCommandLine GVParseCommandLine(const QStringList &arguments);
 
-// Hands the command line to the running copy; true when one took it (the caller exits with 0).
-bool GVHandOverToRunningCopy(const GVCommandLine &commandLine);
+// Hands the command line to the running copy; true when one took it (the caller then exits with
+// `exitStatus`). The scripts' printed output goes to standard output; a script the copy refused to
+// run or could not run prints "Error: …" there and makes the status 1.
+bool GVHandOverToRunningCopy(const GVCommandLine &commandLine, int *exitStatus = nullptr);
 
 // Installs the handlers of the three events, for the first process.
 void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults);

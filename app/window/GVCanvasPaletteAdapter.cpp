@@ -4,6 +4,8 @@
 #include "canvas/GVCanvasAccessory.h"
 #include "canvas/GVCanvasColorLoupe.h"
 #include "document/GVDocument.h"
+#include "ns/Control.h"
+#include "ns/Responder.h"
 
 #include <QGuiApplication>
 
@@ -111,4 +113,12 @@ bool GVCanvasPaletteAdapter::isShowingColorPicker() const {
 
 void GVCanvasPaletteAdapter::showColorPicker() {
     if (canvas_) canvas_->showColorPickerWithEvent(nullptr, QGuiApplication::keyboardModifiers());
+}
+
+bool GVCanvasPaletteAdapter::respondsToAction(const QString &action) const {
+    return canvas_ && ns::linkRespondsToAction(ns::linkForObject(canvas_), action);
+}
+
+bool GVCanvasPaletteAdapter::tryToPerform(const QString &action) {
+    return respondsToAction(action) && ns::sendAction(action, canvas_, nullptr);
 }

@@ -41,6 +41,10 @@ public:
     QString scaleFactor() const override;
     QString rendererName() const override;
     double hiDPIScale() const override;
+    // The canvas's own actions (callProcessFilter:, toggleQuickMask:, …), as the responder chain
+    // reaches them.
+    bool respondsToAction(const QString &action) const override;
+    bool tryToPerform(const QString &action) override;
 
 private:
     QPointer<GVCanvas> canvas_;

@@ -674,8 +674,12 @@ void GVWindowController::changeColor(QObject *sender) {
 }
 
 QObject *GVWindowController::supplementalTargetForAction(const QString &action, QObject *sender) {
-    // The canvas takes its actions through its own responder; the palette controller takes the
-    // actions it declares.
+    // Actions nobody in the chain takes reach the canvas when it answers them, else the palette
+    // controller when it declares them. With the focus in a field of the palettes or the status bar
+    // the canvas is not in the chain of views; its commands (the Process menu, the quick mask, …)
+    // still reach it, after what the field and the window answer themselves.
+    if (auto *adapter = dynamic_cast<GVCanvasPaletteAdapter *>(canvas_.get()))
+        if (GVCanvas *canvas = adapter->canvas(); canvas && adapter->respondsToAction(action)) return canvas;
     if (windowPaletteControllerIfExists_) {
         const QByteArray name =
             action.endsWith(QLatin1Char(':')) ? action.chopped(1).toLatin1() : action.toLatin1();

@@ -256,5 +256,11 @@ bool GVWindowController::validateMenuItem(ns::MenuItem *item) {
     if (item && GVWindowMenuCommands::isTitledWindowAction(item->actionName()))
         if (auto *commands = dynamic_cast<GVWindowMenuCommands *>(nextResponder()))
             return commands->validateMenuItem(item);
+    // An action the controller hands to the canvas (or the palette controller) is validated there.
+    if (item && !ns::Responder::respondsToAction(item->actionName()))
+        if (QObject *target = supplementalTargetForAction(item->actionName(), item))
+            if (const ns::ResponderLink link = ns::linkForObject(target);
+                link.responder && link.responder != this)
+                return link.responder->validateMenuItem(item);
     return ns::Responder::validateMenuItem(item);
 }

@@ -4,6 +4,7 @@
 #include "foundation/tests/ConsoleTestSupport.h"
 #include "layers/GVLinkedLayer.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -306,4 +307,41 @@ TEST(GVDocumentArrangement, MergeDownActsOnTheLayersListsClickedRow) {
     d.window->clickedRow = 1;
     d->mergeCurrentLayerDown();
     EXPECT_EQ(d.topNames(), (QStringList{"clicked", "top"}));
+}
+
+// A layer a command makes is named as part of its making: Undo takes it away and Redo brings it back
+// with its name, whichever command made it.
+TEST(GVDocumentArrangement, ANewLayerComesBackWithItsNameOnRedo) {
+    struct Case {
+        const char *command;
+        std::function<void(GeometryDocument &)> run;
+        QString name;
+    };
+    const Case cases[] = {
+        {"new layer", [](GeometryDocument &d) { d->addNewLayerAtIndex(9, QSizeF(100, 100)); },
+         "Bitmap Layer 1"},
+        {"stamp", [](GeometryDocument &d) { d->stampVisibleLayers(); }, "Stamp"},
+        {"merge selected",
+         [](GeometryDocument &d) {
+             d->selectLayers({d->baseGroup()->layers().at(1), d->baseGroup()->layers().at(0)});
+             d->mergeSelectedLayers();
+         },
+         "upper"},
+        {"merge visible", [](GeometryDocument &d) { d->mergeVisibleLayers(); }, "upper"},
+    };
+    for (const Case &c : cases) {
+        GeometryDocument d;
+        d.addSolid("lower", QRectF(0, 0, 50, 50), kRed);
+        auto upper = d.addSolid("upper", QRectF(25, 25, 50, 50), kBlue);
+        d->selectLayer(upper);
+        d.endEvent();
+        c.run(d);
+        d.endEvent();
+        const QStringList made = d.topNames();
+        ASSERT_TRUE(made.contains(c.name)) << c.command << ": " << made.join(',').toStdString();
+        d.undo().undo();
+        EXPECT_EQ(d.topNames(), (QStringList{"lower", "upper"})) << c.command;
+        d.undo().redo();
+        EXPECT_EQ(d.topNames(), made) << c.command;
+    }
 }

@@ -83,6 +83,12 @@ TEST_F(ScriptedDocument, AnImagePlacedByAnchorIsOneUndoStep) {
         d.undo().undo();
         EXPECT_EQ(d->baseGroup()->layers().size(), before)
             << "one undo removes the placed layer: " << c.anchor;
+        // Redo brings it back whole, named after its file.
+        d.undo().redo();
+        ASSERT_EQ(d->baseGroup()->layers().size(), before + 1) << c.anchor;
+        EXPECT_EQ(d->baseGroup()->layers().back()->layerName(), QStringLiteral("stamp.png")) << c.anchor;
+        EXPECT_EQ(d->baseGroup()->layers().back()->frame().topLeft(), c.origin) << c.anchor;
+        d.undo().undo();
     }
     ConsoleCapture console;
     EXPECT_FALSE(GVDocumentScripting::addLayerWithImagePath(*d.doc(), dir.filePath("none.png"), QString()));

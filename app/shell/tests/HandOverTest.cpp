@@ -115,6 +115,50 @@ TEST(HandOverTest, TheRunningCopyOpensHandedFilesAndAsksAboutHandedURLs) {
     manager.unregisterService();
 }
 
+// A later start with a script: the running copy runs it as the do JavaScript event, and the later start
+// prints what it printed and exits 0; a script the copy refuses or cannot run prints the reason and
+// exits 1. Before, the script was dropped and the start exited 0 as if it had run.
+TEST(HandOverTest, AHandedScriptRunsInTheRunningCopyWhichAnswersWithItsOutput) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    EXPECT_EQ(GVParseCommandLine({"-skrivent", "print(1)", "-plugin", "/p/x.plugin", "-javacript", "/s.js"})
+                  .scripts,
+              (QStringList{"print(1)", "/s.js"}));
+    auto &manager = ae::EventManager::sharedManager();
+    ASSERT_TRUE(manager.registerService());
+    QStringList received;
+    manager.setEventHandler("sfri", "dojs", [&](const ae::AppleEvent &event, const ae::EventReplyPtr &reply) {
+        const QString script = event.directObject().toString();
+        received << script;
+        EXPECT_TRUE(event.parameters.value(QStringLiteral("rout")).toBool());
+        if (script == QLatin1String("refused"))
+            reply->setError(-10000, QStringLiteral("Could not read the file."));
+        else
+            reply->setResult(QStringLiteral("ran %1\n").arg(script));
+    });
+    struct Case {
+        QStringList arguments;
+        QByteArray printed;
+        int status;
+    };
+    const Case cases[] = {
+        {{"-skrivent", "one", "-skriventa", "two"}, "ran one\nran two\n", 0},
+        {{"-javacript", "refused"}, "Error: Could not read the file.\n", 1},
+    };
+    for (const Case &c : cases) {
+        received.clear();
+        QProcess later;
+        later.start(QStringLiteral(ORVIA_HANDOVER_HELPER), c.arguments);
+        ASSERT_TRUE(later.waitForStarted());
+        while (later.state() != QProcess::NotRunning)
+            QTest::qWait(10);
+        EXPECT_EQ(later.exitCode(), c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(later.readAllStandardOutput(), c.printed) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(received.size(), c.arguments.size() / 2);
+    }
+    manager.removeEventHandler("sfri", "dojs");
+    manager.unregisterService();
+}
+
 TEST(HandOverTest, WithoutABusNobodyTakesTheHandOver) {
     QProcess alone;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

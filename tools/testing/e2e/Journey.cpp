@@ -335,6 +335,25 @@ QString Journey::canvasFault(const ::testing::AssertionResult &shown, const QStr
     return {};
 }
 
+// ---- The shape palette ----
+
+QPoint Journey::strokeSliderButton(const QRect &window) {
+    const QImage screen = session_->grabScreen();
+    for (int y = window.top() + 60; y < window.bottom() - 100; ++y)
+        for (int x = window.left() + window.width() * 2 / 3; x < window.right(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (c.red() < 20 && std::abs(c.green() - 122) < 20 && c.blue() > 235) {
+                // The square is 16 points wide: its centre lies below and right of its first pixel.
+                int right = x;
+                while (right + 1 < screen.width() && screen.pixelColor(right + 1, y).blue() > 235 &&
+                       screen.pixelColor(right + 1, y).red() < 20)
+                    ++right;
+                return QPoint((x + right) / 2, y + (right - x) / 2);
+            }
+        }
+    return {};
+}
+
 // ---- The filter palette ----
 
 const QPoint Journey::filterAddButtonFromTopRight(-273, 103);

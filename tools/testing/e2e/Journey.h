@@ -105,6 +105,12 @@ protected:
     // Whether the text read off the screen has these words (line breaks, spaces and case aside).
     static bool mentions(const QString &text, const QString &words);
 
+    // ---- The shape palette ----
+    // The stroke-width slider button of the shape palette "Text and Shapes": the topmost accent-blue
+    // square in the window's right part (the pane of the tool options), its centre on the screen; a
+    // null point when none shows. The stroke width field is 36 points to its left.
+    QPoint strokeSliderButton(const QRect &window);
+
     // ---- The filter palette (its column sits at the document window's right edge) ----
     // The palette's + button and a point inside the add-filter browser's category list, from the
     // document window's top-right corner.

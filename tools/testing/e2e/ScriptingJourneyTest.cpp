@@ -4,8 +4,10 @@
 // add a false-colour filter that turns the white magenta; Ctrl+Z takes the filter and then the fill
 // back. Without the permission preference the program asks first, and Deny leaves the photo alone.
 // Another program reads the canvas width and halves it with get and set events; Ctrl+Z brings the
-// whole photo back. Another program reads the kind and fill of a rectangle the person drew and turns
-// every graphic of its layer magenta; Ctrl+Z takes it back.
+// whole photo back. A script adds a layer from an image file; Ctrl+Z takes it away and Ctrl+Shift+Z
+// brings it back with its file's name. The program started again from a terminal with a script hands
+// it to the running copy and prints what it printed. Another program reads the kind and fill of a rectangle
+// the person drew and turns every graphic of its layer magenta; Ctrl+Z takes it back.
 #include "Journey.h"
 
 #include <QFile>
@@ -132,6 +134,73 @@ TEST_F(ScriptingJourney, AScriptFromAnotherProgramFlipsThePhotoAndUndoTakesItBac
     EXPECT_EQ(status, 0) << sent.toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("string \"again\n\""))) << sent.toStdString();
     EXPECT_TRUE(waitForMirroredPhoto(titleOf(photo), 3, QStringLiteral("flipped-by-dbus-send")));
+}
+
+TEST_F(ScriptingJourney, AScriptAddsANamedLayerThatUndoTakesAwayAndRedoBringsBackNamed) {
+    writePreferences({QStringLiteral("enableScriptRun=true")});
+    const QString photo = writeCameraJpeg(QStringLiteral("jetty.jpg"), QSize(1600, 1200), 4);
+    const QString stamp = writeCameraJpeg(QStringLiteral("stamp.jpg"), QSize(200, 150), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 4, 4.0 / 3.0, 0.1));
+    const QString names = QStringLiteral(
+        "orvia.orderedDocuments()[0].layers().map(function (l) { return l.layerName(); }).join('|')");
+    // Waits until the script reads these layer names; the last answer either way.
+    const auto waitForNames = [&](const QString &expected) {
+        QString answer;
+        E2ESession::waitUntil(
+            [&] {
+                answer = sendScript(names);
+                return answer == QStringLiteral("({'----': <'%1\\n'>},)").arg(expected);
+            },
+            15000);
+        return answer;
+    };
+
+    int status = -1;
+    const QString added = sendScript(
+        QStringLiteral("orvia.orderedDocuments()[0].addLayerWithImagePath_('%1').layerName()").arg(stamp),
+        &status);
+    EXPECT_EQ(status, 0) << added.toStdString();
+    EXPECT_EQ(added.toStdString(), "({'----': <'stamp.jpg\\n'>},)");
+    session().screenshot(QStringLiteral("layer-added-by-script"));
+
+    const X11Display::Window window = session().windowTitled(titleOf(photo));
+    ASSERT_TRUE(session().activate(window));
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_EQ(waitForNames(QStringLiteral("jetty")).toStdString(), "({'----': <'jetty\\n'>},)");
+    session().screenshot(QStringLiteral("layer-undone"));
+    // Redo brings the layer back with the name it was made with.
+    session().key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_EQ(waitForNames(QStringLiteral("jetty|stamp.jpg")).toStdString(),
+              "({'----': <'jetty|stamp.jpg\\n'>},)");
+    session().screenshot(QStringLiteral("layer-redone"));
+}
+
+TEST_F(ScriptingJourney, AScriptGivenToALaterStartRunsInTheRunningCopyWhichPrintsItsOutput) {
+    writePreferences({QStringLiteral("enableScriptRun=true")});
+    const QString photo = writeCameraJpeg(QStringLiteral("wharf.jpg"), QSize(1600, 1200), 2);
+    ASSERT_TRUE(launchWithPhoto(photo, 2, 4.0 / 3.0, 0.1));
+
+    // From a terminal: the program started again with a script hands it to the running copy, which
+    // flips the photo, and prints what the script printed.
+    int status = -1;
+    const QString printed = session().runInWorld(
+        QStringLiteral(ORVIA_E2E_PROGRAM),
+        {QStringLiteral("-skrivent"),
+         QStringLiteral(
+             "orvia.orderedDocuments()[0].flipCanvasWithDirection_('horizontal'); print('flipped')")},
+        &status);
+    EXPECT_EQ(status, 0) << printed.toStdString();
+    EXPECT_EQ(printed.toStdString(), "flipped");
+    ASSERT_TRUE(waitForMirroredPhoto(titleOf(photo), 2, QStringLiteral("flipped-from-a-later-start")));
+
+    // A script file that cannot be read: the reason, and exit status 1.
+    const QString missing =
+        session().runInWorld(QStringLiteral(ORVIA_E2E_PROGRAM),
+                             {QStringLiteral("-skrivent"), session().filePath("missing.js")}, &status);
+    EXPECT_EQ(status, 1) << missing.toStdString();
+    EXPECT_EQ(missing.toStdString(), "Error: Could not read the file.");
+    // One running copy still: the later starts ended.
+    EXPECT_TRUE(session().isRunning());
 }
 
 TEST_F(ScriptingJourney, CommandsFillASelectionAndAddAFilterAndUndoTakesThemBack) {

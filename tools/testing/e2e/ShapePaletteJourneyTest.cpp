@@ -16,25 +16,6 @@ protected:
         return e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
     }
 
-    // The palette's stroke-width slider button: the topmost accent-blue square in the window's right
-    // part (the pane of the tool options), its centre on the screen; a null point when none shows.
-    QPoint strokeSliderButton(const QRect &window) {
-        const QImage screen = session().grabScreen();
-        for (int y = window.top() + 60; y < window.bottom() - 100; ++y)
-            for (int x = window.left() + window.width() * 2 / 3; x < window.right(); ++x) {
-                const QColor c = screen.pixelColor(x, y);
-                if (c.red() < 20 && std::abs(c.green() - 122) < 20 && c.blue() > 235) {
-                    // The square is 16 points wide: its centre lies below and right of its first pixel.
-                    int right = x;
-                    while (right + 1 < screen.width() && screen.pixelColor(right + 1, y).blue() > 235 &&
-                           screen.pixelColor(right + 1, y).red() < 20)
-                        ++right;
-                    return QPoint((x + right) / 2, y + (right - x) / 2);
-                }
-            }
-        return {};
-    }
-
     static bool near(QColor c, QColor wanted, int tolerance = 40) {
         return std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green()) +
                    std::abs(c.blue() - wanted.blue()) <=

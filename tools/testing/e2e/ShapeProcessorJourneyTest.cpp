@@ -5,7 +5,8 @@
 // with the move tool over the turned rectangle warns and moves nothing; the
 // document saved keeps the processor in its file and shows the turned rectangle in its stored picture;
 // opened again it shows the turned rectangle, and Process > Flatten Shape Processors makes the turn the
-// layer's own (saved again, the file holds no processors).
+// layer's own (saved again, the file holds no processors). With the focus left in the shape palette's
+// stroke width field after a width typed there, Process > Rotate still adds its processor.
 #include "Journey.h"
 #include "OrviaFile.h"
 
@@ -201,6 +202,55 @@ TEST_F(ShapeProcessorJourney, ARotateProcessorFromTheProcessMenuTurnsTheShapeIsU
     EXPECT_TRUE(near(flattened.composite.pixelColor(inPicture(centre)), Qt::black));
     session().screenshot(QStringLiteral("flattened"));
     EXPECT_TRUE(session().isRunning());
+}
+
+TEST_F(ShapeProcessorJourney, TheProcessMenuAddsAProcessorWhileThePalettesFieldHasTheFocus) {
+    const QString photo = writeCameraJpeg(QStringLiteral("lane.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
+    const QString title = QStringLiteral("^lane\\.jpg");
+    const QRect place = photoPlace(title);
+    ASSERT_FALSE(place.isEmpty());
+    const QPoint from(place.left() + place.width() / 4, place.top() + place.height() / 4);
+    const QPoint to(place.left() + place.width() * 11 / 20, place.top() + place.height() * 3 / 5);
+    const QPoint centre = (from + to) / 2;
+    session().click(place.center());
+    session().key(QStringLiteral("d"));
+    session().key(QStringLiteral("r"));
+    session().drag(from, to);
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] { return near(session().grabScreen().pixelColor(centre), Qt::black); }, 10000))
+        << "no black rectangle where it was dragged: "
+        << session().screenshot(QStringLiteral("no-rectangle")).toStdString();
+
+    // A stroke width typed into the shape palette's field; Return keeps the focus in the field.
+    const QRect window = session().windowTitled(title).geometry;
+    QPoint slider;
+    ASSERT_TRUE(E2ESession::waitUntil([&] { return !(slider = strokeSliderButton(window)).isNull(); }, 10000))
+        << "the shape palette does not show: "
+        << session().screenshot(QStringLiteral("no-palette")).toStdString();
+    session().clickButton(slider + QPoint(-36, 0), 1, 3);
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(QStringLiteral("6"));
+    session().key(QStringLiteral("Return"));
+    QThread::msleep(300);
+    session().screenshot(QStringLiteral("stroke-typed"));
+
+    // Process > Rotate from the keyboard, as in the journey above: the processor palette shows with
+    // the processor's field.
+    session().key(QStringLiteral("alt"));
+    for (int i = 0; i < 9; ++i)
+        session().key(QStringLiteral("Right"));
+    session().key(QStringLiteral("Down"));
+    QThread::msleep(300);
+    for (int i = 0; i < 6; ++i)
+        session().key(QStringLiteral("Up"));
+    session().key(QStringLiteral("Return"));
+    QPoint field;
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return !(field = processorField(window, place)).isNull(); }, 10000))
+        << "Process > Rotate added no processor: "
+        << session().screenshot(QStringLiteral("no-processor")).toStdString();
+    session().screenshot(QStringLiteral("processor-added"));
 }
 
 } // namespace
