@@ -35,6 +35,8 @@ const GVGraphicPtr &GVShapeWorkingSet::handle(size_t i) const {
 
 uint32_t GVShapeWorkingSet::addOwned(GVGraphicPtr graphic) {
     if (owned_.size() >= UINT32_MAX) throw std::length_error("too many shapes for one processing run");
+    // Room for a copy of every entry at once, as a writing step makes them.
+    if (owned_.empty()) owned_.reserve(entries_.size());
     owned_.push_back(std::move(graphic));
     return uint32_t(owned_.size() - 1);
 }
