@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWidgetAction>
 #include <algorithm>
 
@@ -75,6 +76,14 @@ void addHelpSearchField(ns::Menu *help) {
     auto *action = new QWidgetAction(help);
     action->setDefaultWidget(field);
     help->addAction(action);
+    // Opening the menu puts the keyboard in the field, so that what is typed next searches.
+    QObject::connect(help, &QMenu::aboutToShow, field, [help, action, field] {
+        QTimer::singleShot(0, field, [help, action, field] {
+            if (!help->isVisible()) return;
+            help->setActiveAction(action);
+            field->setFocus(Qt::PopupFocusReason);
+        });
+    });
     QObject::connect(field, &QLineEdit::textChanged, help, [help](const QString &text) {
         for (ns::MenuItem *item : help->items())
             if (item->objectName() == QLatin1String("helpSearchResult")) {
