@@ -143,7 +143,8 @@ TEST_F(GVBrushPresetLibraryTest, TheShippedPresetsAreCurrentAndListWithoutAnUpgr
     for (const QString &file : files) {
         const QVariantMap preset = read(folder.filePath(file));
         EXPECT_GE(preset.value("version").toInt(), 3) << file.toStdString();
-        EXPECT_FALSE(QImage::fromData(preset.value("widePreview").toByteArray()).isNull()) << file.toStdString();
+        EXPECT_FALSE(QImage::fromData(preset.value("widePreview").toByteArray()).isNull())
+            << file.toStdString();
     }
     loggedLines().clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordLine);
