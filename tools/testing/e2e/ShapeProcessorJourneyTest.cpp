@@ -27,6 +27,30 @@ protected:
                tolerance;
     }
 
+    // Default colours, the rectangle tool by its key, a rectangle dragged out on the photo at `place`.
+    void dragOutRectangle(const QRect &place, QPoint from, QPoint to) {
+        session().click(place.center());
+        session().key(QStringLiteral("d"));
+        session().key(QStringLiteral("r"));
+        session().drag(from, to);
+    }
+
+    // Process > Rotate from the keyboard: Alt opens the menu bar on its first menu, Right nine times
+    // reaches Process (Orvia, File, Edit, Image, Layer, Shape, View, Tools, Filter, Process), Down opens
+    // it, Up goes round to its last item (Flatten Shape Processors) and five more up to Rotate (above
+    // Flip, the two distributions and Show Shape Processors).
+    void chooseProcessRotate() {
+        session().key(QStringLiteral("alt"));
+        for (int i = 0; i < 9; ++i)
+            session().key(QStringLiteral("Right"));
+        session().key(QStringLiteral("Down"));
+        QThread::msleep(300);
+        session().screenshot(QStringLiteral("process-menu"));
+        for (int i = 0; i < 6; ++i)
+            session().key(QStringLiteral("Up"));
+        session().key(QStringLiteral("Return"));
+    }
+
     // The processor's number field, found as a person finds it: the widest white box in the window's
     // right pane (right of the photo, above the layers list's lower half); its centre on the screen, a
     // null point when none shows.
@@ -56,30 +80,14 @@ TEST_F(ShapeProcessorJourney, ARotateProcessorFromTheProcessMenuTurnsTheShapeIsU
     const QPoint corner = from + QPoint(12, 12);
     auto cornerIsBlack = [&] { return near(session().grabScreen().pixelColor(corner), Qt::black); };
 
-    // Default colours, the rectangle tool by its key, a rectangle dragged out.
-    session().click(place.center());
-    session().key(QStringLiteral("d"));
-    session().key(QStringLiteral("r"));
-    session().drag(from, to);
+    dragOutRectangle(place, from, to);
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] { return near(session().grabScreen().pixelColor(centre), Qt::black) && cornerIsBlack(); }, 10000))
         << "no black rectangle where it was dragged: "
         << session().screenshot(QStringLiteral("no-rectangle")).toStdString();
     session().screenshot(QStringLiteral("rectangle"));
 
-    // Process > Rotate from the keyboard: Alt opens the menu bar on its first menu, Right nine times
-    // reaches Process (Orvia, File, Edit, Image, Layer, Shape, View, Tools, Filter, Process), Down opens
-    // it, Up goes round to its last item (Flatten Shape Processors) and five more up to Rotate (above
-    // Flip, the two distributions and Show Shape Processors).
-    session().key(QStringLiteral("alt"));
-    for (int i = 0; i < 9; ++i)
-        session().key(QStringLiteral("Right"));
-    session().key(QStringLiteral("Down"));
-    QThread::msleep(300);
-    session().screenshot(QStringLiteral("process-menu"));
-    for (int i = 0; i < 6; ++i)
-        session().key(QStringLiteral("Up"));
-    session().key(QStringLiteral("Return"));
+    chooseProcessRotate();
 
     // The processor palette shows with the processor's field.
     const QRect window = session().windowTitled(title).geometry;
@@ -213,10 +221,7 @@ TEST_F(ShapeProcessorJourney, TheProcessMenuAddsAProcessorWhileThePalettesFieldH
     const QPoint from(place.left() + place.width() / 4, place.top() + place.height() / 4);
     const QPoint to(place.left() + place.width() * 11 / 20, place.top() + place.height() * 3 / 5);
     const QPoint centre = (from + to) / 2;
-    session().click(place.center());
-    session().key(QStringLiteral("d"));
-    session().key(QStringLiteral("r"));
-    session().drag(from, to);
+    dragOutRectangle(place, from, to);
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] { return near(session().grabScreen().pixelColor(centre), Qt::black); }, 10000))
         << "no black rectangle where it was dragged: "
@@ -235,16 +240,8 @@ TEST_F(ShapeProcessorJourney, TheProcessMenuAddsAProcessorWhileThePalettesFieldH
     QThread::msleep(300);
     session().screenshot(QStringLiteral("stroke-typed"));
 
-    // Process > Rotate from the keyboard, as in the journey above: the processor palette shows with
-    // the processor's field.
-    session().key(QStringLiteral("alt"));
-    for (int i = 0; i < 9; ++i)
-        session().key(QStringLiteral("Right"));
-    session().key(QStringLiteral("Down"));
-    QThread::msleep(300);
-    for (int i = 0; i < 6; ++i)
-        session().key(QStringLiteral("Up"));
-    session().key(QStringLiteral("Return"));
+    // Process > Rotate from the keyboard: the processor palette shows with the processor's field.
+    chooseProcessRotate();
     QPoint field;
     EXPECT_TRUE(
         E2ESession::waitUntil([&] { return !(field = processorField(window, place)).isNull(); }, 10000))
