@@ -5,6 +5,7 @@
 #include "window/GVMViewController.h"
 
 #include "canvas/GVCanvas.h"
+#include "ci/CIVector.h"
 #include "document/GVDocument.h"
 #include "foundation/KLBlockAnimation.h"
 #include "foundation/KLDispatch.h"
@@ -49,8 +50,9 @@ GVMViewController::ProcessMenuProvider &processMenuProvider() {
     return provider;
 }
 
-// The stand-in row: the processor's name and its enable switch, and a field for each number input,
-// until the editors register theirs.
+// The stand-in row: the processor's name and its enable switch, a field for each number input, a
+// switch for each boolean input and an x and a y field for each vector input (an offset), until the
+// editors register theirs.
 class GVMProcessorStandInRow : public GVPaletteViewController, public GVMProcessorRow {
 public:
     void loadProcessor(const GVShapeProcessorPtr &processor) override {
@@ -59,20 +61,25 @@ public:
         processor->setAttributesViewController(this);
         title_->setText(processor->localizedName());
         for (const GVShapeProcessor::InputSlot &slot : processor->inputSlots()) {
-            if (slot.type != GVShapeProcessor::InputType::Number) continue;
-            auto *field = new QLineEdit(view());
-            field->setObjectName(slot.key);
-            field->setAccessibleName(processor->localizedNameForInputKey(slot.key));
-            fields_->addRow(processor->localizedNameForInputKey(slot.key), field);
-            QObject::connect(field, &QLineEdit::editingFinished, field, [this, field, key = slot.key] {
-                bool ok = false;
-                const double value = QLocale().toDouble(field->text().trimmed(), &ok);
-                const auto layer = processor_ ? processor_->layer() : nullptr;
-                if (ok && std::isfinite(value) && layer)
-                    layer->setProcessValue(value, key, processor_);
-                else
-                    updateControls();
-            });
+            const QString name = processor->localizedNameForInputKey(slot.key);
+            if (slot.type == GVShapeProcessor::InputType::Number) {
+                fields_->addRow(name, numberField(slot.key, name, {}));
+            } else if (slot.type == GVShapeProcessor::InputType::Vector) {
+                auto *pair = new QWidget(view());
+                auto *layout = new QHBoxLayout(pair);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(numberField(slot.key, name + QStringLiteral(" X"), QStringLiteral("x")));
+                layout->addWidget(numberField(slot.key, name + QStringLiteral(" Y"), QStringLiteral("y")));
+                fields_->addRow(name, pair);
+            } else if (slot.type == GVShapeProcessor::InputType::Boolean) {
+                auto *toggle = new QCheckBox(name, view());
+                toggle->setObjectName(slot.key);
+                fields_->addRow(toggle);
+                QObject::connect(toggle, &QCheckBox::clicked, toggle, [this, key = slot.key](bool checked) {
+                    if (const auto layer = processor_ ? processor_->layer() : nullptr)
+                        layer->setProcessValue(checked, key, processor_);
+                });
+            }
         }
         // Undo, redo and scripts change inputs too: the fields follow every change of the chain.
         auto &center = ns::NotificationCenter::defaultCenter();
@@ -89,14 +96,24 @@ public:
         toggle_->setEnabled(enableToggle);
         for (QLineEdit *field : view()->findChildren<QLineEdit *>())
             field->setEnabled(enabled);
+        for (QCheckBox *input : view()->findChildren<QCheckBox *>())
+            if (input != toggle_) input->setEnabled(enabled);
     }
     void updateControls() override {
         if (processor_ && toggle_) toggle_->setChecked(processor_->isEnabled());
         if (!processor_ || !view()) return;
-        for (QLineEdit *field : view()->findChildren<QLineEdit *>())
-            if (!field->hasFocus() || !field->isModified())
-                field->setText(
-                    QLocale().toString(processor_->valueForKey(field->objectName()).toDouble(), 'g', 8));
+        for (QLineEdit *field : view()->findChildren<QLineEdit *>()) {
+            if (field->hasFocus() && field->isModified()) continue;
+            const QString component = field->property(componentProperty).toString();
+            const QPointF point =
+                component.isEmpty() ? QPointF() : processor_->pointForKey(field->objectName());
+            const double value = component.isEmpty() ? processor_->valueForKey(field->objectName()).toDouble()
+                                 : component == QLatin1String("x") ? point.x()
+                                                                   : point.y();
+            field->setText(QLocale().toString(value, 'g', 8));
+        }
+        for (QCheckBox *input : view()->findChildren<QCheckBox *>())
+            if (input != toggle_) input->setChecked(processor_->boolForKey(input->objectName()));
     }
     bool controlsEnabled() const override { return title_ && title_->isEnabled(); }
     bool enableToggleEnabled() const override { return toggle_ && toggle_->isEnabled(); }
@@ -125,6 +142,29 @@ protected:
     }
 
 private:
+    static constexpr const char *componentProperty = "vectorComponent";
+
+    // A field for a number input, or for the "x" or "y" component of a vector input: a typed number
+    // becomes one named undo step; text that is no number shows the value again.
+    QLineEdit *numberField(const QString &key, const QString &accessibleName, const QString &component) {
+        auto *field = new QLineEdit(view());
+        field->setObjectName(key);
+        field->setAccessibleName(accessibleName);
+        if (!component.isEmpty()) field->setProperty(componentProperty, component);
+        QObject::connect(field, &QLineEdit::editingFinished, field, [this, field, key, component] {
+            bool ok = false;
+            const double value = QLocale().toDouble(field->text().trimmed(), &ok);
+            const auto layer = processor_ ? processor_->layer() : nullptr;
+            if (!ok || !std::isfinite(value) || !layer) return updateControls();
+            if (component.isEmpty()) return layer->setProcessValue(value, key, processor_);
+            QPointF point = processor_->pointForKey(key);
+            (component == QLatin1String("x") ? point.rx() : point.ry()) = value;
+            layer->setProcessValue(QVariant::fromValue(ci::CIVector::vectorWithPoint(point)), key,
+                                   processor_);
+        });
+        return field;
+    }
+
     GVShapeProcessorPtr processor_;
     QPointer<QCheckBox> toggle_;
     QPointer<QLabel> title_;

@@ -16,6 +16,7 @@
 #include "ns/Pasteboard.h"
 #include "window/GVMViewController.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -316,6 +317,58 @@ TEST(GVMViewController, TheStandInRowTypesANumberInputAsOneNamedUndoStep) {
     p.palette->rebuildViews();
     auto *locked =
         p.palette->rowController(0)->view()->findChild<QLineEdit *>(QStringLiteral("inputRotateAngle"));
+    ASSERT_TRUE(locked);
+    EXPECT_FALSE(locked->isEnabled()) << "a locked layer's inputs are not edited";
+}
+
+// Translate Location's offset has an x and a y field and its "Cumulative" input a switch: a typed x
+// moves the shapes, the switch makes the move grow with each shape, each change one undo step that
+// the controls follow.
+TEST(GVMViewController, TheStandInRowEditsAnOffsetAndASwitch) {
+    ProcessorPaletteFixture p;
+    const auto translate = p.add("GVShapeTranslateProcessor");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p.palette->numberOfRows(), 1);
+    QWidget *view = p.palette->rowController(0)->view();
+    QLineEdit *x = nullptr, *y = nullptr;
+    for (QLineEdit *field : view->findChildren<QLineEdit *>(QStringLiteral("inputOffset")))
+        (field->property("vectorComponent").toString() == QLatin1String("x") ? x : y) = field;
+    ASSERT_TRUE(x && y) << "an x and a y field for the offset";
+    auto *cumulative = view->findChild<QCheckBox *>(QStringLiteral("inputCumulative"));
+    ASSERT_TRUE(cumulative) << "a switch for Cumulative";
+    const QPointF before = translate->pointForKey(QStringLiteral("inputOffset"));
+    EXPECT_DOUBLE_EQ(QLocale().toDouble(x->text()), before.x());
+    EXPECT_DOUBLE_EQ(QLocale().toDouble(y->text()), before.y());
+
+    x->setText(QLocale().toString(25));
+    emit x->editingFinished();
+    EXPECT_EQ(translate->pointForKey(QStringLiteral("inputOffset")), QPointF(25, before.y()));
+    QCoreApplication::processEvents(); // each change is its own step, ended with its event
+    p.shapes->CIImage();               // the chain runs when the layer is drawn
+    const auto shown = p.shapes->processedShapes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_DOUBLE_EQ(shown[1]->bounds().x(), 20 + 25);
+
+    cumulative->click();
+    EXPECT_TRUE(translate->boolForKey(QStringLiteral("inputCumulative")));
+    QCoreApplication::processEvents();
+    p.shapes->CIImage();
+    EXPECT_DOUBLE_EQ(p.shapes->processedShapes()[2]->bounds().x(), 40 + 2 * 25) << "grows with each shape";
+
+    p.f.document->undoManager()->undo();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(translate->boolForKey(QStringLiteral("inputCumulative")));
+    EXPECT_FALSE(cumulative->isChecked()) << "the switch follows the undo";
+    p.f.document->undoManager()->undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(translate->pointForKey(QStringLiteral("inputOffset")), before);
+    EXPECT_DOUBLE_EQ(QLocale().toDouble(x->text()), before.x()) << "the field follows the undo";
+    ASSERT_EQ(p.shapes->processors().size(), 1u);
+
+    p.shapes->setLocked(true);
+    p.palette->rebuildViews();
+    auto *locked =
+        p.palette->rowController(0)->view()->findChild<QCheckBox *>(QStringLiteral("inputCumulative"));
     ASSERT_TRUE(locked);
     EXPECT_FALSE(locked->isEnabled()) << "a locked layer's inputs are not edited";
 }

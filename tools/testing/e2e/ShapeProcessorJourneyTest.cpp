@@ -6,7 +6,8 @@
 // document saved keeps the processor in its file and shows the turned rectangle in its stored picture;
 // opened again it shows the turned rectangle, and Process > Flatten Shape Processors makes the turn the
 // layer's own (saved again, the file holds no processors). With the focus left in the shape palette's
-// stroke width field after a width typed there, Process > Rotate still adds its processor.
+// stroke width field after a width typed there, Process > Rotate still adds its processor. Translate
+// Location's offset typed into its field moves the rectangle, and Undo brings it back.
 #include "Journey.h"
 #include "OrviaFile.h"
 
@@ -26,6 +27,32 @@ protected:
                    std::abs(c.blue() - wanted.blue()) <=
                tolerance;
     }
+
+    // Default colours, the rectangle tool by its key, a rectangle dragged out on the photo at `place`.
+    void dragOutRectangle(const QRect &place, QPoint from, QPoint to) {
+        session().click(place.center());
+        session().key(QStringLiteral("d"));
+        session().key(QStringLiteral("r"));
+        session().drag(from, to);
+    }
+
+    // An item of the Process menu from the keyboard: Alt opens the menu bar on its first menu, Right
+    // nine times reaches Process (Orvia, File, Edit, Image, Layer, Shape, View, Tools, Filter,
+    // Process), Down opens it, Up goes round to its last item (Flatten Shape Processors) and on:
+    // Rotate is six up (above Flip, the two distributions and Show Shape Processors), Translate
+    // Location eight (above Scale Shapes).
+    void chooseProcessItem(int upsFromTheTop) {
+        session().key(QStringLiteral("alt"));
+        for (int i = 0; i < 9; ++i)
+            session().key(QStringLiteral("Right"));
+        session().key(QStringLiteral("Down"));
+        QThread::msleep(300);
+        session().screenshot(QStringLiteral("process-menu"));
+        for (int i = 0; i < upsFromTheTop; ++i)
+            session().key(QStringLiteral("Up"));
+        session().key(QStringLiteral("Return"));
+    }
+    void chooseProcessRotate() { chooseProcessItem(6); }
 
     // The processor's number field, found as a person finds it: the widest white box in the window's
     // right pane (right of the photo, above the layers list's lower half); its centre on the screen, a
@@ -56,30 +83,14 @@ TEST_F(ShapeProcessorJourney, ARotateProcessorFromTheProcessMenuTurnsTheShapeIsU
     const QPoint corner = from + QPoint(12, 12);
     auto cornerIsBlack = [&] { return near(session().grabScreen().pixelColor(corner), Qt::black); };
 
-    // Default colours, the rectangle tool by its key, a rectangle dragged out.
-    session().click(place.center());
-    session().key(QStringLiteral("d"));
-    session().key(QStringLiteral("r"));
-    session().drag(from, to);
+    dragOutRectangle(place, from, to);
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] { return near(session().grabScreen().pixelColor(centre), Qt::black) && cornerIsBlack(); }, 10000))
         << "no black rectangle where it was dragged: "
         << session().screenshot(QStringLiteral("no-rectangle")).toStdString();
     session().screenshot(QStringLiteral("rectangle"));
 
-    // Process > Rotate from the keyboard: Alt opens the menu bar on its first menu, Right nine times
-    // reaches Process (Orvia, File, Edit, Image, Layer, Shape, View, Tools, Filter, Process), Down opens
-    // it, Up goes round to its last item (Flatten Shape Processors) and five more up to Rotate (above
-    // Flip, the two distributions and Show Shape Processors).
-    session().key(QStringLiteral("alt"));
-    for (int i = 0; i < 9; ++i)
-        session().key(QStringLiteral("Right"));
-    session().key(QStringLiteral("Down"));
-    QThread::msleep(300);
-    session().screenshot(QStringLiteral("process-menu"));
-    for (int i = 0; i < 6; ++i)
-        session().key(QStringLiteral("Up"));
-    session().key(QStringLiteral("Return"));
+    chooseProcessRotate();
 
     // The processor palette shows with the processor's field.
     const QRect window = session().windowTitled(title).geometry;
@@ -213,10 +224,7 @@ TEST_F(ShapeProcessorJourney, TheProcessMenuAddsAProcessorWhileThePalettesFieldH
     const QPoint from(place.left() + place.width() / 4, place.top() + place.height() / 4);
     const QPoint to(place.left() + place.width() * 11 / 20, place.top() + place.height() * 3 / 5);
     const QPoint centre = (from + to) / 2;
-    session().click(place.center());
-    session().key(QStringLiteral("d"));
-    session().key(QStringLiteral("r"));
-    session().drag(from, to);
+    dragOutRectangle(place, from, to);
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] { return near(session().grabScreen().pixelColor(centre), Qt::black); }, 10000))
         << "no black rectangle where it was dragged: "
@@ -235,22 +243,55 @@ TEST_F(ShapeProcessorJourney, TheProcessMenuAddsAProcessorWhileThePalettesFieldH
     QThread::msleep(300);
     session().screenshot(QStringLiteral("stroke-typed"));
 
-    // Process > Rotate from the keyboard, as in the journey above: the processor palette shows with
-    // the processor's field.
-    session().key(QStringLiteral("alt"));
-    for (int i = 0; i < 9; ++i)
-        session().key(QStringLiteral("Right"));
-    session().key(QStringLiteral("Down"));
-    QThread::msleep(300);
-    for (int i = 0; i < 6; ++i)
-        session().key(QStringLiteral("Up"));
-    session().key(QStringLiteral("Return"));
+    // Process > Rotate from the keyboard: the processor palette shows with the processor's field.
+    chooseProcessRotate();
     QPoint field;
     EXPECT_TRUE(
         E2ESession::waitUntil([&] { return !(field = processorField(window, place)).isNull(); }, 10000))
         << "Process > Rotate added no processor: "
         << session().screenshot(QStringLiteral("no-processor")).toStdString();
     session().screenshot(QStringLiteral("processor-added"));
+}
+
+// Translate Location from the Process menu shows its offset fields: an offset typed into one moves
+// the rectangle off its place, and Undo brings it back.
+TEST_F(ShapeProcessorJourney, ATranslateProcessorsOffsetTypedIntoItsFieldMovesTheShape) {
+    const QString photo = writeCameraJpeg(QStringLiteral("quay.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
+    const QString title = QStringLiteral("^quay\\.jpg");
+    const QRect place = photoPlace(title);
+    ASSERT_FALSE(place.isEmpty());
+    const QPoint from(place.left() + place.width() / 4, place.top() + place.height() / 4);
+    const QPoint to(place.left() + place.width() * 11 / 20, place.top() + place.height() * 3 / 5);
+    const QPoint centre = (from + to) / 2;
+    auto centreIsBlack = [&] { return near(session().grabScreen().pixelColor(centre), Qt::black); };
+    dragOutRectangle(place, from, to);
+    ASSERT_TRUE(E2ESession::waitUntil(centreIsBlack, 10000))
+        << "no black rectangle where it was dragged: "
+        << session().screenshot(QStringLiteral("no-rectangle")).toStdString();
+
+    chooseProcessItem(8);
+    const QRect window = session().windowTitled(title).geometry;
+    QPoint field;
+    ASSERT_TRUE(
+        E2ESession::waitUntil([&] { return !(field = processorField(window, place)).isNull(); }, 10000))
+        << "Translate Location shows no offset field: "
+        << session().screenshot(QStringLiteral("no-offset-field")).toStdString();
+    session().screenshot(QStringLiteral("offset-fields"));
+    // 500 pixels either way is more than half the rectangle's width and height.
+    session().click(field);
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(QStringLiteral("500"));
+    session().key(QStringLiteral("Return"));
+    ASSERT_TRUE(E2ESession::waitUntil([&] { return !centreIsBlack(); }, 10000))
+        << "the offset did not move the rectangle: "
+        << session().screenshot(QStringLiteral("not-moved")).toStdString();
+    session().screenshot(QStringLiteral("moved"));
+    session().key(QStringLiteral("Tab"));
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(E2ESession::waitUntil(centreIsBlack, 10000))
+        << "Undo did not bring the rectangle back: "
+        << session().screenshot(QStringLiteral("not-undone")).toStdString();
 }
 
 } // namespace
