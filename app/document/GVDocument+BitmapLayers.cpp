@@ -73,7 +73,7 @@ GVBitmapSnapshotPtr GVDocument::undoSnapshot(const ci::CIImagePtr &image) {
     return std::make_shared<GVImageSnapshot>(GVImage::imageWithCIImage(image, sharedDocument()));
 }
 
-void GVDocument::layerCouldNotBeRead(const GVBitmapLayer &layer, const QString &reason) {
+void GVDocument::layerCouldNotBeRead(const GVLayer &layer, const QString &reason) {
     if (toldLayerCouldNotBeRead_) return;
     toldLayerCouldNotBeRead_ = true;
     const QString title = QStringLiteral("Some layers could not be read");
