@@ -3,6 +3,7 @@
 // and follows Save As.
 
 #include "GVProgramTestSupport.h"
+#include "database/KLDatabase.h"
 
 #include "document/GVMiscDocument.h"
 #include "io/ImageTypes.h"
@@ -14,6 +15,7 @@
 #include "shell/GVMainMenu.h"
 #include "shell/GVStartWindow.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyCombination>
 #include <QTemporaryDir>
@@ -205,6 +207,49 @@ TEST_F(OpeningTest, ADocumentSavedUnderANewNameJoinsTheRecentFilesOnDiskAtOnce) 
     EXPECT_EQ(onDisk.toStringList(), QStringList({saved, photo}));
     GVApplication::sharedApplication()->closeAllDocuments(GVApplication::UnsavedChanges::Discard);
     EXPECT_TRUE(alerts.asked.isEmpty()) << alerts.messages().join('\n').toStdString();
+}
+
+// An Orvia image whose shape layer cannot be read opens with that layer empty and kept as stored, and
+// the user is told, naming the layer and the file, as for a bitmap layer.
+TEST_F(OpeningTest, AShapeLayerThatCannotBeReadIsTold) {
+    const QString drawing = write(QStringLiteral("drawing.svg"),
+                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\">"
+                                  "<rect width=\"2\" height=\"2\" fill=\"red\"/></svg>");
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("skipSVGOptionsOnOpen"));
+    AlertAnswers alerts;
+    delegate->openFiles({drawing});
+    defaults.setBool(false, QStringLiteral("skipSVGOptionsOnOpen"));
+    ASSERT_FALSE(GVDocumentController::gvshared().documents().empty());
+    const QString saved = folder.filePath(QStringLiteral("Sketch.orvia"));
+    ns::Error error;
+    ASSERT_TRUE(GVDocumentController::gvshared().documents().back()->saveToFile(
+        saved, QStringLiteral("com.kestrelloom.orvia"), ns::Document::SaveOperationType::SaveAs, &error))
+        << error.localizedDescription().toStdString();
+    GVApplication::sharedApplication()->closeAllDocuments(GVApplication::UnsavedChanges::Discard);
+    {
+        auto db = KLDatabase::databaseWithPath(saved);
+        ASSERT_TRUE(db->open());
+        ASSERT_TRUE(db->executeUpdate(
+            QStringLiteral("update layers set data = substr(data, 1, 40) where name = 'drawing'")));
+        db->close();
+    }
+    ASSERT_TRUE(alerts.asked.isEmpty()) << alerts.messages().join('\n').toStdString();
+
+    delegate->openFiles({saved});
+    auto reopened = GVDocumentController::gvshared().documentForPath(saved);
+    ASSERT_TRUE(reopened);
+    QElapsedTimer waited;
+    waited.start();
+    while (alerts.asked.isEmpty() && waited.elapsed() < 5000)
+        spinEvents(20);
+    ASSERT_EQ(alerts.asked.size(), 1);
+    const QString text = alerts.asked[0].informativeText;
+    EXPECT_TRUE(text.contains(QStringLiteral("“Sketch.orvia”"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("“drawing”"))) << text.toStdString();
+    ASSERT_EQ(reopened->baseGroup()->layers().size(), 1u);
+    EXPECT_TRUE(reopened->baseGroup()->layers().front()->locked());
+    GVApplication::sharedApplication()->closeAllDocuments(GVApplication::UnsavedChanges::Discard);
 }
 
 // Opening an SVG with Alt held rasterises it: the program's renderer makes a bitmap document of the

@@ -2,6 +2,7 @@
 // and the report of layers that could not be read.
 
 #include "ci/CIContext.h"
+#include "database/KLDatabase.h"
 #include "document/GVDocument.h"
 #include "document/GVImage.h"
 #include "foundation/GVAlertPanels.h"
@@ -38,6 +39,14 @@ cg::ColorSpaceRef workingColorSpaceNamed(const QString &name, const cg::ColorSpa
     return nullptr;
 }
 
+// The document's name in what it tells while its file is read: the file is the document's own only
+// once reading is over, so until then the name comes from the file being read.
+QString nameWhileReading(const GVDocument &document) {
+    if (document.filePath().isEmpty() && document.storeDb())
+        return QFileInfo(document.storeDb()->databasePath()).fileName();
+    return document.displayName();
+}
+
 } // namespace
 
 QVariantMap GVDocument::contextOptions() const {
@@ -64,14 +73,14 @@ GVBitmapSnapshotPtr GVDocument::undoSnapshot(const ci::CIImagePtr &image) {
     return std::make_shared<GVImageSnapshot>(GVImage::imageWithCIImage(image, sharedDocument()));
 }
 
-void GVDocument::layerCouldNotBeRead(const GVBitmapLayer &layer, const QString &reason) {
+void GVDocument::layerCouldNotBeRead(const GVLayer &layer, const QString &reason) {
     if (toldLayerCouldNotBeRead_) return;
     toldLayerCouldNotBeRead_ = true;
     const QString title = QStringLiteral("Some layers could not be read");
     const QString message =
         QStringLiteral("At least one layer of “%1” could not be read (the first: “%2”, %3). Such layers "
                        "stay empty, and their stored data is kept unchanged when the image is saved.")
-            .arg(displayName(), layer.layerName(), reason);
+            .arg(nameWhileReading(*this), layer.layerName(), reason);
     GVLogUp(message);
     // Only an application with windows asks the user; the alert waits until the reading is over.
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -85,7 +94,7 @@ void GVDocument::layerPixelDataWasShort(const GVBitmapLayer &layer) {
     const QString message =
         QStringLiteral("The pixel data of at least one layer of “%1” ends early (the first: “%2”). Every "
                        "layer was opened; the missing part of such a layer is transparent.")
-            .arg(displayName(), layer.layerName());
+            .arg(nameWhileReading(*this), layer.layerName());
     GVLogUp(message);
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         ns::dispatchAsyncMain([title, message] { GVRunAlertPanel(title, message); });

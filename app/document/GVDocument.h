@@ -275,7 +275,7 @@ public:
     GVBitmapSnapshotPtr undoSnapshot(const ci::CIImagePtr &image) override;
     // Tells the user once per opening: a line in the log window, and an alert when the application
     // has windows (shown after the reading ends, never in its middle).
-    void layerCouldNotBeRead(const GVBitmapLayer &layer, const QString &reason) override;
+    void layerCouldNotBeRead(const GVLayer &layer, const QString &reason) override;
     // The same telling, once per opening, of layers whose pixel data ended early.
     void layerPixelDataWasShort(const GVBitmapLayer &layer) override;
     cg::ImageRef takeDecodedRowImage(const QString &layerId) override;

@@ -5,6 +5,7 @@
 #include "foundation/GVLog.h"
 #include "graphics/GVProcessorPrototypeShape.h"
 #include "graphics/GVShapeLayer.h"
+#include "layers/GVBitmapLayer.h"
 #include "layers/GVPSDLayerRecord.h"
 #include "ns/AttributedString.h"
 #include "ns/Error.h"
@@ -137,6 +138,9 @@ void GVShapeLayer::readFromDatabase(KLDatabase &database) {
             pushShouldHaltCanvasUpdates();
             setLocked(true);
             popShouldHaltCanvasUpdates();
+            // The user is told, once per opening, as of a bitmap layer that could not be read.
+            if (auto *reader = dynamic_cast<GVBitmapLayerDocument *>(document().get()))
+                reader->layerCouldNotBeRead(*this, QStringLiteral("unreadable shapes"));
         }
     } else if (rows) {
         rows->close();

@@ -143,7 +143,7 @@ public:
     // The tool palette's selected tool tag; -1 without a window.
     virtual int selectedToolTag() const { return -1; }
     // A stored layer could not be read; the document tells the user once per opening.
-    virtual void layerCouldNotBeRead(const GVBitmapLayer &, const QString &) {}
+    virtual void layerCouldNotBeRead(const GVLayer &, const QString &) {}
     // A stored layer's pixel data ended early; the layer was read with the missing pixels transparent.
     // The document tells the user once per opening.
     virtual void layerPixelDataWasShort(const GVBitmapLayer &) {}

@@ -7,6 +7,7 @@
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVNativeFormat.h"
+#include "foundation/KLAlert.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
@@ -483,6 +484,33 @@ TEST_F(NativeRobustnessTest, SizesAndNumbersFromRowsAreBounded) {
     GVSetDocumentMemoryBudget(20000); // above the canvas's 16384 bytes, below the layers' 23040
     EXPECT_FALSE(open(bigFile, &message));
     EXPECT_TRUE(message.contains(QStringLiteral("memory"))) << message.toStdString();
+}
+
+// A layer whose stored pixels cannot be decoded: the file opens, and the alert names the file opened,
+// not the name of an untitled document.
+TEST_F(NativeRobustnessTest, ALayerThatCannotBeReadIsToldWithTheNameOfTheFile) {
+    auto document = documentWithLayers(2);
+    document->baseGroup()->allLayers().back()->setLayerName(QStringLiteral("Lighthouse"));
+    const QString file = path(QStringLiteral("harbour.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, Operation::SaveAs));
+    document->close();
+    changeRows(file,
+               {QStringLiteral("update layers set data = substr(data, 1, 100) where name = 'Lighthouse'")});
+    QStringList alerts;
+    auto previous = KLAlert::setAutomaticResponder([&](const KLAlert::Request &request) {
+        alerts << request.informativeText;
+        return KLAlert::Response{};
+    });
+    QString message;
+    auto reopened = open(file, &message);
+    EXPECT_TRUE(reopened) << message.toStdString();
+    // Alerts that earlier openings left waiting may come too: only this file's counts.
+    const auto told = [&] { return alerts.filter(QStringLiteral("“Lighthouse”")); };
+    spinUntil([&] { return !told().isEmpty(); }, 5000);
+    KLAlert::setAutomaticResponder(std::move(previous));
+    if (reopened) reopened->close();
+    ASSERT_EQ(told().size(), 1) << alerts.join('\n').toStdString();
+    EXPECT_TRUE(told()[0].contains(QStringLiteral("of “harbour.orvia”"))) << told()[0].toStdString();
 }
 
 // Damaged and foreign files are refused with a message that says so, and are never written to.

@@ -30,7 +30,7 @@ public:
         snapshotFrames.push_back(frame);
         return GVBitmapSnapshot::inMemory(image, frame);
     }
-    void layerCouldNotBeRead(const GVBitmapLayer &, const QString &reason) override {
+    void layerCouldNotBeRead(const GVLayer &, const QString &reason) override {
         damageReports << reason;
     }
     void layerPixelDataWasShort(const GVBitmapLayer &layer) override { shortLayers << layer.layerName(); }

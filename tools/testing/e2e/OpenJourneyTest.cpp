@@ -1,6 +1,9 @@
-// Opening files: damaged and unreadable files give an alert and change nothing; a run of windows
-// opened one after another each draw their own picture without any input.
+// Opening files: damaged and unreadable files give an alert and change nothing; an Orvia image with a
+// damaged layer opens, and its alert names the file; a run of windows opened one after another each
+// draw their own picture without any input.
 #include "Journey.h"
+
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +69,38 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
                                      QStringLiteral("in a new window"))
                              .toStdString();
     EXPECT_TRUE(fitsScreen(QStringLiteral("^whole\\.jpg")));
+}
+
+TEST_F(OpenJourney, AnOrviaImageWithADamagedLayerOpensAndItsAlertNamesTheFile) {
+    const QString photo = writeCameraJpeg(QStringLiteral("pier.jpg"), QSize(1200, 900), 4);
+    ASSERT_TRUE(launchWithPhoto(photo, 4, 4.0 / 3.0, 0.05));
+    const QString saved = session().filePath(QStringLiteral("pier.orvia"));
+    ASSERT_TRUE(saveAs(saved));
+    session().display().requestClose(session().windowTitled(QStringLiteral("^pier\\.orvia")).id);
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^pier\\.orvia")));
+
+    // The photo layer's stored pixels cut short, as a damaged disk leaves them.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(saved.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const int rc = sqlite3_exec(db, "update layers set data = substr(data, 1, 100) where uti = 'public.png'",
+                                nullptr, nullptr, nullptr);
+    const int changed = sqlite3_changes(db);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
+    ASSERT_EQ(changed, 1);
+
+    ASSERT_TRUE(openFromFileManager({saved}));
+    const X11Display::Window alert = waitForDialog();
+    session().screenshot(QStringLiteral("damaged-layer"));
+    ASSERT_NE(alert.id, 0u) << "no alert told of the damaged layer";
+    const QString text = alertText();
+    EXPECT_TRUE(mentions(text, QStringLiteral("pier.orvia")))
+        << "the alert does not name the file: " << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Untitled"))) << text.toStdString();
+    session().key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitForWindowGone(alert)) << "Return did not close the alert";
+    EXPECT_NE(session().waitForWindow(QStringLiteral("^pier\\.orvia")).id, 0u) << "the image did not open";
+    EXPECT_TRUE(session().isRunning());
 }
 
 TEST_F(OpenJourney, TwentyWindowsOpenedInARowEachDrawTheirPictureWithoutInput) {
