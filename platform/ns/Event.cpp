@@ -396,9 +396,11 @@ Event Event::fromQt(const QEvent *qevent, const QObject *receiver) {
             flags |= deviceBitsForKey(qtKey, key->nativeScanCode() >= 8 ? key->nativeScanCode() - 8 : 0);
         event.modifierFlags_ = flags;
         event.characters_ = key->text();
-        // Without Shift and the others: the key's own character, lower case for letters.
+        // The key's own character without Control, Option and Command: Shift still counts (Shift-I
+        // gives "I", as Qt's key already gives "{" for Shift-[), Caps Lock does not.
         if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
-            event.charactersIgnoringModifiers_ = QString(QChar('a' + (qtKey - Qt::Key_A)));
+            event.charactersIgnoringModifiers_ =
+                QString(QChar(((key->modifiers() & Qt::ShiftModifier) ? 'A' : 'a') + (qtKey - Qt::Key_A)));
         else if (qtKey >= 0x20 && qtKey < 0x7f)
             event.charactersIgnoringModifiers_ = QString(QChar(qtKey));
         else

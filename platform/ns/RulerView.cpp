@@ -152,15 +152,19 @@ void RulerView::drawHashMarksAndLabelsInRect(QPainter &painter, const QRectF &re
     const double to = orientation_ == Horizontal ? rect.right() : length();
     for (const Mark &mark : marksBetween(from, to)) {
         const double tick = mark.level == 0 ? thickness * 0.6 : thickness * (0.35 - 0.08 * mark.level);
+        // A label starts 2 points past its mark and runs along the ruler; one that would run past
+        // either end is left out rather than shown cut (1000 read as 100 at the end of the ruler).
+        const double advance = mark.label.isEmpty() ? 0 : metrics.horizontalAdvance(mark.label);
+        const auto labelFits = [&](double start) { return start >= 0 && start + advance <= length(); };
         if (orientation_ == Horizontal) {
             painter.drawLine(QPointF(mark.position, thickness), QPointF(mark.position, thickness - tick));
-            if (!mark.label.isEmpty())
+            if (!mark.label.isEmpty() && labelFits(mark.position + 2))
                 painter.drawText(QPointF(mark.position + 2, metrics.ascent()), mark.label);
         } else {
             // Positions count from the bottom edge.
             const double y = height() - mark.position;
             painter.drawLine(QPointF(thickness, y), QPointF(thickness - tick, y));
-            if (mark.label.isEmpty()) continue;
+            if (mark.label.isEmpty() || !labelFits(mark.position + 2)) continue;
             // The label reads upwards from just above its mark, its tops against the outer edge, so
             // that a number of any length fits the ruler's width.
             painter.save();

@@ -50,6 +50,34 @@ TEST(GVToolSwitcher, ARepeatedKeyIsTimedByItsKeyEventsWhenTheyHaveTimes) {
     EXPECT_EQ(f.tag(), 39);
 }
 
+// Keys pressed with Shift reach the rows of their capital letters: Shift-I is the measurement ruler,
+// Shift-S the clone stamp, Shift-G the flood fill, while the plain letters keep their own rows (i picks
+// a colour and leaves the tool, s steps the selection tools, g the gradient).
+TEST(GVToolSwitcher, ShiftedLettersFromTheKeyboardSelectTheToolsOfTheirCapitals) {
+    PaletteFixture f;
+    Modifiers modifiers;
+    QWidget window;
+    using namespace GVToolTag;
+    const struct {
+        Qt::Key key;
+        bool shift;
+        qint64 expected;
+    } cases[] = {
+        {Qt::Key_I, true, MeasurementRuler},   {Qt::Key_I, false, Move},     {Qt::Key_S, true, Clone},
+        {Qt::Key_S, false, RectangularSelect}, {Qt::Key_G, true, FloodFill}, {Qt::Key_G, false, Gradient}};
+    for (const auto &c : cases) {
+        TestClock clock; // a fresh time: no key repeats between cases
+        f.palette->setSelectedToolTag(Move);
+        modifiers.set(c.shift ? Shift : 0);
+        const QString letter = QString(QChar(char16_t('a' + (c.key - Qt::Key_A))));
+        QKeyEvent press(QEvent::KeyPress, c.key, c.shift ? Qt::ShiftModifier : Qt::NoModifier,
+                        c.shift ? letter.toUpper() : letter);
+        f.switcher()->selectToolWithEvent(ns::Event::fromQt(&press, &window), f.document.get(), true);
+        EXPECT_EQ(f.tag(), c.expected) << (c.shift ? "Shift-" : "") << letter.toStdString();
+        modifiers.set(0);
+    }
+}
+
 TEST(GVToolSwitcher, SelectionKeysStepThroughTheSelectionTools) {
     PaletteFixture f;
     Modifiers modifiers;

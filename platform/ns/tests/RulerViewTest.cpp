@@ -45,6 +45,15 @@ public:
         drawHashMarksAndLabelsInRect(painter, QRectF(rect()));
         return image;
     }
+    // The same with the room on every side: the ruler stands `room` pixels in from the image's edges.
+    QImage drawnWithRoomOnEverySide(int room) {
+        QImage image(width() + 2 * room, height() + 2 * room, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(room, room);
+        drawHashMarksAndLabelsInRect(painter, QRectF(rect()));
+        return image;
+    }
 };
 
 } // namespace
@@ -128,4 +137,39 @@ TEST(RulerView, FinerMarksShowAtEveryZoomWhereTheyFit) {
         EXPECT_NEAR(finest / c.pointsPerUnit, c.finestStep, c.finestStep * 1e-4) << c.unit;
         EXPECT_GE(finest, 5 - 1e-9) << c.unit;
     }
+}
+
+// A label near either end of a ruler shows whole or not at all: "1000" just below the top of the
+// vertical ruler, reading upwards, or just before the right end of the horizontal one, is left out
+// rather than cut to "100". Labels that fit still show.
+TEST(RulerView, LabelsNearTheEndsShowWholeOrNotAtAll) {
+    ns::RulerView::registerUnit("TestEndPixels", "px", 1, {10}, {0.01f});
+    constexpr int room = 60;
+    for (const auto orientation : {ns::RulerView::Horizontal, ns::RulerView::Vertical})
+        for (int length = 996; length <= 1060; length += 4) {
+            UnclippedRuler ruler(orientation);
+            const int thickness = int(ruler.ruleThickness());
+            if (orientation == ns::RulerView::Horizontal)
+                ruler.resize(length, thickness);
+            else
+                ruler.resize(thickness, length);
+            ruler.setMeasurementUnits("TestEndPixels");
+            const QImage drawn = ruler.drawnWithRoomOnEverySide(room);
+            int past = 0;
+            bool labelsNearTheStart = false;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (qAlpha(drawn.pixel(x, y)) == 0) continue;
+                    // Along the ruler, from its start: the left edge, or the bottom edge when vertical.
+                    const int along = orientation == ns::RulerView::Horizontal ? x - room : room + length - y;
+                    // The mark at the very end may take the one pixel line on the edge.
+                    if (along < -1 || along > length + 1) ++past;
+                    const int across = orientation == ns::RulerView::Horizontal ? y - room : x - room;
+                    if (along > 2 && along < 40 && across >= 0 && across < thickness / 2)
+                        labelsNearTheStart = true;
+                }
+            const char *name = orientation == ns::RulerView::Horizontal ? "horizontal" : "vertical";
+            EXPECT_EQ(past, 0) << name << " ruler " << length << " long: a label runs past its end";
+            EXPECT_TRUE(labelsNearTheStart) << name << " ruler " << length << " long: the label 0 is missing";
+        }
 }

@@ -87,9 +87,25 @@ TEST(EventTest, KeyEventsCarryCharactersRepeatAndTheKeyFlag) {
     EXPECT_EQ(event.type(), ns::Event::KeyDown);
     EXPECT_EQ(event.keyCode(), 0);
     EXPECT_EQ(event.characters(), "A");
-    EXPECT_EQ(event.charactersIgnoringModifiers(), "a");
+    EXPECT_EQ(event.charactersIgnoringModifiers(), "A") << "Shift counts: Shift-I is not I";
     EXPECT_TRUE(event.isARepeat());
     EXPECT_EQ(event.modifierFlags(), quint64(0x20000 | 0x100));
+    // Control, Option and Command are ignored, and so is Caps Lock (which gives no modifier here).
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        const char *text;
+        const char *ignoring;
+    } letters[] = {{Qt::NoModifier, "a", "a"},
+                   {Qt::NoModifier, "A", "a"},
+                   {Qt::ControlModifier, "\x01", "a"},
+                   {Qt::AltModifier, "a", "a"},
+                   {Qt::ControlModifier | Qt::ShiftModifier, "\x01", "A"},
+                   {Qt::AltModifier | Qt::ShiftModifier, "A", "A"}};
+    for (const auto &c : letters) {
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, c.modifiers, 38, 0, 0, QString::fromLatin1(c.text));
+        EXPECT_EQ(ns::Event::fromQt(&letter, &window).charactersIgnoringModifiers(), c.ignoring)
+            << "modifiers " << int(c.modifiers) << ", text " << c.text;
+    }
 
     QKeyEvent f5(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
     const ns::Event f5Event = ns::Event::fromQt(&f5, &window);
