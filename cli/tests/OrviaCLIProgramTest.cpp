@@ -139,6 +139,12 @@ TEST_F(OrviaCLIEditorTest, RefusesUnreadableInput) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.output,
               "Error: could not read JavaScript from path: `" + dir.filePath("none.js") + "`.\n");
+    // -jsa brings the editor to the front before it reads the file.
+    const ProgramRun activating = runCLI({"-jsa", dir.filePath("none.js")});
+    EXPECT_EQ(activating.status, 1);
+    EXPECT_EQ(activating.output,
+              "Error: could not read JavaScript from path: `" + dir.filePath("none.js") + "`.\n");
+    EXPECT_EQ(activations, 1);
     const ProgramRun binary = runCLI({"-jsio"}, QByteArray("print(\xff\xfe)"));
     EXPECT_EQ(binary.status, 1);
     EXPECT_EQ(binary.output, "Error: could not read UTF-8 JavaScript from stdin.\n");
@@ -179,6 +185,12 @@ TEST(OrviaCLIProgramTest, HelpGoesToStandardOutput) {
     const ProgramRun run = runCLI({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, GVCLIHelpText("orviacli"));
+}
+
+TEST(OrviaCLIProgramTest, WithoutTheAutomationServerMcpFailsAndLeavesStandardOutputAlone) {
+    const ProgramRun run = runCLI({"-mcp"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
 }
 
 TEST(OrviaCLIProgramTest, WithoutAnEditorToFindOrStartItFails) {
