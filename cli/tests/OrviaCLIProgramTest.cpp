@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -216,12 +217,27 @@ TEST(OrviaCLIProgramTest, WithoutAnEditorToFindOrStartItFails) {
     EXPECT_EQ(activating.status, 1);
     EXPECT_EQ(activating.output, "Launching.\nError: could not locate Orvia.app to run JavaScript.\n");
 
-    // An editor beside the program that ends without ever answering fails at once, with the reason.
-    const QString editor = folder.filePath("orvia");
-    ASSERT_TRUE(writeFile(editor, "#!/bin/sh\nexit 3\n"));
-    ASSERT_TRUE(QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const ProgramRun ended = runProgram(program, {"-screenshot"}, {}, environment);
-    EXPECT_EQ(ended.status, 1);
-    EXPECT_EQ(ended.output,
-              "Error: could not launch Orvia.app to run JavaScript: it ended before it was ready.\n");
+    // An editor that ends without ever answering fails at once, with the reason: the one on the search
+    // path when none is beside the program, and the one beside it first.
+    const auto writeEditor = [](const QString &path) {
+        return writeFile(path, "#!/bin/sh\n: >\"$0.ran\"\nexit 3\n") &&
+               QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    ASSERT_TRUE(QDir(folder.path()).mkdir("bin"));
+    ASSERT_TRUE(writeEditor(folder.filePath("bin/orvia")));
+    environment.insert("PATH", folder.filePath("bin"));
+    const QString endedMessage =
+        "Error: could not launch Orvia.app to run JavaScript: it ended before it was ready.\n";
+    const ProgramRun fromPath = runProgram(program, {"-screenshot"}, {}, environment);
+    EXPECT_EQ(fromPath.status, 1);
+    EXPECT_EQ(fromPath.output, endedMessage);
+    EXPECT_TRUE(QFile::exists(folder.filePath("bin/orvia.ran")));
+
+    ASSERT_TRUE(writeEditor(folder.filePath("orvia")));
+    ASSERT_TRUE(QFile::remove(folder.filePath("bin/orvia.ran")));
+    const ProgramRun beside = runProgram(program, {"-screenshot"}, {}, environment);
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_EQ(beside.output, endedMessage);
+    EXPECT_TRUE(QFile::exists(folder.filePath("orvia.ran")));
+    EXPECT_FALSE(QFile::exists(folder.filePath("bin/orvia.ran")));
 }
