@@ -6,6 +6,7 @@
 #include "document/GVDocumentScripting.h"
 #include "foundation/GVLog.h"
 #include "shell/GVAppDelegate.h"
+#include "shell/GVApplication.h"
 #include "shell/GVURLHandler.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,11 @@ void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults)
     });
     manager.setEventHandler("aevt", "rapp", [&delegate](const ae::AppleEvent &) {
         delegate.applicationShouldHandleReopen(false);
+    });
+    // Brought to the front by another program (orviacli after it opened or compared files); unlike a
+    // reopen it opens no window.
+    manager.setEventHandler("misc", "actv", [](const ae::AppleEvent &) {
+        if (auto *app = GVApplication::sharedApplication()) app->activateIgnoringOtherApps(true);
     });
 }
 

@@ -203,6 +203,36 @@ TEST_F(ScriptingJourney, AScriptGivenToALaterStartRunsInTheRunningCopyWhichPrint
     EXPECT_TRUE(session().isRunning());
 }
 
+TEST_F(ScriptingJourney, OrviacliRunsAScriptFileInTheRunningCopyAndPrintsItsOutput) {
+    writePreferences({QStringLiteral("enableScriptRun=true")});
+    const QString photo = writeCameraJpeg(QStringLiteral("quay.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
+
+    // From a terminal: orviacli -js with a script file; the running copy flips the photo and the tool
+    // prints what the script printed, then its value.
+    const QString script = session().filePath(QStringLiteral("flip.js"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "orvia.orderedDocuments()[0].flipCanvasWithDirection_('horizontal'); print('flipped'); 'done'");
+    }
+    int status = -1;
+    const QString printed =
+        session().runInWorld(QStringLiteral(ORVIA_E2E_CLI_PROGRAM), {QStringLiteral("-js"), script}, &status);
+    EXPECT_EQ(status, 0) << printed.toStdString();
+    EXPECT_EQ(printed.trimmed().toStdString(), "flipped\ndone");
+    ASSERT_TRUE(waitForMirroredPhoto(titleOf(photo), 1, QStringLiteral("flipped-by-orviacli")));
+
+    // A file that names no image: the message and status 1, and nothing reaches the copy.
+    const QString missing = session().runInWorld(QStringLiteral(ORVIA_E2E_CLI_PROGRAM),
+                                                 {session().filePath(QStringLiteral("none.png"))}, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(missing.trimmed(),
+              QStringLiteral("Error: image file does not exist: `%1`.").arg(session().filePath("none.png")));
+    EXPECT_TRUE(session().isRunning());
+}
+
 TEST_F(ScriptingJourney, CommandsFillASelectionAndAddAFilterAndUndoTakesThemBack) {
     writePreferences({QStringLiteral("enableScriptRun=true")});
     const QString photo = writeCameraJpeg(QStringLiteral("jetty.jpg"), QSize(1600, 1200), 5);
