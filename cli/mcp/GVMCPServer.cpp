@@ -235,11 +235,15 @@ std::optional<QJsonObject> GVMCPServer::dispatch(const QString &method, const QJ
 
 void GVServeMCP(QIODevice *in, QIODevice *out, const GVScriptRunner &runner) {
     GVMCPServer server(runner);
+    // Once an answer cannot be written the client is gone: nothing more is read, so no further script
+    // runs for nobody.
     const auto answer = [&](const QByteArray &line) {
-        if (const auto text = server.handleLine(line)) {
-            out->write(*text + '\n');
-            if (auto *file = qobject_cast<QFileDevice *>(out)) file->flush();
-        }
+        const auto text = server.handleLine(line);
+        if (!text) return true;
+        const QByteArray framed = *text + '\n';
+        if (out->write(framed) != framed.size()) return false;
+        if (auto *file = qobject_cast<QFileDevice *>(out)) return file->flush();
+        return true;
     };
     // A line may arrive in pieces on a device that does not block; it is handled once it is whole, or
     // when the input ends.
@@ -254,7 +258,7 @@ void GVServeMCP(QIODevice *in, QIODevice *out, const GVScriptRunner &runner) {
         }
         pending += piece;
         if (pending.endsWith('\n')) {
-            answer(pending);
+            if (!answer(pending)) break;
             pending.clear();
         }
     }

@@ -26,7 +26,8 @@ GVScriptRunner GVMCPScriptRunner();
 int GVRunMCPServer(int argc, char **argv);
 
 // Serves the protocol on a pair of devices: one JSON message per line read from `in`, one answer per
-// line written to `out`, until `in` ends. Messages are handled in the order they arrive, one at a time.
+// line written to `out`, until `in` ends or an answer cannot be written. Messages are handled in the order
+// they arrive, one at a time.
 void GVServeMCP(QIODevice *in, QIODevice *out, const GVScriptRunner &runner = GVMCPScriptRunner());
 
 // The protocol's message handling without any transport. Used on one thread at a time.

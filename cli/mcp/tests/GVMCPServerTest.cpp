@@ -283,3 +283,16 @@ TEST_F(GVMCPServerResources, ReadErrors) {
         EXPECT_EQ(error.value("data").toObject(), (QJsonObject{{"detail", c.detail}}));
     }
 }
+
+TEST(GVMCPServer, StopsWhenAnAnswerCannotBeWritten) {
+    FakeRunner fake;
+    QBuffer in, out;
+    in.setData(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+               "\n"
+               R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"list_open_documents"}})"
+               "\n");
+    in.open(QIODevice::ReadOnly);
+    out.open(QIODevice::ReadOnly); // writes fail
+    GVServeMCP(&in, &out, fake.runner());
+    EXPECT_TRUE(fake.scripts.isEmpty());
+}
