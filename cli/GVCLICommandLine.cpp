@@ -1,5 +1,7 @@
 #include "GVOrviaCLI.h"
 
+#include "cli/mcp/GVMCPServer.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -225,6 +227,8 @@ int GVRunCLICommand(const GVCLICommand &command, int argc, char **argv) {
     case Operation::RunScriptStdin:
         return runScriptStdin();
     case Operation::Automation:
+        // The server's tools run their scripts in the editor, started when none runs.
+        GVSetMCPScriptRunner(GVRunJavaScriptInApplication);
         return GVRunMCPServer(argc, argv);
     case Operation::Diff:
         if (!GVSendDiffPaths(GVAbsolutePathArgument(command.path), GVAbsolutePathArgument(command.secondPath),

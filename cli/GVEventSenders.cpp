@@ -1,5 +1,8 @@
 #include "GVOrviaCLI.h"
 
+#include "cli/mcp/GVMCPToolScripts.h"
+#include "cli/mcp/GVMCPTools.h"
+
 #include "ae/AppleEvent.h"
 #include "ns/Error.h"
 
@@ -9,7 +12,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <limits>
-#include <pwd.h>
 
 namespace {
 
@@ -51,91 +53,14 @@ QString resultText(const QVariant &value) {
     return value.toString();
 }
 
-QString homeFolderOf(const QString &user) {
-    if (user.isEmpty()) return QDir::homePath();
-    const passwd *entry = ::getpwnam(user.toLocal8Bit().constData());
-    return entry && entry->pw_dir ? QString::fromLocal8Bit(entry->pw_dir) : QString();
-}
-
 } // namespace
 
 QString GVAbsolutePathArgument(const QString &path) {
-    QString full = path;
-    if (!path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1Char('~'))) {
-        const QString current = QDir::currentPath();
-        full = current + QLatin1Char('/') + path;
-    }
-    if (full.startsWith(QLatin1Char('~'))) {
-        // "~" or "~/…" is our home folder, "~name/…" that user's; an unknown user stays as written.
-        const qsizetype slash = full.indexOf(QLatin1Char('/'));
-        const QString user = full.mid(1, slash < 0 ? -1 : slash - 1);
-        const QString home = homeFolderOf(user);
-        if (!home.isEmpty()) full = home + (slash < 0 ? QString() : full.mid(slash));
-    }
-    const bool absolute = full.startsWith(QLatin1Char('/'));
-    QStringList parts;
-    for (const QString &part : full.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".")) continue;
-        if (part == QLatin1String("..")) {
-            if (!parts.isEmpty() && parts.last() != QLatin1String(".."))
-                parts.removeLast();
-            else if (!absolute)
-                parts << part;
-            continue;
-        }
-        parts << part;
-    }
-    const QString joined = parts.join(QLatin1Char('/'));
-    return absolute ? QLatin1Char('/') + joined : joined;
+    return GVAbsolutePath(path);
 }
 
 QString GVJavaScriptStringLiteral(const QString &text) {
-    QString literal;
-    literal.reserve(text.size() + 2);
-    literal += QLatin1Char('"');
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        const QChar c = text[index];
-        switch (c.unicode()) {
-        case '"':
-            literal += QLatin1String("\\\"");
-            continue;
-        case '\\':
-            literal += QLatin1String("\\\\");
-            continue;
-        case '/':
-            literal += QLatin1String("\\/");
-            continue;
-        case '\b':
-            literal += QLatin1String("\\b");
-            continue;
-        case '\f':
-            literal += QLatin1String("\\f");
-            continue;
-        case '\n':
-            literal += QLatin1String("\\n");
-            continue;
-        case '\r':
-            literal += QLatin1String("\\r");
-            continue;
-        case '\t':
-            literal += QLatin1String("\\t");
-            continue;
-        default:
-            break;
-        }
-        // Control characters, and a half of a surrogate pair standing alone (which has no UTF-8 form),
-        // as escapes; every other character as it is.
-        const bool pairedHigh =
-            c.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate();
-        if (c.unicode() < 0x20 || (c.isSurrogate() && !pairedHigh)) {
-            literal += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            continue;
-        }
-        literal += c;
-        if (pairedHigh) literal += text[++index];
-    }
-    literal += QLatin1Char('"');
-    return literal;
+    return GVJSLiteral(text);
 }
 
 bool GVRunJavaScriptInApplication(const QString &script, QString *output, QString *error) {

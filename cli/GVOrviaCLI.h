@@ -74,6 +74,3 @@ bool GVRunJavaScriptInApplication(const QString &script, QString *output, QStrin
 // The comparison window for two files, and the layered screenshot. False with the message line.
 bool GVSendDiffPaths(const QString &firstPath, const QString &secondPath, QString *error);
 bool GVSendScreenshot(bool withLayers, const std::optional<QString> &appName, double delay, QString *error);
-
-// The automation-protocol server (-mcp); answers the exit status.
-int GVRunMCPServer(int argc, char **argv);

@@ -20,8 +20,9 @@ TEST(OrviaCLIHelpersTest, StringLiteralsEscapeWhatJavaScriptNeeds) {
     for (const auto &[text, literal] : cases) {
         EXPECT_EQ(GVJavaScriptStringLiteral(text), literal) << text.toStdString();
         // Every literal reads back as the text (JSON is a subset of JavaScript's literals).
-        if (!text.contains(QChar(0xd800)))
+        if (!text.contains(QChar(0xd800))) {
             EXPECT_EQ(QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array().at(0).toString(), text);
+        }
     }
 }
 

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -188,10 +191,28 @@ TEST(OrviaCLIProgramTest, HelpGoesToStandardOutput) {
     EXPECT_EQ(run.output, GVCLIHelpText("orviacli"));
 }
 
-TEST(OrviaCLIProgramTest, WithoutTheAutomationServerMcpFailsAndLeavesStandardOutputAlone) {
-    const ProgramRun run = runCLI({"-mcp"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "");
+// With -mcp the program answers the automation protocol on standard output, one message a line, and
+// its tools run their scripts in the editor.
+TEST_F(OrviaCLIEditorTest, ServesTheAutomationProtocolWithScriptsRunInTheEditor) {
+    const QByteArray input =
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+        "\n"
+        R"j({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"run_javascript",)j"
+        R"j("arguments":{"javascript":"print(1)"}}})j"
+        "\n";
+    const ProgramRun run = runCLI({"-mcp"}, input);
+    EXPECT_EQ(run.status, 0);
+    const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.output.toStdString();
+    const QJsonObject initialized = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(initialized.value("id").toInt(), 1);
+    EXPECT_TRUE(initialized.value("result").toObject().contains("serverInfo"));
+    const QJsonObject called = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(called.value("id").toInt(), 2);
+    const QJsonArray content = called.value("result").toObject().value("content").toArray();
+    ASSERT_FALSE(content.isEmpty()) << lines[1].toStdString();
+    EXPECT_EQ(content[0].toObject().value("text").toString(), "ran: print(1)\n");
+    EXPECT_EQ(scripts, QStringList{"print(1)"});
 }
 
 TEST(OrviaCLIProgramTest, WithoutAnEditorToFindOrStartItFails) {
