@@ -30,9 +30,7 @@ public:
         snapshotFrames.push_back(frame);
         return GVBitmapSnapshot::inMemory(image, frame);
     }
-    void layerCouldNotBeRead(const GVLayer &, const QString &reason) override {
-        damageReports << reason;
-    }
+    void layerCouldNotBeRead(const GVLayer &, const QString &reason) override { damageReports << reason; }
     void layerPixelDataWasShort(const GVBitmapLayer &layer) override { shortLayers << layer.layerName(); }
     ci::CIImagePtr canvasSelectionMaskImage() const override { return selectionMask; }
     QRectF canvasSelectionBounds() const override { return selectionBounds; }
