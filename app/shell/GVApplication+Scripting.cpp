@@ -978,6 +978,10 @@ void registerApplicationScriptMethods() {
                         return delegate ? documentList(delegate->takeLayeredScreenshotWithOptions(options))
                                         : QVariantList();
                     })
+            .method("allDocuments",
+                    [app](const ns::Id &) {
+                        return app() ? documentList(app()->allDocuments()) : QVariantList();
+                    })
             .method("closeDocumentPathIfOpen:",
                     [app](const ns::Id &, const QString &path) {
                         if (app()) app()->closeDocumentPathIfOpen(path);

@@ -883,6 +883,11 @@ TEST_F(ScriptRunTest, TheScriptGlobalsAndConstants) {
     EXPECT_EQ(app->scriptRun(QStringLiteral("typeof console.show + (orvia === Orvia)")).value().toString(),
               QStringLiteral("functiontrue"));
     EXPECT_EQ(app->scriptRun(QStringLiteral("orvia.isARM64()")).value().toBool(), GVApplication::isARM64());
+    // The documents of the windows, as the command-line tool's scripts list them.
+    EXPECT_EQ(app->scriptRun(QStringLiteral("typeof orvia.allDocuments().count()")).value().toString(),
+              QStringLiteral("number"));
+    EXPECT_EQ(app->scriptRun(QStringLiteral("orvia.allDocuments().count()")).value().toInt(),
+              int(app->allDocuments().size()));
 }
 
 TEST(ScriptingDictionaryTest, TheShippedDictionaryHasTheFixedCodes) {
