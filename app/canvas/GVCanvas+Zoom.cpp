@@ -196,6 +196,11 @@ void GVCanvas::smoothScale(double target, bool centerOnFinish, std::function<voi
     auto finish = [weak, target, centerOnFinish, finishHandler] {
         if (!weak) return;
         weak->setScale(target);
+        // The end of the animation is a change of scale even when its last tick stopped a rounding
+        // error short of the target (the step then only refreshes the label, 99 % becoming 100 %): the
+        // window's zoom controls take the final value.
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasScaleDidChangeNotification,
+                                                                     weak.data());
         if (centerOnFinish) weak->centerImageInScrollView();
         weak->inSmoothScale_ = false;
         weak->forgetCenterPointForScaling();

@@ -221,6 +221,22 @@ TEST(GVDocumentWindow, TheZoomFieldFollowsEveryZoomChange) {
     EXPECT_NEAR(w.controller->scaleSlider()->doubleValue(), std::pow(2.0, 1.0 / 8) - 1, 0.02);
 }
 
+// An animation whose last tick stops a rounding error short of 100 % (which reads 99 %) ends exactly on
+// it: the window's percentage follows that last step too (here every tick is such a step).
+TEST(GVDocumentWindow, TheZoomFieldFollowsAStepTooSmallToMoveThePicture) {
+    RealWindow w(QSizeF(200, 150));
+    GVCanvas *canvas = w.canvas();
+    ASSERT_TRUE(canvas);
+    canvas->setScale(0.5);
+    canvas->setScale(0.9999995);
+    w.settle();
+    EXPECT_EQ(w.controller->scaleLabel()->stringValue(), QStringLiteral("99%"));
+    canvas->smoothScale(1);
+    w.settle();
+    EXPECT_EQ(canvas->scaleFactor(), QStringLiteral("100%"));
+    EXPECT_EQ(w.controller->scaleLabel()->stringValue(), QStringLiteral("100%"));
+}
+
 // The zoom keys as a US keyboard sends them: "+" is Shift and the "=" key, and plain Ctrl+= zooms in too.
 TEST(GVDocumentWindow, ZoomKeysOfAUSKeyboardZoom) {
     RealWindow w(QSizeF(200, 150)); // fits at more than 100 %: the steps do not stop at the fit
