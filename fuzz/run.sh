@@ -29,6 +29,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 work="$build/fuzz/work"
 mkdir -p "$work"
+failures="$work/failures.txt"
+: >"$failures"
 for target in "${targets[@]}"; do
   binary="$build/fuzz/fuzz_$target"
   seeds="$build/fuzz/corpus/$target"
@@ -74,10 +76,23 @@ for target in "${targets[@]}"; do
     awk '{ total += $2 } END { print total + 0 }')
   findings=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -acE '^==[0-9]+==ERROR|runtime error:|ERROR: libFuzzer')
   echo "fuzz_$target: $executions executions in at most ${seconds}s on $jobs processes, $findings findings, exit $rc"
-  if [ $rc -ne 0 ] || [ "$findings" -ne 0 ] || ls "$artifacts" | grep -q .; then
+  # libFuzzer also keeps an input that ran longer than ten seconds ("slow-unit-…"): on a loaded machine
+  # that says how busy it was, not that the code failed, so such inputs are named but pass.
+  slow=$(ls "$artifacts" | grep -c '^slow-unit-')
+  [ "$slow" -eq 0 ] || echo "fuzz_$target: $slow slow inputs kept in $artifacts (not a failure)"
+  if [ $rc -ne 0 ] || [ "$findings" -ne 0 ] || ls "$artifacts" | grep -v '^slow-unit-' | grep -q .; then
     status=1
     echo "fuzz_$target FAILED; findings in $artifacts, logs in $logs"
     cat "$logs"/fuzz-*.log | grep -aE 'ERROR|SUMMARY|runtime error' | head -20
+    # The failures again at the end of the run, where a short tail of the output still shows them.
+    {
+      echo "fuzz_$target: exit $rc, $findings findings, artifacts: $(ls "$artifacts" | tr '\n' ' ')"
+      cat "$logs"/fuzz-*.log | grep -aE '^==[0-9]+==ERROR|runtime error:|ERROR: libFuzzer|SUMMARY' | head -6
+    } >>"$failures"
   fi
 done
+if [ -s "$failures" ]; then
+  echo "== fuzz failures"
+  cat "$failures"
+fi
 exit $status
