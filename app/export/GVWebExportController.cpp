@@ -64,11 +64,15 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 
 namespace {
+
+// Room the window manager's frame and title bar take outside a window.
+const QSize kWindowFrameAllowance(16, 56);
 
 const QString kTypeTGA = QStringLiteral("com.truevision.tga-image");
 const QString kTypeKTX = QStringLiteral("org.khronos.ktx");
@@ -263,7 +267,10 @@ GVWebExportController::webExportForDocument(const std::shared_ptr<GVDocument> &d
     QWidget *window = controller->window();
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
+        // Centred with its frame: move() places the frame's corner, which the title bar lies below.
+        const QSize framed = window->size() + kWindowFrameAllowance;
+        window->move(available.left() + std::max(0, (available.width() - framed.width()) / 2),
+                     available.top() + std::max(0, (available.height() - framed.height()) / 2));
     }
     controller->showWindow();
     return controller;
@@ -566,8 +573,10 @@ QWidget *GVWebExportController::loadWindow() {
     // Large enough for the picture at 100 % where the screen allows.
     QSize size(bitmapContext_ ? int(bitmapContext_->width()) + 320 : 900,
                bitmapContext_ ? int(bitmapContext_->height()) + 90 : 600);
+    // The window manager adds its frame and title bar outside the window: leave room for them, or the
+    // buttons at the bottom end up below the screen's edge.
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
+        size = size.boundedTo(screen->availableGeometry().size() - kWindowFrameAllowance);
     window->resize(size.expandedTo(window->minimumSize()));
     return window;
 }
