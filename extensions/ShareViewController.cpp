@@ -1,17 +1,14 @@
 #include "ShareViewController.h"
 
-#include "ae/AppleEvent.h"
+#include "OVImageAgent.h"
 #include "io/ImageSource.h"
 #include "io/ImageTypes.h"
 #include "ns/Log.h"
 #include "ns/TypeIdentifier.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -43,23 +40,7 @@ bool ShareViewController::openInEditor(const QList<QUrl> &files) {
     QStringList paths;
     for (const QUrl &file : files)
         paths << QFileInfo(file.toLocalFile()).absoluteFilePath();
-    if (ae::EventManager::serviceIsRunning())
-        return ae::EventManager::sendEvent(
-            {QStringLiteral("aevt"), QStringLiteral("odoc"), {{ae::DirectObjectKeyword, paths}}});
-    QString program;
-    if (QCoreApplication::instance()) {
-        const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/orvia"));
-        if (beside.isFile() && beside.isExecutable()) program = beside.absoluteFilePath();
-    }
-    if (program.isEmpty()) program = QStandardPaths::findExecutable(QStringLiteral("orvia"));
-    if (program.isEmpty()) return false;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(paths);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
+    return OVImageAgent::openFilesInEditor(paths);
 }
 
 void ShareViewController::loadView() {

@@ -41,7 +41,8 @@ public:
     static bool accepts(const OVShareAttachment &attachment);
     // "Open in Orvia - -<UUID>.tiff" in the temporary folder.
     static QString temporaryFilePath();
-    // The running editor over the session bus, else a new copy of the program orvia.
+    // The running editor over the session bus, else a new copy of the program orvia (as the
+    // framework's agent opens files).
     static bool openInEditor(const QList<QUrl> &files);
 
 private:

@@ -45,11 +45,7 @@ std::unique_ptr<OVGraphic> OVGraphic::graphicForClass(const QString &className) 
 std::optional<cg::Color> OVGraphic::colorFromArchivedData(const QByteArray &data) {
     ns::ArchiveReadLimits limits;
     limits.admitColors = true;
-    QVariant value;
-    if (ns::TypedStream::isTypedStream(data))
-        value = ns::TypedStream::unarchivedRootObject(data, limits);
-    else if (ns::KeyedArchive::isKeyedArchive(data))
-        value = ns::KeyedArchive::unarchivedRootObject(data, limits);
+    const QVariant value = OVPropertyList::unarchived(data, limits);
     if (value.metaType() != QMetaType::fromType<ns::ArchivedColor>()) return std::nullopt;
     const ns::ArchivedColor color = value.value<ns::ArchivedColor>();
     const bool rgb = color.model == ns::ArchivedColor::Model::RGB;

@@ -29,37 +29,6 @@ OVImageAgent::Opener &installedOpener() {
     return opener;
 }
 
-// The program `orvia` beside the calling program, else on the search path.
-QString editorProgram() {
-    if (QCoreApplication::instance()) {
-        const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/orvia"));
-        if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
-    }
-    return QStandardPaths::findExecutable(QStringLiteral("orvia"));
-}
-
-// The running editor opens the file (the first bus name that has an owner), else a new copy of the
-// program does.
-bool openInEditor(const QString &path) {
-    for (const QString &name : OVImageAgent::applicationIdentifiers()) {
-        if (!ae::EventManager::serviceIsRunning(name)) continue;
-        ae::EventManager::sendEvent(
-            {QStringLiteral("aevt"), QStringLiteral("odoc"), {{ae::DirectObjectKeyword, QStringList{path}}}},
-            name);
-        return true;
-    }
-    const QString program = editorProgram();
-    if (program.isEmpty()) return false;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({path});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.startDetached();
-    return true;
-}
-
 QByteArray encoded(const cg::ImageRef &image, const QString &type) {
     QByteArray data;
     const io::ImageDestinationRef destination = io::ImageDestination::createWithData(&data, type, 1);
@@ -102,6 +71,27 @@ QStringList OVImageAgent::applicationIdentifiers() {
 
 void OVImageAgent::setOpener(Opener opener) {
     installedOpener() = std::move(opener);
+}
+
+bool OVImageAgent::openFilesInEditor(const QStringList &paths) {
+    for (const QString &name : applicationIdentifiers())
+        if (ae::EventManager::serviceIsRunning(name))
+            return ae::EventManager::sendEvent(
+                {QStringLiteral("aevt"), QStringLiteral("odoc"), {{ae::DirectObjectKeyword, paths}}}, name);
+    QString program;
+    if (QCoreApplication::instance()) {
+        const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/orvia"));
+        if (beside.isFile() && beside.isExecutable()) program = beside.absoluteFilePath();
+    }
+    if (program.isEmpty()) program = QStandardPaths::findExecutable(QStringLiteral("orvia"));
+    if (program.isEmpty()) return false;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(paths);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
 }
 
 std::shared_ptr<OVImageAgent>
@@ -204,7 +194,7 @@ void OVImageAgent::openImageInOrvia() {
         return;
     }
     const Opener &opener = installedOpener();
-    if (opener ? opener(imagePath_) : openInEditor(imagePath_)) {
+    if (opener ? opener(imagePath_) : openFilesInEditor({imagePath_})) {
         watchFile();
         return;
     }

@@ -47,6 +47,10 @@ public:
     static QStringList applicationIdentifiers();
     // Replaces how files reach the editor (tests); an empty function restores the default.
     static void setOpener(Opener opener);
+    // Opens the files in the running editor (one open event to the first of the bus names that has
+    // an owner), else in a new copy of the program orvia beside this program or on the search path.
+    // False when there is neither.
+    static bool openFilesInEditor(const QStringList &paths);
 
     // The image encoded as PNG (nothing when it cannot be encoded).
     static std::shared_ptr<OVImageAgent> editCGImageInOrvia(const cg::ImageRef &image,

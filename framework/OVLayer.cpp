@@ -68,6 +68,12 @@ std::optional<QByteArray> data(const QVariantMap &dictionary, const QString &key
     return value.toByteArray();
 }
 
+QVariant unarchived(const QByteArray &data, const ns::ArchiveReadLimits &limits) {
+    if (ns::TypedStream::isTypedStream(data)) return ns::TypedStream::unarchivedRootObject(data, limits);
+    if (ns::KeyedArchive::isKeyedArchive(data)) return ns::KeyedArchive::unarchivedRootObject(data, limits);
+    return {};
+}
+
 std::optional<cg::BlendMode> blendMode(int number) {
     if (number < 0 || number > int(cg::BlendMode::PlusLighter)) return std::nullopt;
     return cg::BlendMode(number);

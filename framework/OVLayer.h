@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cg/Context.h"
+#include "ns/KeyedArchive.h"
 
 #include <QString>
 #include <QVariant>
@@ -57,6 +58,9 @@ std::optional<bool> boolean(const QVariantMap &dictionary, const QString &key);
 bool isYES(const QVariantMap &dictionary, const QString &key);
 // Data.
 std::optional<QByteArray> data(const QVariantMap &dictionary, const QString &key);
+// The root object of an archived value (the old typed stream or a keyed archive), read by the
+// restricted readers under the limits; nothing for anything else.
+QVariant unarchived(const QByteArray &data, const ns::ArchiveReadLimits &limits);
 // A blend mode of the drawing contexts by its number, when the number names one.
 std::optional<cg::BlendMode> blendMode(int number);
 } // namespace OVPropertyList

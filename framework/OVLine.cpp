@@ -13,7 +13,7 @@ void OVLine::loadPropertyListRepresentation(const QVariantMap &dictionary) {
     if (!ns::TypedStream::isTypedStream(data)) return;
     ns::ArchiveReadLimits limits;
     limits.admitPaths = true;
-    const QVariant value = ns::TypedStream::unarchivedRootObject(data, limits);
+    const QVariant value = OVPropertyList::unarchived(data, limits);
     if (value.metaType() != QMetaType::fromType<ns::ArchivedPath>()) return;
     QPainterPath path;
     for (const ns::ArchivedPath::Element &element : value.value<ns::ArchivedPath>().elements) {

@@ -16,13 +16,10 @@ namespace {
 cg::ImageRef pictureOf(const QByteArray &data) {
     ns::ArchiveReadLimits limits;
     limits.admitImages = true;
-    QVariant root;
-    if (ns::KeyedArchive::isKeyedArchive(data))
-        root = ns::KeyedArchive::unarchivedRootObject(data, limits);
-    else if (ns::TypedStream::isTypedStream(data))
-        root = ns::TypedStream::unarchivedRootObject(data, limits);
-    else
-        root = data;
+    // Data that is no archive is the encoded picture itself.
+    const QVariant root = ns::TypedStream::isTypedStream(data) || ns::KeyedArchive::isKeyedArchive(data)
+                              ? OVPropertyList::unarchived(data, limits)
+                              : QVariant(data);
     QByteArray bytes;
     if (root.metaType() == QMetaType::fromType<ns::ArchivedImage>())
         bytes = root.value<ns::ArchivedImage>().data;

@@ -1,5 +1,6 @@
 #include "OVImageAgent.h"
 #include "NativeFileFixtures.h"
+#include "ci/CIImage.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
 #include "io/ImageSource.h"
@@ -200,4 +201,14 @@ TEST_F(OVImageAgentTest, AQtImageIsHandedOverAsTIFF) {
     EXPECT_EQ(db->stringForQuery(QStringLiteral("select uti from layers")), QStringLiteral("public.tiff"));
     db->close();
     EXPECT_EQ(pixelAt(agent->createCGImage(), 3, 3), QColor(Qt::green));
+}
+
+TEST_F(OVImageAgentTest, ACoreImageIsRenderedOverItsExtent) {
+    auto agent = OVImageAgent::editCIImageInOrvia(ci::CIImage::imageWithCGImage(solidImage(16, 8, Qt::red)),
+                                                  QStringLiteral("rendered"), nullptr);
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(opened, QStringList{agent->imagePath()});
+    EXPECT_EQ(agent->imageSize(), QSizeF(16, 8));
+    EXPECT_EQ(pixelAt(agent->createCGImage(), 4, 4), QColor(Qt::red));
+    EXPECT_FALSE(OVImageAgent::editCIImageInOrvia(nullptr, QString(), nullptr));
 }
