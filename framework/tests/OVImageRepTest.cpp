@@ -100,4 +100,10 @@ TEST(OVImagePlugin, QtReadsANativeFileThroughThePlugin) {
     EXPECT_EQ(reader.format(), QByteArray("orvia"));
     EXPECT_EQ(reader.read().size(), QSize(64, 32));
     EXPECT_EQ(fileContents(file), before);
+    // The legacy form too, drawn from its layers.
+    const QString legacy = folder.filePath(QStringLiteral("legacy.orvia"));
+    ASSERT_TRUE(writeFile(legacy, legacyFile(QSize(20, 10), {legacyBitmapLayer(20, 10, Qt::green)})));
+    const QImage layers(legacy);
+    EXPECT_EQ(layers.size(), QSize(20, 10));
+    EXPECT_EQ(layers.pixelColor(10, 5), QColor(Qt::green));
 }
