@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -140,24 +141,30 @@ TEST_F(OVImageAgentTest, EachChangeOfTheContentsIsReportedOnce) {
     agent->setLatencyMilliseconds(100);
     agent->watchFile();
     const QString file = agent->imagePath();
+    // Only a real change reports (a first report would otherwise come from any event in the folder).
+    agent->setLastHash(OVImageAgent::contentsHash(file));
 
-    // The editor saves a new picture over it (its save replaces the file).
+    // The editor saves a new picture over it (its save replaces the file in one step).
     ASSERT_TRUE(saveNativeFile(file, QSize(30, 15), Qt::blue));
     ASSERT_TRUE(spinUntil([&] { return delegate->updates == 1; }));
-    EXPECT_NE(agent->lastHash(), 0u);
+    EXPECT_EQ(agent->lastHash(), OVImageAgent::contentsHash(file));
     const cg::ImageRef edited = agent->createCGImage();
     ASSERT_TRUE(edited);
     EXPECT_EQ(agent->imageSize(), QSizeF(30, 15));
     EXPECT_EQ(pixelAt(edited, 5, 5), QColor(Qt::blue));
 
-    // The same contents written again report nothing more.
+    // The same contents saved again report nothing more.
     const QByteArray contents = fileContents(file);
-    ASSERT_TRUE(writeFile(file, contents));
+    QSaveFile same(file);
+    ASSERT_TRUE(same.open(QIODevice::WriteOnly) && same.write(contents) == contents.size() && same.commit());
     spin(600);
     EXPECT_EQ(delegate->updates, 1);
 
     // A change written in place is noticed as well.
-    ASSERT_TRUE(writeFile(file, contents + QByteArray(16, '\0')));
+    QFile inPlace(file);
+    ASSERT_TRUE(inPlace.open(QIODevice::Append));
+    ASSERT_EQ(inPlace.write(QByteArray(16, '\0')), 16);
+    inPlace.close();
     ASSERT_TRUE(spinUntil([&] { return delegate->updates == 2; }));
     agent.reset();
 }
@@ -211,4 +218,17 @@ TEST_F(OVImageAgentTest, ACoreImageIsRenderedOverItsExtent) {
     EXPECT_EQ(agent->imageSize(), QSizeF(16, 8));
     EXPECT_EQ(pixelAt(agent->createCGImage(), 4, 4), QColor(Qt::red));
     EXPECT_FALSE(OVImageAgent::editCIImageInOrvia(nullptr, QString(), nullptr));
+}
+
+TEST_F(OVImageAgentTest, TheFirstEventsInTheFolderReportAnUpdateSinceNothingWasReportedBefore) {
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto agent =
+        OVImageAgent::editCGImageInOrvia(solidImage(4, 4, Qt::red), QStringLiteral("first"), delegate);
+    ASSERT_TRUE(agent);
+    agent->setLatencyMilliseconds(50);
+    agent->watchFile();
+    EXPECT_EQ(agent->lastHash(), 0u);
+    ASSERT_TRUE(writeFile(QFileInfo(agent->imagePath()).dir().filePath(QStringLiteral("other.txt")), "x"));
+    ASSERT_TRUE(spinUntil([&] { return delegate->updates == 1; }));
+    EXPECT_EQ(agent->lastHash(), OVImageAgent::contentsHash(agent->imagePath()));
 }
