@@ -31,8 +31,9 @@ public:
     ShareViewController(QList<OVShareAttachment> attachments, Completion completion, HandOver handOver = {});
 
     QString nibName() const { return QStringLiteral("ShareViewController"); }
-    // The whole hand-over: the attachments are loaded on background threads; the last one done opens
-    // the files and completes the request (or the request is cancelled when none is an image).
+    // The whole hand-over: the attachments are loaded on the shared thread pool; the last one done
+    // opens the files and completes the request (or the request is cancelled when none is an image).
+    // The controller must outlive its loads (its callers wait for the pool).
     void loadView();
     void send();
     void cancel();
