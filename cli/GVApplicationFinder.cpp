@@ -1,14 +1,11 @@
 #include "GVOrviaCLI.h"
 
 #include "ae/AppleEvent.h"
+#include "ae/ApplicationFinder.h"
 #include "ns/Error.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
@@ -38,13 +35,7 @@ bool processIsGone(qint64 pid) {
 } // namespace
 
 QString GVApplicationProgramPath() {
-    // The program's own folder, with symbolic links resolved (a link in /usr/local/bin leads to the
-    // real build or install folder).
-    if (QCoreApplication::instance()) {
-        const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/orvia"));
-        if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
-    }
-    return QStandardPaths::findExecutable(QStringLiteral("orvia"));
+    return ae::applicationProgramPath();
 }
 
 bool GVApplicationIsRunning() {
@@ -58,15 +49,8 @@ bool GVEnsureApplicationRunning(QString *errorMessage) {
         if (errorMessage) *errorMessage = LocateMessage;
         return false;
     }
-    // A new copy of its own, detached, with none of our standard streams: what it prints must not mix
-    // with the script's output (or the protocol stream), nor keep our pipes open after we end.
-    QProcess process;
-    process.setProgram(program);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
+    if (!ae::launchApplicationInBackground(program, &pid)) {
         if (errorMessage)
             *errorMessage = LaunchMessage + QStringLiteral(": %1 could not be started.").arg(program);
         return false;
