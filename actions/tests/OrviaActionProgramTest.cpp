@@ -1,0 +1,141 @@
+// The host program on the real editor: orvia started on the offscreen platform, on this test binary's
+// private session bus and home, and one action run on a real file.
+#include "ae/AppleEvent.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+extern const bool orviaTestUsesPrivateSessionBus = true;
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    QString output;
+    QString errors;
+};
+
+ProgramRun runAction(const QStringList &arguments) {
+    QProcess process;
+    process.start(QStringLiteral(ORVIA_ACTION_PROGRAM), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+class OrviaActionProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+        // Files named by other programs' commands are written with the person's permission, given
+        // here once for all.
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QDir().mkpath(config + "/Orvia");
+        QFile preferences(config + "/Orvia/com.kestrelloom.Orvia.ini");
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write("[Defaults]\nenableScriptRun=true\n");
+        preferences.close();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        editor_.setProcessEnvironment(environment);
+        editor_.setProcessChannelMode(QProcess::MergedChannels);
+        editor_.setStandardOutputFile(dir_.filePath("orvia.log"));
+        editor_.start(QStringLiteral(ORVIA_PROGRAM), {});
+        ASSERT_TRUE(editor_.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return ae::EventManager::serviceIsRunning(); }, 60000))
+            << "orvia did not take its service name";
+    }
+    void TearDown() override {
+        if (editor_.state() == QProcess::NotRunning) return;
+        editor_.terminate();
+        if (!editor_.waitForFinished(10000)) {
+            editor_.kill();
+            editor_.waitForFinished(5000);
+        }
+    }
+    QTemporaryDir dir_;
+    QProcess editor_;
+};
+
+} // namespace
+
+TEST_F(OrviaActionProgramTest, ChangeTypeWritesACopyInTheChosenTypeBesideTheFile) {
+    // A name with a double quote and a backslash reaches the editor as that one file.
+    const QString input = dir_.filePath("sample \"one\" \\ two.png");
+    QImage image(24, 16, QImage::Format_ARGB32);
+    image.fill(QColor(200, 40, 10));
+    ASSERT_TRUE(image.save(input, "PNG"));
+    const QString parameters = dir_.filePath("change.json");
+    QFile file(parameters);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"fileUTI": "com.microsoft.bmp"})");
+    file.close();
+
+    const ProgramRun run = runAction({"FormatSwitch", "--parameters", parameters, input});
+    const QString output = dir_.filePath("sample \"one\" \\ two.bmp");
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.output, output + "\n");
+    QImage written(output, "BMP");
+    ASSERT_FALSE(written.isNull()) << run.errors.toStdString();
+    EXPECT_EQ(written.size(), QSize(24, 16));
+    EXPECT_EQ(written.pixelColor(3, 3).red(), 200);
+    EXPECT_EQ(written.pixelColor(3, 3).green(), 40);
+    // The input is left as it was.
+    EXPECT_EQ(QImage(input).size(), QSize(24, 16));
+}
+
+TEST_F(OrviaActionProgramTest, ExportToFolderWritesEachImageUnderItsNewName) {
+    const QString input = dir_.filePath("photo.png");
+    QImage image(10, 30, QImage::Format_ARGB32);
+    image.fill(QColor(0, 90, 250));
+    ASSERT_TRUE(image.save(input, "PNG"));
+    const QString folder = dir_.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString parameters = dir_.filePath("export.plist");
+    QFile file(parameters);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>formatType</key><string>BMP</string><key>renameTag</key><integer>2</integer>"
+               "<key>prefixPostfixValue</key><string>-$number$</string><key>exportURLData</key><string>" +
+               folder.toUtf8() + "</string></dict></plist>\n");
+    file.close();
+
+    const ProgramRun run = runAction({"BatchExport", "--parameters", parameters, input});
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.output, input + "\n");
+    const QImage written(QDir(folder).filePath("photo-1.bmp"), "BMP");
+    ASSERT_FALSE(written.isNull()) << run.errors.toStdString();
+    EXPECT_EQ(written.size(), QSize(10, 30));
+    EXPECT_EQ(written.pixelColor(5, 5).blue(), 250);
+}
+
+TEST_F(OrviaActionProgramTest, AnUnknownActionOrTypeIsAnError) {
+    const ProgramRun unknown = runAction({"NoSuchAction", "/tmp/a.png"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(unknown.errors.contains("there is no action named NoSuchAction"));
+
+    const QString parameters = dir_.filePath("bad.json");
+    QFile file(parameters);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"fileUTI": "org.example.none"})");
+    file.close();
+    const ProgramRun refused = runAction({"FormatSwitch", "--parameters", parameters, "/tmp/a.png"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_TRUE(refused.errors.contains("Error: Could not find the image extension for this type"));
+}
