@@ -97,6 +97,12 @@ TEST_F(OrviaActionProgramTest, ChangeTypeWritesACopyInTheChosenTypeBesideTheFile
     EXPECT_EQ(written.pixelColor(3, 3).green(), 40);
     // The input is left as it was.
     EXPECT_EQ(QImage(input).size(), QSize(24, 16));
+
+    // Again, with the image still open in the editor from the first run: the open document is saved.
+    ASSERT_TRUE(QFile::remove(output));
+    const ProgramRun again = runAction({"FormatSwitch", "--parameters", parameters, input});
+    EXPECT_EQ(again.status, 0) << again.errors.toStdString();
+    EXPECT_EQ(QImage(output, "BMP").size(), QSize(24, 16)) << again.errors.toStdString();
 }
 
 TEST_F(OrviaActionProgramTest, ExportToFolderWritesEachImageUnderItsNewName) {
