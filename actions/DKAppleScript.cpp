@@ -1,5 +1,6 @@
 #include "DKAppleScript.h"
 
+#include "ae/ApplicationFinder.h"
 #include "ae/ScriptLiteral.h"
 #include "ae/ScriptingDictionary.h"
 #include "ns/Error.h"
@@ -37,6 +38,8 @@ constexpr int kUndefinedVariable = -2753;
 constexpr int kNoSuchObject = -1728;
 constexpr int kNotUnderstood = -1708;
 constexpr int kParameterCount = -1721;
+constexpr int kApplicationNotRunning = -600;
+constexpr int kLaunchTimeoutMs = 30000;
 
 const QString kApplicationName = QStringLiteral("Orvia");
 
@@ -577,6 +580,16 @@ bool sendOverBus(const QString &application, const ae::AppleEvent &event, QVaria
         if (error)
             *error = ns::Error(QStringLiteral("DKAppleScript"), kNoSuchObject,
                                QStringLiteral("Can't find application %1.").arg(application));
+        return false;
+    }
+    // Addressing the application starts it when no copy runs, as the scripts expect.
+    const ae::LaunchOutcome outcome = ae::ensureApplicationRunning(ae::OrviaServiceName, kLaunchTimeoutMs);
+    if (outcome != ae::LaunchOutcome::Running) {
+        if (error)
+            *error = ns::Error(QStringLiteral("DKAppleScript"), kApplicationNotRunning,
+                               outcome == ae::LaunchOutcome::NoProgram
+                                   ? QStringLiteral("Can't find application %1.").arg(application)
+                                   : QStringLiteral("Application %1 could not be started.").arg(application));
         return false;
     }
     return ae::EventManager::sendEvent(event, ae::OrviaServiceName, error, std::numeric_limits<int>::max(),

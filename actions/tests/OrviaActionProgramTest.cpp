@@ -3,6 +3,7 @@
 #include "ae/AppleEvent.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 extern const bool orviaTestUsesPrivateSessionBus = true;
@@ -37,18 +39,32 @@ ProgramRun runAction(const QStringList &arguments) {
     return run;
 }
 
+// Files named by other programs' commands are written with the person's permission, given here once
+// for all.
+bool allowOutsideScripts() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(config + "/Orvia");
+    QFile preferences(config + "/Orvia/com.kestrelloom.Orvia.ini");
+    return preferences.open(QIODevice::WriteOnly) &&
+           preferences.write("[Defaults]\nenableScriptRun=true\n") > 0;
+}
+
+QString writeImage(const QString &path, QSize size, QColor color) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    return image.save(path, "PNG") ? path : QString();
+}
+
+QString writeText(const QString &path, const QByteArray &text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
+}
+
 class OrviaActionProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-        // Files named by other programs' commands are written with the person's permission, given
-        // here once for all.
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        QDir().mkpath(config + "/Orvia");
-        QFile preferences(config + "/Orvia/com.kestrelloom.Orvia.ini");
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write("[Defaults]\nenableScriptRun=true\n");
-        preferences.close();
+        ASSERT_TRUE(allowOutsideScripts());
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -76,15 +92,10 @@ protected:
 
 TEST_F(OrviaActionProgramTest, ChangeTypeWritesACopyInTheChosenTypeBesideTheFile) {
     // A name with a double quote and a backslash reaches the editor as that one file.
-    const QString input = dir_.filePath("sample \"one\" \\ two.png");
-    QImage image(24, 16, QImage::Format_ARGB32);
-    image.fill(QColor(200, 40, 10));
-    ASSERT_TRUE(image.save(input, "PNG"));
-    const QString parameters = dir_.filePath("change.json");
-    QFile file(parameters);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"fileUTI": "com.microsoft.bmp"})");
-    file.close();
+    const QString input =
+        writeImage(dir_.filePath("sample \"one\" \\ two.png"), {24, 16}, QColor(200, 40, 10));
+    ASSERT_FALSE(input.isEmpty());
+    const QString parameters = writeText(dir_.filePath("change.json"), R"({"fileUTI": "com.microsoft.bmp"})");
 
     const ProgramRun run = runAction({"FormatSwitch", "--parameters", parameters, input});
     const QString output = dir_.filePath("sample \"one\" \\ two.bmp");
@@ -106,10 +117,8 @@ TEST_F(OrviaActionProgramTest, ChangeTypeWritesACopyInTheChosenTypeBesideTheFile
 }
 
 TEST_F(OrviaActionProgramTest, ExportToFolderWritesEachImageUnderItsNewName) {
-    const QString input = dir_.filePath("photo.png");
-    QImage image(10, 30, QImage::Format_ARGB32);
-    image.fill(QColor(0, 90, 250));
-    ASSERT_TRUE(image.save(input, "PNG"));
+    const QString input = writeImage(dir_.filePath("photo.png"), {10, 30}, QColor(0, 90, 250));
+    ASSERT_FALSE(input.isEmpty());
     const QString folder = dir_.filePath("out");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString parameters = dir_.filePath("export.plist");
@@ -135,13 +144,35 @@ TEST_F(OrviaActionProgramTest, AnUnknownActionOrTypeIsAnError) {
     EXPECT_EQ(unknown.status, 1);
     EXPECT_TRUE(unknown.errors.contains("there is no action named NoSuchAction"));
 
-    const QString parameters = dir_.filePath("bad.json");
-    QFile file(parameters);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"fileUTI": "org.example.none"})");
-    file.close();
+    const QString parameters = writeText(dir_.filePath("bad.json"), R"({"fileUTI": "org.example.none"})");
     const ProgramRun refused = runAction({"FormatSwitch", "--parameters", parameters, "/tmp/a.png"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.output, "");
     EXPECT_TRUE(refused.errors.contains("Error: Could not find the image extension for this type"));
+}
+
+// With no copy running, addressing the editor starts it (the one beside the host program).
+TEST(OrviaActionStartTest, AnActionStartsTheEditorWhenNoneRuns) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    ASSERT_TRUE(allowOutsideScripts());
+    ASSERT_FALSE(ae::EventManager::serviceIsRunning());
+    QTemporaryDir dir;
+    const QString input = writeImage(dir.filePath("cold.png"), {8, 8}, Qt::green);
+    const QString parameters = writeText(dir.filePath("p.json"), R"({"fileUTI": "com.microsoft.bmp"})");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ORVIA_ACTION_PROGRAM), {"FormatSwitch", "--parameters", parameters, input});
+    const bool finished = process.waitForFinished(120000);
+    // The copy the host started, stopped by its process identifier.
+    const uint pid = QDBusConnection::sessionBus().interface()->servicePid(ae::OrviaServiceName);
+    if (pid > 0) {
+        ::kill(pid_t(pid), SIGTERM);
+        QTest::qWaitFor([] { return !ae::EventManager::serviceIsRunning(); }, 10000);
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_GT(pid, 0u);
+    EXPECT_EQ(QImage(dir.filePath("cold.bmp"), "BMP").size(), QSize(8, 8));
 }

@@ -17,4 +17,10 @@ QString applicationProgramPath(const QString &programName = OrviaProgramName);
 // started. `pid` receives its process identifier.
 bool launchApplicationInBackground(const QString &program, qint64 *pid = nullptr);
 
+// Makes sure a copy owning the service name runs: the running one, else the program started in the
+// background and waited for until it owns the name (at most `timeoutMs`). `program` receives the
+// program's path when one was looked for.
+enum class LaunchOutcome { Running, NoProgram, NotStarted, EndedEarly, TimedOut };
+LaunchOutcome ensureApplicationRunning(const QString &serviceName, int timeoutMs, QString *program = nullptr);
+
 } // namespace ae
