@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -137,6 +140,51 @@ TEST_F(OrviaActionProgramTest, ExportToFolderWritesEachImageUnderItsNewName) {
     ASSERT_FALSE(written.isNull()) << run.errors.toStdString();
     EXPECT_EQ(written.size(), QSize(10, 30));
     EXPECT_EQ(written.pixelColor(5, 5).blue(), 250);
+}
+
+// What a script prints in the editor (asked directly, as orviacli does).
+QString printedInEditor(const QString &script) {
+    QVariantMap reply;
+    ae::EventManager::sendEvent({"sfri", "dojs", {{ae::DirectObjectKeyword, script}, {"rout", true}}},
+                                ae::OrviaServiceName, nullptr, 60000, &reply);
+    return reply.value(ae::DirectObjectKeyword).toString().trimmed();
+}
+
+TEST_F(OrviaActionProgramTest, RunScriptHandsTheProgramTheWholeList) {
+    const QString first = writeImage(dir_.filePath("first.png"), {12, 6}, Qt::red);
+    const QString second = writeImage(dir_.filePath("second.png"), {3, 3}, Qt::blue);
+    const QString output = dir_.filePath("flipped.bmp");
+    const QString program =
+        "function main(input) {\n"
+        "    if (input.length != 2) return;\n"
+        "    var doc = Orvia.open(input[0]);\n"
+        "    doc.flipCanvasWithDirection(\"vertical\");\n"
+        "    doc.dataOfType(\"com.microsoft.bmp\").writeToFile(" +
+        QString::fromUtf8(QJsonDocument(QJsonArray{output}).toJson(QJsonDocument::Compact))
+            .mid(1)
+            .chopped(1) +
+        ");\n"
+        "}\n";
+    const QString parameters =
+        writeText(dir_.filePath("script.json"), QJsonDocument(QJsonObject{{"source", program}}).toJson());
+    const ProgramRun run = runAction({"ScriptRun", "--parameters", parameters, first, second});
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.output, first + "\n" + second + "\n");
+    EXPECT_EQ(QImage(output, "BMP").size(), QSize(12, 6)) << run.errors.toStdString();
+}
+
+TEST_F(OrviaActionProgramTest, OpenAndCloseActionsOpenAndCloseTheFilesDocuments) {
+    const QString one = writeImage(dir_.filePath("one \"1\".png"), {4, 4}, Qt::red);
+    const QString two = writeImage(dir_.filePath("two\\2.png"), {5, 5}, Qt::blue);
+    const QString count = "print(orvia.allDocuments().count());";
+    EXPECT_EQ(printedInEditor(count), "0");
+    const ProgramRun opened = runAction({"ImageOpener", one, two});
+    EXPECT_EQ(opened.status, 0) << opened.errors.toStdString();
+    EXPECT_EQ(opened.output, one + "\n" + two + "\n");
+    EXPECT_EQ(printedInEditor(count), "2");
+    const ProgramRun closed = runAction({"ImageCloser", one});
+    EXPECT_EQ(closed.status, 0) << closed.errors.toStdString();
+    EXPECT_EQ(printedInEditor(count), "1");
 }
 
 TEST_F(OrviaActionProgramTest, AnUnknownActionOrTypeIsAnError) {
