@@ -8,16 +8,11 @@
 // an error the action reports is printed on standard error and ends the program with status 1.
 // With --edit the action's view is shown instead, and its parameters are written back to the file
 // when the window closes.
+#include "DKActionParametersFile.h"
 #include "DKActionRegistry.h"
 
-#include "ns/Error.h"
-#include "ns/PropertyList.h"
-
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
@@ -35,57 +30,6 @@ int usage() {
                   "usage: orvia-action <action> [--parameters <file.plist|file.json>] [--edit] <file>..."));
     printLine(stderr, QStringLiteral("actions: %1").arg(DKActionNames().join(QStringLiteral(", "))));
     return 1;
-}
-
-bool isJSON(const QString &path) {
-    return path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
-}
-
-bool readParameters(const QString &path, QVariantMap *parameters, QString *error) {
-    QVariant value;
-    if (isJSON(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("could not read %1").arg(path);
-            return false;
-        }
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-        if (!document.isObject()) {
-            *error = QStringLiteral("%1 holds no JSON object: %2").arg(path, parseError.errorString());
-            return false;
-        }
-        value = document.object().toVariantMap();
-    } else {
-        ns::Error failure;
-        value = ns::PropertyList::propertyListWithContentsOfFile(path, nullptr, &failure);
-        if (value.metaType() != QMetaType::fromType<QVariantMap>()) {
-            *error = QStringLiteral("%1 holds no dictionary: %2").arg(path, failure.localizedDescription());
-            return false;
-        }
-    }
-    const QVariantMap map = value.toMap();
-    const QVariant nested = map.value(QStringLiteral("ActionParameters"));
-    *parameters = nested.metaType() == QMetaType::fromType<QVariantMap>() ? nested.toMap() : map;
-    return true;
-}
-
-bool writeParameters(const QString &path, const QVariantMap &parameters, QString *error) {
-    if (isJSON(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(QJsonDocument(QJsonObject::fromVariantMap(parameters)).toJson()) < 0) {
-            *error = QStringLiteral("could not write %1").arg(path);
-            return false;
-        }
-        return true;
-    }
-    ns::Error failure;
-    if (!ns::PropertyList::writePropertyList(parameters, path, ns::PropertyList::Format::XML, &failure)) {
-        *error = QStringLiteral("could not write %1: %2").arg(path, failure.localizedDescription());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -123,7 +67,7 @@ int main(int argc, char **argv) {
 
     QVariantMap parameters;
     QString error;
-    if (!parametersPath.isEmpty() && !readParameters(parametersPath, &parameters, &error)) {
+    if (!parametersPath.isEmpty() && !DKActionParametersFile::read(parametersPath, &parameters, &error)) {
         printLine(stderr, QStringLiteral("Error: %1").arg(error));
         return 1;
     }
@@ -149,7 +93,7 @@ int main(int argc, char **argv) {
         view->show();
         QApplication::exec();
         action->updateParameters();
-        if (!writeParameters(parametersPath, action->parameters(), &error)) {
+        if (!DKActionParametersFile::write(parametersPath, action->parameters(), &error)) {
             printLine(stderr, QStringLiteral("Error: %1").arg(error));
             return 1;
         }
