@@ -217,7 +217,7 @@ TEST(OrviaActionStartTest, AnActionStartsTheEditorWhenNoneRuns) {
     const uint pid = QDBusConnection::sessionBus().interface()->servicePid(ae::OrviaServiceName);
     if (pid > 0) {
         ::kill(pid_t(pid), SIGTERM);
-        QTest::qWaitFor([] { return !ae::EventManager::serviceIsRunning(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !ae::EventManager::serviceIsRunning(); }, 10000));
     }
     ASSERT_TRUE(finished);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
