@@ -6,7 +6,6 @@
 #include "ns/Error.h"
 #include "ns/Log.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <limits>
@@ -161,19 +160,22 @@ const ae::ScriptingDictionary &dictionary() {
     return loaded;
 }
 
+// A standard command of the platform's, on a file.
+ae::CommandDescription standardCommand(const QString &name, const QString &eventClass,
+                                       const QString &eventID) {
+    ae::CommandDescription command;
+    command.name = name;
+    command.eventClass = eventClass;
+    command.eventID = eventID;
+    command.hasDirectParameter = true;
+    command.directParameterType = QStringLiteral("file");
+    return command;
+}
+
 QList<ae::CommandDescription> knownCommands() {
-    ae::CommandDescription open{QStringLiteral("open"),    QStringLiteral("aevt"),
-                                QStringLiteral("odoc"),    true,
-                                QStringLiteral("file"),    {},
-                                QStringLiteral("document")};
-    ae::CommandDescription close{QStringLiteral("close"),
-                                 QStringLiteral("core"),
-                                 QStringLiteral("clos"),
-                                 true,
-                                 QStringLiteral("file"),
-                                 {},
-                                 {}};
-    QList<ae::CommandDescription> commands{open, close};
+    QList<ae::CommandDescription> commands{
+        standardCommand(QStringLiteral("open"), QStringLiteral("aevt"), QStringLiteral("odoc")),
+        standardCommand(QStringLiteral("close"), QStringLiteral("core"), QStringLiteral("clos"))};
     commands += dictionary().commands();
     return commands;
 }
