@@ -1,50 +1,23 @@
 #include "GVOrviaCLI.h"
 
 #include "ae/AppleEvent.h"
+#include "ae/ApplicationFinder.h"
 #include "ns/Error.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
-#include <cerrno>
-#include <csignal>
 
 namespace {
 
 const QString LocateMessage = QStringLiteral("Error: could not locate Orvia.app to run JavaScript.");
 const QString LaunchMessage = QStringLiteral("Error: could not launch Orvia.app to run JavaScript");
 constexpr int LaunchTimeoutMs = 30000;
-constexpr int PollIntervalMs = 50;
 
 QString serviceName() {
     return GVOrviaBundleID.isEmpty() ? ae::OrviaServiceName : GVOrviaBundleID;
 }
 
-// Whether the process has ended: it is gone, or a zombie nobody has reaped yet.
-bool processIsGone(qint64 pid) {
-    if (pid <= 0) return false;
-    if (::kill(pid_t(pid), 0) != 0) return errno == ESRCH;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X');
-}
-
 } // namespace
 
 QString GVApplicationProgramPath() {
-    // The program's own folder, with symbolic links resolved (a link in /usr/local/bin leads to the
-    // real build or install folder).
-    if (QCoreApplication::instance()) {
-        const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/orvia"));
-        if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
-    }
-    return QStandardPaths::findExecutable(QStringLiteral("orvia"));
+    return ae::applicationProgramPath();
 }
 
 bool GVApplicationIsRunning() {
@@ -52,39 +25,25 @@ bool GVApplicationIsRunning() {
 }
 
 bool GVEnsureApplicationRunning(QString *errorMessage) {
-    if (GVApplicationIsRunning()) return true;
-    const QString program = GVApplicationProgramPath();
-    if (program.isEmpty()) {
-        if (errorMessage) *errorMessage = LocateMessage;
-        return false;
+    QString program;
+    QString message;
+    switch (ae::ensureApplicationRunning(serviceName(), LaunchTimeoutMs, &program)) {
+    case ae::LaunchOutcome::Running:
+        return true;
+    case ae::LaunchOutcome::NoProgram:
+        message = LocateMessage;
+        break;
+    case ae::LaunchOutcome::NotStarted:
+        message = LaunchMessage + QStringLiteral(": %1 could not be started.").arg(program);
+        break;
+    case ae::LaunchOutcome::EndedEarly:
+        message = LaunchMessage + QStringLiteral(": it ended before it was ready.");
+        break;
+    case ae::LaunchOutcome::TimedOut:
+        message = LaunchMessage;
+        break;
     }
-    // A new copy of its own, detached, with none of our standard streams: what it prints must not mix
-    // with the script's output (or the protocol stream), nor keep our pipes open after we end.
-    QProcess process;
-    process.setProgram(program);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
-        if (errorMessage)
-            *errorMessage = LaunchMessage + QStringLiteral(": %1 could not be started.").arg(program);
-        return false;
-    }
-    // Ready once it owns its service name; a copy that ends before that failed to start.
-    const QDeadlineTimer deadline(LaunchTimeoutMs);
-    while (!deadline.hasExpired()) {
-        if (GVApplicationIsRunning()) return true;
-        if (processIsGone(pid)) {
-            if (GVApplicationIsRunning()) return true;
-            if (errorMessage)
-                *errorMessage = LaunchMessage + QStringLiteral(": it ended before it was ready.");
-            return false;
-        }
-        QThread::msleep(PollIntervalMs);
-    }
-    if (GVApplicationIsRunning()) return true;
-    if (errorMessage) *errorMessage = LaunchMessage;
+    if (errorMessage) *errorMessage = message;
     return false;
 }
 

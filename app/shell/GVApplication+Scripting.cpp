@@ -757,9 +757,13 @@ bool GVApplication::isARM64() {
 
 void GVApplication::closeDocumentPathIfOpen(const QString &path) {
     const QString wanted = QFileInfo(path).absoluteFilePath();
-    for (const auto &document : GVDocumentController::gvshared().documents())
+    const auto documents = GVDocumentController::gvshared().documents();
+    for (const auto &document : documents)
         if (!document->filePath().isEmpty() && QFileInfo(document->filePath()).absoluteFilePath() == wanted) {
+            // As closing all documents does: the closed document leaves the controller's list too (it
+            // stayed listed, and in the scripts' documents, with its window gone).
             document->close();
+            GVDocumentController::gvshared().removeDocument(document.get());
             return;
         }
 }

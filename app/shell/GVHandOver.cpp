@@ -92,19 +92,29 @@ void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults)
             }
             // A file that fails to open shows a modal alert: the handler returns first, so that the copy
             // handing the files over is not left waiting on the alert (and then opening them itself). A
-            // sender that asked for the reply gets it once the files are open: a reference to each
-            // document opened (by its session identifier), one alone or a list.
+            // sender that asked for the reply gets it once the files are open: a reference to the
+            // document of each file (by its session identifier), also of one that was open already, as
+            // the sender's next commands address it; one alone or a list.
             reply->defer();
             QPointer<GVAppDelegate> target(&delegate);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [target, paths, reply] {
-                    const auto before = GVDocumentController::gvshared().documents();
+                    auto &controller = GVDocumentController::gvshared();
+                    const auto before = controller.documents();
                     if (target) target->openFiles(paths);
+                    std::vector<std::shared_ptr<GVDocument>> answered;
+                    for (const QString &path : paths)
+                        if (auto document = controller.documentForPath(path))
+                            if (std::find(answered.begin(), answered.end(), document) == answered.end())
+                                answered.push_back(document);
+                    for (const auto &document : controller.documents())
+                        if (std::find(before.begin(), before.end(), document) == before.end() &&
+                            std::find(answered.begin(), answered.end(), document) == answered.end())
+                            answered.push_back(document);
                     QVariantList opened;
-                    for (const auto &document : GVDocumentController::gvshared().documents())
-                        if (std::find(before.begin(), before.end(), document) == before.end())
-                            opened.append(GVDocumentScripting::documentReference(*document));
+                    for (const auto &document : answered)
+                        opened.append(GVDocumentScripting::documentReference(*document));
                     if (opened.size() == 1)
                         reply->setResult(opened.first());
                     else if (!opened.isEmpty())

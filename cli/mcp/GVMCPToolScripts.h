@@ -7,9 +7,8 @@
 // from a client arrives here already made into a JavaScript string literal (or a number or a keyword
 // built by the caller), so that no argument can change what a script does. Pure text operations.
 
-// A JavaScript string literal that evaluates to `text`, whatever it holds: a JSON string, with the
-// line and paragraph separators and lone surrogates escaped as well, so that the literal reads the same
-// in every engine and keeps every character of the text.
+// A JavaScript string literal that evaluates to `text`, whatever it holds (ae::javaScriptStringLiteral,
+// which the workflow actions' scripts use as well).
 QString GVJSLiteral(const QString &text);
 
 // Opens the file at `pathLiteral` and prints its path, canvas size, layer count and session identifier.
