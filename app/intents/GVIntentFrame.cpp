@@ -5,6 +5,7 @@
 #include "document/GVDocumentController.h"
 #include "intents/GVIntentFiles.h"
 #include "ns/Error.h"
+#include "ns/UndoManager.h"
 #include "shell/GVApplication.h"
 
 #include <QFileInfo>
@@ -53,6 +54,11 @@ void GVIntentOpenEachFile(const QStringList &images, const std::function<void(GV
 }
 
 void GVIntentSaveDocument(GVDocument &document) {
+    // The intent's changes end their undo step before the save: left to the event loop, the step
+    // would close after the save and mark the saved document as edited again.
+    if (ns::UndoManager *undo = document.undoManager();
+        undo && undo->groupsByEvent() && undo->groupingLevel() == 1)
+        undo->endUndoGrouping();
     ns::Error error;
     bool cancelled = false;
     if (!document.saveDocumentCommand(&error, &cancelled) && !cancelled)
