@@ -2,11 +2,15 @@
 
 #include "intents/GVAutoAdjustImage.h"
 #include "intents/GVCallActionBarEntry.h"
+#include "intents/GVCallFilterPreset.h"
+#include "intents/GVCallGenericFilter.h"
+#include "intents/GVChangeColorProfile.h"
 #include "intents/GVCloseImage.h"
 #include "intents/GVCompareImages.h"
 #include "intents/GVCropImage.h"
 #include "intents/GVExportImageWithPreset.h"
 #include "intents/GVFlipImage.h"
+#include "intents/GVOpenImage.h"
 #include "intents/GVOverlayImage.h"
 #include "intents/GVReplaceText.h"
 #include "intents/GVResizeImage.h"
@@ -43,7 +47,9 @@ bool readEnum(const GVAppEnum<E, N> &table, const QString &text, std::optional<E
 bool GVIntentsService::callerIsOurUser() {
     if (!calledFromDBus()) return true;
     const auto uid = connection().interface()->serviceUid(message().service());
-    return uid.isValid() && uid.value() == getuid();
+    if (uid.isValid() && uid.value() == getuid()) return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only our own user is served."));
+    return false;
 }
 
 void GVIntentsService::fail(const QString &text) {
@@ -256,6 +262,56 @@ void GVIntentsService::RunJavaScript(const QString &javascript) {
         intent.javascript = optionalText(javascript);
         return intent.perform();
     });
+}
+
+QStringList GVIntentsService::OpenImage(const QStringList &images) {
+    return serve(images, [&] {
+        GVOpenImage intent;
+        intent.inputImages = images;
+        return intent.perform();
+    });
+}
+
+QStringList GVIntentsService::ApplyFilterPreset(const QStringList &images, const QString &filterPreset) {
+    return serve(images, [&] {
+        GVCallFilterPreset intent;
+        intent.inputImages = images;
+        intent.inputFilterPresetSCType = optionalText(filterPreset);
+        return intent.perform();
+    });
+}
+
+QStringList GVIntentsService::CallFilter(const QStringList &images, const QString &filter) {
+    return serve(images, [&] {
+        GVCallGenericFilter intent;
+        intent.inputImages = images;
+        intent.inputFilter = optionalText(filter);
+        return intent.perform();
+    });
+}
+
+QStringList GVIntentsService::ChangeColorProfile(const QStringList &images, const QString &colorProfile,
+                                                 const QString &matchingColors) {
+    return serve(images + QStringList{colorProfile}, [&] {
+        GVChangeColorProfile intent;
+        GVIntentResult failed;
+        if (!readEnum(GVChangeColorProfile::matchTypes(), matchingColors, &intent.inputMatchColorsType,
+                      &failed))
+            return failed;
+        intent.inputImages = images;
+        intent.inputColorProfileType = optionalText(colorProfile);
+        return intent.perform();
+    });
+}
+
+QStringList GVIntentsService::ExportPresetNames() {
+    if (!callerIsOurUser()) return {};
+    return GVExportImageWithPreset::suggestedPresetNames();
+}
+
+QStringList GVIntentsService::FilterPresetNames() {
+    if (!callerIsOurUser()) return {};
+    return GVCallFilterPreset::suggestedPresetNames();
 }
 
 void GVIntentsRegister() {

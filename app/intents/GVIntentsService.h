@@ -48,11 +48,21 @@ public slots:
     QStringList CloseAllImages(const QStringList &images);
     QStringList CompareImages(const QString &image1, const QString &image2);
     void RunJavaScript(const QString &javascript);
+    QStringList OpenImage(const QStringList &images);
+    QStringList ApplyFilterPreset(const QStringList &images, const QString &filterPreset);
+    QStringList CallFilter(const QStringList &images, const QString &filter);
+    QStringList ChangeColorProfile(const QStringList &images, const QString &colorProfile,
+                                   const QString &matchingColors);
+    // The options the automation offers: the export window's saved presets and the layer-style
+    // presets, by name.
+    QStringList ExportPresetNames();
+    QStringList FilterPresetNames();
 
 private:
     // Checks the caller and the paths, runs the intent (unless one runs already) and answers its
     // files, or sends the error reply.
     QStringList serve(const QStringList &paths, const std::function<GVIntentResult()> &intent);
+    // False, after the refusal, for a caller running as another user.
     bool callerIsOurUser();
     void fail(const QString &text);
     bool running_ = false;
