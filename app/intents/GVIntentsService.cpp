@@ -10,6 +10,7 @@
 #include "intents/GVCropImage.h"
 #include "intents/GVExportImageWithPreset.h"
 #include "intents/GVFlipImage.h"
+#include "intents/GVNewImageFromClipboard.h"
 #include "intents/GVOpenImage.h"
 #include "intents/GVOverlayImage.h"
 #include "intents/GVReplaceText.h"
@@ -17,12 +18,15 @@
 #include "intents/GVRotateImage.h"
 #include "intents/GVScriptRun.h"
 #include "intents/GVSetTextWithID.h"
+#include "intents/GVTakeScreenshot.h"
 #include "intents/GVTrimImage.h"
 #include "intents/GVUndoIntent.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
+#include <QPointer>
 #include <unistd.h>
 
 namespace {
@@ -300,6 +304,48 @@ QStringList GVIntentsService::ChangeColorProfile(const QStringList &images, cons
             return failed;
         intent.inputImages = images;
         intent.inputColorProfileType = optionalText(colorProfile);
+        return intent.perform();
+    });
+}
+
+QStringList GVIntentsService::TakeLayeredScreenshot(bool useLayers, bool windowShadows,
+                                                    const QString &onlyFromApp, double delay) {
+    if (!callerIsOurUser()) return {};
+    if (running_) {
+        fail(KLIntentError::message(QStringLiteral("Another automation intent is running.")).localizedText());
+        return {};
+    }
+    GVTakeScreenshot intent;
+    intent.inputUseLayers = useLayers;
+    intent.inputAddShadow = windowShadows;
+    intent.inputAppName = optionalText(onlyFromApp);
+    intent.inputDelay = delay;
+    const bool overBus = calledFromDBus();
+    QDBusMessage call;
+    QDBusConnection bus = overBus ? connection() : QDBusConnection(QString());
+    if (overBus) {
+        setDelayedReply(true);
+        call = message();
+    }
+    running_ = true;
+    // A direct call gets the files when they come at once (no delay); the bus always gets its reply.
+    auto answer = std::make_shared<QStringList>();
+    QPointer<GVIntentsService> self(this);
+    intent.perform([self, overBus, call, bus, answer](const GVIntentResult &result) mutable {
+        if (self) self->running_ = false;
+        if (overBus)
+            bus.send(call.createReply(QVariant::fromValue(result.files)));
+        else
+            *answer = result.files;
+    });
+    return *answer;
+}
+
+QStringList GVIntentsService::NewImageFromClipboard(const QString &fileType, const QString &fileName) {
+    return serve({}, [&] {
+        GVNewImageFromClipboard intent;
+        intent.inputFileType = optionalText(fileType);
+        intent.inputFileName = optionalText(fileName);
         return intent.perform();
     });
 }

@@ -53,6 +53,10 @@ public slots:
     QStringList CallFilter(const QStringList &images, const QString &filter);
     QStringList ChangeColorProfile(const QStringList &images, const QString &colorProfile,
                                    const QString &matchingColors);
+    // Answers when the screenshots are taken (after the delay, in seconds); the bus is not held.
+    QStringList TakeLayeredScreenshot(bool useLayers, bool windowShadows, const QString &onlyFromApp,
+                                      double delay);
+    QStringList NewImageFromClipboard(const QString &fileType, const QString &fileName);
     // The options the automation offers: the export window's saved presets and the layer-style
     // presets, by name.
     QStringList ExportPresetNames();

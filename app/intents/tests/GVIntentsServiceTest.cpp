@@ -2,8 +2,11 @@
 // program's service, as an automation client does.
 
 #include "intents/GVIntentsService.h"
+#include "intents/GVExportImageWithPreset.h"
+
 #include "IntentTestSupport.h"
 #include "ae/AppleEvent.h"
+#include <QFile>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -96,6 +99,16 @@ TEST_F(GVIntentsDBus, BadArgumentsAnswerTheIntentErrorAndChangeNothing) {
     }
     EXPECT_EQ(openCount(), 0u) << "nothing opened";
     EXPECT_EQ(savedSize(file), QSize(40, 30));
+}
+
+TEST_F(GVIntentsDBus, AScreenshotIsAnsweredWhenItIsTakenAndTheOptionsAreListed) {
+    const QDBusMessage reply = call(QStringLiteral("TakeLayeredScreenshot"), {true, false, QString(), 0.0});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    for (const QString &file : reply.arguments().value(0).toStringList())
+        QFile::remove(file);
+    const QDBusMessage names = call(QStringLiteral("ExportPresetNames"), {});
+    ASSERT_EQ(names.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(names.arguments().value(0).toStringList(), GVExportImageWithPreset::suggestedPresetNames());
 }
 
 TEST_F(GVIntentsDBus, ACallInsideTheProgramIsServedAsOurOwnUsers) {
