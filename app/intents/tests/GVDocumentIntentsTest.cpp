@@ -140,10 +140,7 @@ TEST_F(IntentTest, OverlayStacksTheImageOnTopAtItsPlace) {
 
 TEST_F(IntentTest, OverlayLimitsTheRotationAndFailsWithoutAReadableOverlay) {
     const QString target = writePNG(QStringLiteral("target.png"), QSize(40, 40), Qt::white);
-    QFile text(path(QStringLiteral("notes.png")));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("no image");
-    text.close();
+    const QString text = writeBytes(QStringLiteral("notes.png"), "no image");
     GVOverlayImage intent;
     intent.inputImages = {target};
     intent.inputAngle = 400;
@@ -151,7 +148,7 @@ TEST_F(IntentTest, OverlayLimitsTheRotationAndFailsWithoutAReadableOverlay) {
     EXPECT_EQ(intent.inputAngle, 360);
     ASSERT_FALSE(result.succeeded());
     EXPECT_EQ(result.error->localizedText(), QStringLiteral("Error: Could not find overlay image URL."));
-    intent.inputOverlayImage = text.fileName();
+    intent.inputOverlayImage = text;
     intent.inputAngle = -400;
     result = intent.perform();
     EXPECT_EQ(intent.inputAngle, -360);

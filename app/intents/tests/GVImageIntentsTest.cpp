@@ -19,7 +19,21 @@ namespace {
 using RT = GVResizeTypeAppEnum;
 using RA = GVResizeAlgorithmAppEnum;
 
-class ResizeTest : public IntentTest {};
+class ResizeTest : public IntentTest {
+protected:
+    static GVResizeImage resizeIntent(const QString &file, std::optional<RT> type,
+                                      std::optional<qint64> width, std::optional<qint64> height,
+                                      std::optional<qint64> percentage, std::optional<qint64> longestEdge) {
+        GVResizeImage intent;
+        intent.inputImages = {file};
+        intent.inputResizeType = type;
+        intent.inputWidth = width;
+        intent.inputHeight = height;
+        intent.inputPercentage = percentage;
+        intent.inputLongestEdge = longestEdge;
+        return intent;
+    }
+};
 
 TEST_F(ResizeTest, AFailedCheckNamesTheValuesAndOpensNothing) {
     const QString file = writePNG(QStringLiteral("a.png"), QSize(40, 30), Qt::red);
@@ -38,13 +52,7 @@ TEST_F(ResizeTest, AFailedCheckNamesTheValuesAndOpensNothing) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        GVResizeImage intent;
-        intent.inputImages = {file};
-        intent.inputResizeType = c.type;
-        intent.inputWidth = c.width;
-        intent.inputHeight = c.height;
-        intent.inputPercentage = c.percentage;
-        intent.inputLongestEdge = c.longestEdge;
+        GVResizeImage intent = resizeIntent(file, c.type, c.width, c.height, c.percentage, c.longestEdge);
         const GVIntentResult result = intent.perform();
         ASSERT_FALSE(result.succeeded());
         EXPECT_EQ(result.error->localizedText(), QStringLiteral("Error: ") + QString::fromUtf8(c.message));
@@ -73,13 +81,7 @@ TEST_F(ResizeTest, EachTypeScalesAsAskedAndSavesWithTheUndoName) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = writePNG(QString::fromLatin1(c.name) + QStringLiteral(".png"), c.size, Qt::blue);
-        GVResizeImage intent;
-        intent.inputImages = {file};
-        intent.inputResizeType = c.type;
-        intent.inputWidth = c.width;
-        intent.inputHeight = c.height;
-        intent.inputPercentage = c.percentage;
-        intent.inputLongestEdge = c.longestEdge;
+        GVResizeImage intent = resizeIntent(file, c.type, c.width, c.height, c.percentage, c.longestEdge);
         const GVIntentResult result = intent.perform();
         ASSERT_TRUE(result.succeeded());
         EXPECT_EQ(result.files, QStringList{file});

@@ -78,12 +78,9 @@ TEST_F(GVIntentFilesTest, LinksAreFollowedToTheirTargetsAndALinkBackUpTheTreeEnd
 
 TEST_F(IntentTest, AFileThatDoesNotOpenIsReportedAndTheOthersAreStillHandled) {
     const QString good = writePNG(QStringLiteral("good.png"), QSize(20, 10), Qt::red);
-    QFile bad(path(QStringLiteral("bad.png")));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("not a picture");
-    bad.close();
+    const QString bad = writeBytes(QStringLiteral("bad.png"), "not a picture");
     GVUndoIntent intent;
-    intent.inputImages = {bad.fileName(), good};
+    intent.inputImages = {bad, good};
     const GVIntentResult result = intent.perform();
     EXPECT_TRUE(result.succeeded());
     EXPECT_EQ(result.files, intent.inputImages) << "the files as given, the failed one included";

@@ -7,6 +7,7 @@
 #include "intents/GVIntentFrame.h"
 
 #include <QColor>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -39,6 +40,13 @@ protected:
         const QString file = path(name);
         EXPECT_TRUE(image.save(file, "PNG"));
         return file;
+    }
+    // A file of these bytes (no picture, say).
+    QString writeBytes(const QString &name, const QByteArray &bytes) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
     }
     static std::shared_ptr<GVDocument> openDocument(const QString &file) {
         return GVDocumentController::gvshared().documentForPath(file);
