@@ -4,6 +4,7 @@
 #include "GVProgram.h"
 #include "GVStartup.h"
 #include "ae/AppleEvent.h"
+#include "intents/GVIntentsService.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
@@ -32,6 +33,8 @@ int main(int argc, char **argv) {
 
     // Every registration before the first document opens.
     GVRegisterProgram();
+    // The automation intents join the service on the session bus.
+    GVIntentsRegister();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
     // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".

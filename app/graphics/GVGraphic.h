@@ -331,6 +331,9 @@ public:
     // ":html:" prefixes, or the format "markdown" or "html", read the value as rich text. Graphics that
     // hold no text ignore it.
     virtual void replaceTextWithAutomationString(const QString & /*string*/, const QString & /*format*/) {}
+    // Replaces every occurrence of the search text in the graphic's text (literal, case significant).
+    // Graphics that hold no text ignore it.
+    virtual void replaceOccurrencesOfString(const QString & /*search*/, const QString & /*replacement*/) {}
     // The outline of every glyph in order (canvas coordinates, turned with the graphic), as the
     // conversion into bezier shapes makes one shape of each; none for graphics without text.
     virtual std::vector<cg::Path> glyphOutlinePaths() const { return {}; }

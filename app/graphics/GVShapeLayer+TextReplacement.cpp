@@ -12,3 +12,10 @@ void GVShapeLayer::setTextBoxContentsTo(const QString &text, const QString &meta
         if (graphic && graphic->isTextArea() && graphic->metadataIdentifier() == metaID)
             graphic->replaceTextWithAutomationString(text, format);
 }
+
+void GVShapeLayer::replaceOccurrencesOfString(const QString &from, const QString &to) {
+    if (from.isEmpty()) return;
+    const std::vector<GVGraphicPtr> snapshot = graphics();
+    for (const GVGraphicPtr &graphic : snapshot)
+        if (graphic && graphic->isTextArea()) graphic->replaceOccurrencesOfString(from, to);
+}

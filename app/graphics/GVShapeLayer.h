@@ -394,6 +394,8 @@ public:
     // replacement, so ":markdown:" and ":html:" values are read as rich text); each is an undo step of
     // the graphic's own.
     void setTextBoxContentsTo(const QString &text, const QString &metaID, const QString &format) override;
+    // Every text graphic replaces the occurrences of the search text in its text.
+    void replaceOccurrencesOfString(const QString &from, const QString &to) override;
     void setPreviewColorProfileChanges(const QVariantMap &changes) override;
     void cropToRect(const QRectF &canvasRect) override;
     void cropLayerToRect(const QRectF &rect) override;

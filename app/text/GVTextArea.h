@@ -179,7 +179,7 @@ public:
     void stepBaselineBy(double amount) override;
     void removeKerning() override;
     void scaleFontSizeFrom(double firstSize, double lastSize);
-    void replaceOccurrencesOfString(const QString &search, const QString &replacement);
+    void replaceOccurrencesOfString(const QString &search, const QString &replacement) override;
     void replaceTextWithAutomationString(const QString &string, const QString &format) override;
     void klReplaceCharactersInRange(ns::Range range, const ns::AttributedString &text);
     // The glyph outlines (canvas coordinates, rotated with the box); none for an empty text.

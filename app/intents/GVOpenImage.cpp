@@ -1,0 +1,6 @@
+#include "intents/GVOpenImage.h"
+
+GVIntentResult GVOpenImage::perform() {
+    GVIntentOpenEachFile(inputImages, [](GVDocument &) {});
+    return GVIntentResult::success(inputImages);
+}
