@@ -1,0 +1,60 @@
+// The diagnostics as scripts reach them: by name through the script bridge, the verdicts coming
+// back as the script's values.
+
+#include "diagnostics/GVDiagnosticsRegistration.h"
+#include "diagnostics/tests/GVDiagnosticsTestSupport.h"
+#include "script/KJSNativeException.h"
+#include "script/KJSRegistration.h"
+#include "script/KJSRuntime.h"
+#include "script/KJSValue.h"
+
+namespace {
+
+// One runtime for the test program, never destroyed (the engine's own teardown of a runtime whose
+// timers ran in the tests' event loops is not worth the trouble here).
+KJSRuntime::Ptr sharedRuntime() {
+    static auto *held = new KJSRuntime::Ptr([] {
+        KJSRegisterScriptClasses();
+        GVDiagnosticsRegister();
+        return KJSRuntime::create();
+    }());
+    return *held;
+}
+
+QString literal(const QString &text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+TEST(GVDiagnosticsScripting, AScriptComparesImagesOnTheApplicationObjectByName) {
+    DiagnosticsRecorder r;
+    QImage base = solidImage(5, 5, Qt::gray);
+    QImage changed = base;
+    changed.setPixelColor(1, 4, QColor(160, 160, 160));
+    const QString a = literal(r.write("a.png", base)), b = literal(r.write("b.png", changed));
+    KJSRuntime::Ptr runtime = sharedRuntime();
+    QString error;
+    runtime->setExceptionHandler([&error](const KJSRuntime::Ptr &, const KJSNativeException &exception) {
+        error = exception.reason();
+    });
+
+    const QString app = QStringLiteral("NSApplication.sharedApplication().");
+    KJSValuePtr same = runtime->evaluateScript(app + "compare_to_tolerance_(" + a + ", " + a + ", 0)");
+    ASSERT_TRUE(same) << error.toStdString();
+    EXPECT_TRUE(same->toBOOL());
+    EXPECT_FALSE(runtime->evaluateScript(app + "compare_to_tolerance_(" + a + ", " + b + ", 0)")->toBOOL());
+    KJSValuePtr failure =
+        runtime->evaluateScript("String(" + app + "compareImageAtPath_toImageAtPath_(" + a + ", " + b + "))");
+    ASSERT_TRUE(failure) << error.toStdString();
+    EXPECT_EQ(failure->toObject().value().toString(),
+              QStringLiteral("Compare test fail: different pixel at: 1,0 (tolerance 0)"));
+    KJSValuePtr passed = runtime->evaluateScript(app + "compareImageAtPath_toImageAtPath_withTolerance_(" +
+                                                 a + ", " + b + ", 40)");
+    ASSERT_TRUE(passed) << error.toStdString();
+    EXPECT_TRUE(passed->isNull() || passed->isUndefined()) << "nothing for equal files";
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+} // namespace
