@@ -1,7 +1,9 @@
 #include "diagnostics/GVDiagnosticsRegistration.h"
 
 #include "diagnostics/GVApplicationDiagnostics.h"
+#include "diagnostics/GVImageAccumulatorTests.h"
 #include "document/GVDocument.h"
+#include "layers/GVImageAccumulator.h"
 #include "ns/ObjectRuntime.h"
 
 #include <mutex>
@@ -34,6 +36,19 @@ void registerApplicationMethods(ns::ObjectRuntime &r) {
                 });
 }
 
+// The pixel buffer's self-tests as its class methods; each answers whether it passed.
+void registerAccumulatorTests(ns::ObjectRuntime &r) {
+    using T = GVImageAccumulatorTests;
+    r.registerClass<GVImageAccumulator>(QStringLiteral("GVImageAccumulator"))
+        .classMethod("testLocks:", [](qulonglong operations) { return T::testLocks(size_t(operations)); })
+        .classMethod("testMultiLocks:", [](qulonglong runs) { return T::testMultiLocks(size_t(runs)); })
+        .classMethod("testDuo", [] { return T::testDuo(); })
+        .classMethod("testAsyncRenderingOnCGMemory", [] { return T::testAsyncRenderingOnCGMemory(); })
+        .classMethod("testFastCopyImageDirtyRect", [] { return T::testFastCopyImageDirtyRect(); })
+        .classMethod("testStopAsyncRenderingWaits", [] { return T::testStopAsyncRenderingWaits(); })
+        .classMethod("testQvsQL", [] { T::testQvsQL(); });
+}
+
 } // namespace
 
 void GVDiagnosticsRegister() {
@@ -41,5 +56,6 @@ void GVDiagnosticsRegister() {
     std::call_once(once, [] {
         ns::ObjectRuntime &r = ns::ObjectRuntime::shared();
         registerApplicationMethods(r);
+        registerAccumulatorTests(r);
     });
 }

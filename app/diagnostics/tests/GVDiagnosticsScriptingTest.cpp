@@ -57,4 +57,13 @@ TEST(GVDiagnosticsScripting, AScriptComparesImagesOnTheApplicationObjectByName) 
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
+TEST(GVDiagnosticsScripting, AScriptRunsAPixelBufferSelfTestOnTheBuffersClass) {
+    KJSRuntime::Ptr runtime = sharedRuntime();
+    LogCapture log;
+    KJSValuePtr passed = runtime->evaluateScript(QStringLiteral("GVImageAccumulator.testLocks_(4)"));
+    ASSERT_TRUE(passed);
+    EXPECT_TRUE(passed->toBOOL());
+    EXPECT_TRUE(log.contains(QStringLiteral("testLocks: passed 4 operations")));
+}
+
 } // namespace
