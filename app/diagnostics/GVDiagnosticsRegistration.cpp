@@ -1,6 +1,10 @@
 #include "diagnostics/GVDiagnosticsRegistration.h"
 
+#include "brushes/KLScriptCanvasHandle.h"
+#include "canvas/GVCanvas.h"
+#include "canvas/GVEvent.h"
 #include "diagnostics/GVApplicationDiagnostics.h"
+#include "diagnostics/GVCanvasPerf.h"
 #include "diagnostics/GVImageAccumulatorTests.h"
 #include "document/GVDocument.h"
 #include "layers/GVImageAccumulator.h"
@@ -49,6 +53,67 @@ void registerAccumulatorTests(ns::ObjectRuntime &r) {
         .classMethod("testQvsQL", [] { T::testQvsQL(); });
 }
 
+using CanvasHandle = std::shared_ptr<KLScriptCanvasHandle>;
+using PerfPtr = std::shared_ptr<GVCanvasPerf>;
+
+GVCanvas *canvasOf(const CanvasHandle &handle) {
+    return handle ? handle->canvas.data() : nullptr;
+}
+
+// Points cross to scripts as lists of three numbers [x, y, z].
+QVariantList pointLists(const std::vector<ci::CIVector> &points) {
+    QVariantList lists;
+    for (const ci::CIVector &p : points)
+        lists.append(QVariant(QVariantList{p.X(), p.Y(), p.Z()}));
+    return lists;
+}
+
+std::vector<ci::CIVector> pointsFromLists(const QVariantList &lists) {
+    std::vector<ci::CIVector> points;
+    for (const QVariant &item : lists) {
+        const QVariantList p = item.toList();
+        if (p.size() >= 2)
+            points.push_back(ci::CIVector::vectorWithX(p[0].toDouble(), p[1].toDouble(),
+                                                       p.size() > 2 ? p[2].toDouble() : 1.0));
+    }
+    return points;
+}
+
+void registerStrokeHarness(ns::ObjectRuntime &r) {
+    r.registerClass<GVCanvasPerf>(QStringLiteral("GVCanvasPerf"))
+        .classMethod("new", [] { return GVCanvasPerf::create(); })
+        .classMethod("startRecordingWithEvent:inCanvas:",
+                     [](const std::shared_ptr<GVEvent> &event, const CanvasHandle &canvas) {
+                         return GVCanvasPerf::startRecordingWithEvent(event, canvasOf(canvas));
+                     })
+        .classMethod("sendBrush1ToCanvas:",
+                     [](const CanvasHandle &canvas) { GVCanvasPerf::sendBrush1ToCanvas(canvasOf(canvas)); })
+        .classMethod("sendBrush2MouseNoCoalesceToCanvas:",
+                     [](const CanvasHandle &canvas) {
+                         GVCanvasPerf::sendBrush2MouseNoCoalesceToCanvas(canvasOf(canvas));
+                     })
+        .classMethod(
+            "sendGradient1ToCanvas:",
+            [](const CanvasHandle &canvas) { GVCanvasPerf::sendGradient1ToCanvas(canvasOf(canvas)); })
+        .classMethod("sendScreenLocations:forCanvas:",
+                     [](const QVariantList &locations, const CanvasHandle &canvas) {
+                         GVCanvasPerf::sendScreenLocations(pointsFromLists(locations), canvasOf(canvas));
+                     })
+        .classMethod("lastReplaySeconds", [] { return GVCanvasPerf::lastReplaySeconds(); })
+        .method("addEvent:",
+                [](const PerfPtr &self, const std::shared_ptr<GVEvent> &event) {
+                    if (self) self->addEvent(event);
+                })
+        .method("printEvents",
+                [](const PerfPtr &self) {
+                    if (self) self->printEvents();
+                })
+        .method("eventsText", [](const PerfPtr &self) { return self ? self->eventsText() : QString(); })
+        .method("events",
+                [](const PerfPtr &self) { return self ? pointLists(self->events()) : QVariantList(); })
+        .method("canvasSize", [](const PerfPtr &self) { return self ? self->canvasSize() : QSizeF(); });
+}
+
 } // namespace
 
 void GVDiagnosticsRegister() {
@@ -57,5 +122,6 @@ void GVDiagnosticsRegister() {
         ns::ObjectRuntime &r = ns::ObjectRuntime::shared();
         registerApplicationMethods(r);
         registerAccumulatorTests(r);
+        registerStrokeHarness(r);
     });
 }
