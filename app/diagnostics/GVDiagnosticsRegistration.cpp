@@ -6,10 +6,14 @@
 #include "diagnostics/GVApplicationDiagnostics.h"
 #include "diagnostics/GVCanvasPerf.h"
 #include "diagnostics/GVImageAccumulatorTests.h"
+#include "diagnostics/GVTruncatedTextFields.h"
 #include "document/GVDocument.h"
 #include "layers/GVImageAccumulator.h"
 #include "ns/ObjectRuntime.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
 #include <mutex>
 
 namespace {
@@ -114,6 +118,40 @@ void registerStrokeHarness(ns::ObjectRuntime &r) {
         .method("canvasSize", [](const PerfPtr &self) { return self ? self->canvasSize() : QSizeF(); });
 }
 
+// A window as scripts hold it: the widget is owned by the toolkit, so scripts keep a guarded pointer.
+struct GVScriptWindowHandle {
+    QPointer<QWidget> window;
+};
+using WindowHandle = std::shared_ptr<GVScriptWindowHandle>;
+
+WindowHandle handleForWindow(QWidget *window) {
+    if (!window) return nullptr;
+    auto handle = std::make_shared<GVScriptWindowHandle>();
+    handle->window = window;
+    return handle;
+}
+
+void registerWindowFinder(ns::ObjectRuntime &r) {
+    r.registerClass<GVScriptWindowHandle>(QStringLiteral("NSWindow"))
+        .classMethod("keyWindow", [] { return handleForWindow(QApplication::activeWindow()); })
+        .classMethod("windows",
+                     [] {
+                         QVariantList windows;
+                         for (QWidget *top : QApplication::topLevelWidgets())
+                             if (top->isWindow() && top->isVisible())
+                                 windows.append(ns::Id::fromObject(handleForWindow(top)).toVariant());
+                         return windows;
+                     })
+        .method("title",
+                [](const WindowHandle &self) {
+                    return self && self->window ? self->window->windowTitle() : QString();
+                })
+        // The action form: the sender is ignored. Answers how many fields were found.
+        .method("searchForTruncatedTextFields:", [](const WindowHandle &self, const ns::Id &) {
+            return qulonglong(self && self->window ? searchForTruncatedTextFields(self->window) : 0);
+        });
+}
+
 } // namespace
 
 void GVDiagnosticsRegister() {
@@ -123,5 +161,6 @@ void GVDiagnosticsRegister() {
         registerApplicationMethods(r);
         registerAccumulatorTests(r);
         registerStrokeHarness(r);
+        registerWindowFinder(r);
     });
 }

@@ -8,6 +8,8 @@
 #include "script/KJSRuntime.h"
 #include "script/KJSValue.h"
 
+#include <QLineEdit>
+
 namespace {
 
 // One runtime for the test program, never destroyed (the engine's own teardown of a runtime whose
@@ -64,6 +66,24 @@ TEST(GVDiagnosticsScripting, AScriptRunsAPixelBufferSelfTestOnTheBuffersClass) {
     ASSERT_TRUE(passed);
     EXPECT_TRUE(passed->toBOOL());
     EXPECT_TRUE(log.contains(QStringLiteral("testLocks: passed 4 operations")));
+}
+
+TEST(GVDiagnosticsScripting, AScriptSearchesTheWindowsForTruncatedFields) {
+    KJSRuntime::Ptr runtime = sharedRuntime();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Truncation"));
+    auto *field = new QLineEdit(QStringLiteral("Much too long for four points"), &window);
+    field->setFixedWidth(4);
+    window.show();
+    LogCapture log;
+    KJSValuePtr found = runtime->evaluateScript(QStringLiteral(R"(
+        var windows = NSWindow.windows(), found = 0;
+        for (var i = 0; i < windows.count(); i++)
+            if (windows[i].title() == "Truncation") found += windows[i].searchForTruncatedTextFields_(null);
+        found;)"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->toInt(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Truncated: \"Much too long for four points\"")));
 }
 
 } // namespace
