@@ -6,8 +6,10 @@
 #include "diagnostics/GVApplicationDiagnostics.h"
 #include "diagnostics/GVCanvasPerf.h"
 #include "diagnostics/GVImageAccumulatorTests.h"
+#include "diagnostics/GVTestUtils.h"
 #include "diagnostics/GVTruncatedTextFields.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentScriptingServices.h"
 #include "layers/GVImageAccumulator.h"
 #include "ns/ObjectRuntime.h"
 
@@ -152,6 +154,98 @@ void registerWindowFinder(ns::ObjectRuntime &r) {
         });
 }
 
+using ImagePtr = std::shared_ptr<cg::Image>;
+
+ns::Id imageId(const cg::ImageRef &image) {
+    return ns::Id::fromObject(std::const_pointer_cast<cg::Image>(image));
+}
+
+void registerTestUtilities(ns::ObjectRuntime &r) {
+    using U = GVTestUtils;
+    r.registerClass<cg::Image>(QStringLiteral("CGImage"))
+        .method("width", [](const ImagePtr &self) { return qulonglong(self ? self->width() : 0); })
+        .method("height", [](const ImagePtr &self) { return qulonglong(self ? self->height() : 0); });
+    r.registerClass(QStringLiteral("GVTestUtils"))
+        .classMethod("compareImageAtPath:withCGImage:tolerance:",
+                     [](const QString &path, const ImagePtr &image, int tolerance) {
+                         return U::compareImageAtPath(path, image, tolerance);
+                     })
+        .classMethod(
+            "compareImageAtPath:withCGImage:",
+            [](const QString &path, const ImagePtr &image) { return U::compareImageAtPath(path, image); })
+        .classMethod("compareCGImage:withCGImage:tolerance:",
+                     [](const ImagePtr &a, const ImagePtr &b, int tolerance) {
+                         return U::compareCGImage(a, b, tolerance);
+                     })
+        .classMethod("compareCGImage:withCGImage:",
+                     [](const ImagePtr &a, const ImagePtr &b) { return U::compareCGImage(a, b); })
+        .classMethod("viewCGImage:", [](const ImagePtr &image) { U::viewCGImage(image); })
+        .classMethod("GVPreciseExtentForCI:", [](QRectF rect) { return U::preciseExtentForCI(rect); })
+        .classMethod("GVEqualsFloat:withFloat:", [](double a, double b) { return U::equalsFloat(a, b); })
+        .classMethod("GVTestIntegralRect:toRect:",
+                     [](QRectF rect, QRectF expected) { return U::testIntegralRect(rect, expected); })
+        .classMethod("GVOpaqueBoundsForBitmapContextACC:",
+                     [](const std::shared_ptr<GVImageAccumulator> &buffer) {
+                         return buffer ? U::opaqueBoundsForAccumulator(*buffer) : QRectF();
+                     })
+        .classMethod("GVBlendModeForString:", [](const QString &name) { return U::blendModeForString(name); })
+        .classMethod("propertiesForImageData:",
+                     [](const QByteArray &data) { return U::propertiesForImageData(data); })
+        .classMethod("propertiesForImageAtPath:",
+                     [](const QString &path) { return U::propertiesForImageAtPath(path); })
+        .classMethod("numberOfChannelsForImageData:",
+                     [](const QByteArray &data) { return U::numberOfChannelsForImageData(data); })
+        .classMethod("imageDataHasAlpha:", [](const QByteArray &data) { return U::imageDataHasAlpha(data); })
+        .classMethod("bitsPerPixel:", [](const QByteArray &data) { return U::bitsPerPixel(data); })
+        .classMethod("dictOrArrayFromPlistString:",
+                     [](const QString &text) { return U::dictOrArrayFromPlistString(text); })
+        .classMethod("errorFromCreatingGraphicViaBadDictionary:",
+                     [](const QVariantMap &dictionary) {
+                         return U::errorFromCreatingGraphicViaBadDictionary(dictionary);
+                     })
+        .classMethod("convertValue:resolution:fromUnitTag:toUnitTag:",
+                     [](double value, double resolution, int from, int to) {
+                         return U::convertValue(value, resolution, from, to);
+                     })
+        // Nothing is kept alive by a pool here: the two calls remain for the scripts that make them.
+        .classMethod("pushAutoreleasePool", [] {})
+        .classMethod("popAutoreleasePool", [] {});
+
+    using ImageTest = std::shared_ptr<GVTestImage>;
+    r.registerClass<GVTestImage>(QStringLiteral("GVTestImage"))
+        .classMethod("testImageWithData:",
+                     [](const QByteArray &data) { return GVTestImage::testImageWithData(data); })
+        .method("loadedImage",
+                [](const ImageTest &self) { return self ? imageId(self->loadedImage()) : ns::Id(); })
+        .method("loadedUTI", [](const ImageTest &self) { return self ? self->loadedUTI() : QString(); })
+        .method("loadedProps",
+                [](const ImageTest &self) { return self ? self->loadedProps() : QVariantMap(); })
+        .method("bitsPerComponent",
+                [](const ImageTest &self) { return qulonglong(self ? self->bitsPerComponent() : 0); })
+        .method("bitsPerPixel",
+                [](const ImageTest &self) { return qulonglong(self ? self->bitsPerPixel() : 0); })
+        .method("hasAlpha", [](const ImageTest &self) { return self && self->hasAlpha(); })
+        .method("numberOfChannelsInColorProfile",
+                [](const ImageTest &self) {
+                    return qulonglong(self ? self->numberOfChannelsInColorProfile() : 0);
+                })
+        .method("colorProfileName",
+                [](const ImageTest &self) { return self ? self->colorProfileName() : QString(); });
+
+    using Context = std::shared_ptr<GVTestContext>;
+    r.registerClass<GVTestContext>(QStringLiteral("GVTestContext"))
+        .classMethod("currentContext", [] { return GVTestContext::currentContext(); })
+        .classMethod("setCurrentContext:",
+                     [](const Context &context) { GVTestContext::setCurrentContext(context); })
+        .classMethod("push", [] { return GVTestContext::push(); })
+        .classMethod("pop", [] { GVTestContext::pop(); })
+        .method("ignoreModalWindowsAndCancel",
+                [](const Context &self) { return self && self->ignoreModalWindowsAndCancel(); })
+        .method("setIgnoreModalWindowsAndCancel:", [](const Context &self, bool on) {
+            if (self) self->setIgnoreModalWindowsAndCancel(on);
+        });
+}
+
 } // namespace
 
 void GVDiagnosticsRegister() {
@@ -162,5 +256,10 @@ void GVDiagnosticsRegister() {
         registerAccumulatorTests(r);
         registerStrokeHarness(r);
         registerWindowFinder(r);
+        registerTestUtilities(r);
+        // The trim to edges ends silently while a test context is current.
+        GVDocumentScriptingServices::shared().testContextIsCurrent = [] {
+            return bool(GVTestContext::currentContext());
+        };
     });
 }
