@@ -3,90 +3,39 @@
 // canvas has handled the whole stroke; the recorder keeps only drags, relative to the canvas size.
 
 #include "diagnostics/GVCanvasPerf.h"
-#include "GVStartup.h"
-#include "brushes/GVBrushDesignerController.h"
-#include "brushes/GVBrushesRegistration.h"
-#include "canvas/GVCanvas.h"
+#include "brushes/tests/BrushesWindowTestSupport.h"
 #include "canvas/GVEvent.h"
-#include "ci/CIContext.h"
-#include "document/GVDocument.h"
-#include "foundation/GVCoreImageHelpers.h"
 #include "foundation/KLAlert.h"
-#include "layers/GVBitmapLayer.h"
-#include "layers/GVGroupLayer.h"
 #include "ns/Event.h"
 #include "ns/UndoManager.h"
-#include "ns/UserDefaults.h"
-#include "shell/GVDefaults.h"
-#include "tools/GVToolsRegistration.h"
-#include "window/GVToolPaletteController.h"
-#include "window/GVWindowController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QtTest/QTest>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
-
-#include <array>
 
 namespace {
 
 using Pixel = std::array<int, 4>;
+using brushes_test::pixelAt;
 
-Pixel pixelAt(GVBitmapLayer &layer, QPointF point) {
-    uint8_t bytes[4] = {};
-    GVSharedCIContext()->render(layer.translatedCIImageFromUndoContext(), bytes, 4,
-                                QRectF(point, QSizeF(1, 1)), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
-    return {bytes[0], bytes[1], bytes[2], bytes[3]};
-}
-
-struct CanvasFixture {
-    std::shared_ptr<GVDocument> document;
-    std::shared_ptr<GVBitmapLayer> layer;
-    std::shared_ptr<GVWindowController> controller;
-    GVCanvas *canvas = nullptr;
+// The painting tests' document window with the Paint tool in black, and the alerts answered and
+// recorded together with the state of the toolkit's input merging when each was shown.
+struct CanvasFixture : brushes_test::Fixture {
     std::vector<KLAlert::Request> alerts;
     bool coalescingWhenAlertShown = true;
     KLAlert::Responder previous;
 
     CanvasFixture() {
-        ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
-        GVRegisterAtStartup();
-        GVRegisterWindowClasses();
-        GVToolsRegister();
-        GVBrushesRegister();
-        QImage fill(400, 300, QImage::Format_RGBA8888_Premultiplied);
-        fill.fill(Qt::white);
-        document = GVDocument::create();
-        document->setCanvasSize(QSizeF(400, 300));
-        layer = GVBitmapLayer::layerWithImage(cg::Image::createFromQImage(fill, cg::ColorSpace::sRGB()),
-                                              QPointF(), document);
-        document->baseGroup()->addLayer(layer);
-        document->selectLayer(layer);
-        document->makeWindowControllers();
-        controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
-        controller->showWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
-        canvas = controller->window()->findChild<GVCanvas *>();
-        spin(20);
-        GVToolPaletteController *palette = controller->paletteController();
-        palette->setFillColor(cg::Color::rgb(0, 0, 0));
         palette->setSelectedToolTag(26);
-        auto brush = GVBrushDesignerController::sharedBrushDesigner()->paintBrush();
-        brush->setBrushSize(20);
-        brush->setSoftness(0);
-        brush->setLayerBlendOpacity(100);
+        GVBrushDesignerController::sharedBrushDesigner()->paintBrush()->setLayerBlendOpacity(100);
         previous = KLAlert::setAutomaticResponder([this](const KLAlert::Request &request) {
             alerts.push_back(request);
             coalescingWhenAlertShown = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
             return KLAlert::Response{};
         });
     }
-    ~CanvasFixture() {
-        KLAlert::setAutomaticResponder(previous);
-        document->close();
-    }
+    ~CanvasFixture() { KLAlert::setAutomaticResponder(previous); }
     static void spin(int turns) {
         for (int turn = 0; turn < turns; ++turn)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
