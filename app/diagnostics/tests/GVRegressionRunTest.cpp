@@ -7,6 +7,7 @@
 #include "diagnostics/GVApplicationDiagnostics.h"
 #include "diagnostics/tests/GVDiagnosticsTestSupport.h"
 #include "document/GVDocument.h"
+#include "document/GVNativeFormat.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVDefaults.h"
@@ -128,6 +129,36 @@ TEST(GVRegressionRun, AnUndoStackThatNeverEndsIsCaughtAfter501Steps) {
         else
             EXPECT_EQ(failure, QStringLiteral("Undo failure - we are caught in infinate undos?"));
     }
+}
+
+TEST(GVRegressionRun, AChangeThatUndoCannotTakeBackFailsTheUndoCheck) {
+    RegressionFixture f;
+    f.document->undoManager()->disableUndoRegistration();
+    f.flip();
+    f.document->undoManager()->enableUndoRegistration();
+    const QString failure = f.run("regression-flipped.png", true);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Undo test fail: different pixel at: ")))
+        << failure.toStdString();
+    const QString undoResult = f.path("zell-undo-1.png");
+    const QString file = f.path("regression-base.png");
+    EXPECT_EQ(f.opened.mid(f.opened.size() - 3),
+              (QStringList{undoResult, file, f.path("regression-flipped.png")}));
+    ASSERT_FALSE(f.comparisons.isEmpty());
+    EXPECT_EQ(f.comparisons.last(), std::make_pair(undoResult, file));
+}
+
+TEST(GVRegressionRun, ANativeDocumentIsUndoneToItsOwnPictureNotToItsFile) {
+    RegressionFixture f;
+    ns::Error error;
+    const QString native = f.path("cat.orvia");
+    ASSERT_TRUE(f.document->saveToFile(native, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs,
+                                       &error))
+        << error.description().toStdString();
+    ASSERT_EQ(f.document->filePath(), native);
+    f.flip();
+    EXPECT_TRUE(f.run("regression-flipped.png", true).isNull());
+    // The undone picture, written next to the run's other files under the native file's name.
+    EXPECT_TRUE(QFileInfo::exists(f.path("orviatopng-cat.orvia.png")));
 }
 
 TEST(GVRegressionRun, AnUntitledDocumentFailsTheUndoCheckWithAText) {
