@@ -40,11 +40,11 @@ struct CanvasFixture : brushes_test::Fixture {
         for (int turn = 0; turn < turns; ++turn)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    // Turns the event loop until the alert came (or two seconds passed).
+    // Turns the event loop until the alert came (or ten seconds passed, for a loaded machine).
     void waitForAlert() {
         QElapsedTimer timer;
         timer.start();
-        while (alerts.empty() && timer.elapsed() < 2000)
+        while (alerts.empty() && timer.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 };

@@ -1,12 +1,21 @@
 // The diagnostics as scripts reach them: by name through the script bridge, the verdicts coming
 // back as the script's values.
 
+#include "GVStartup.h"
 #include "diagnostics/GVDiagnosticsRegistration.h"
 #include "diagnostics/tests/GVDiagnosticsTestSupport.h"
+#include "document/GVDocument.h"
+#include "ns/ObjectRuntime.h"
+#include "ns/UndoManager.h"
+#include "ns/UserDefaults.h"
 #include "script/KJSNativeException.h"
 #include "script/KJSRegistration.h"
 #include "script/KJSRuntime.h"
 #include "script/KJSValue.h"
+#include "shell/GVDefaults.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 #include <QLineEdit>
 
@@ -66,6 +75,38 @@ TEST(GVDiagnosticsScripting, AScriptRunsAPixelBufferSelfTestOnTheBuffersClass) {
     ASSERT_TRUE(passed);
     EXPECT_TRUE(passed->toBOOL());
     EXPECT_TRUE(log.contains(QStringLiteral("testLocks: passed 4 operations")));
+}
+
+TEST(GVDiagnosticsScripting, AScriptRunsARegressionCheckOnADocumentItHolds) {
+    DiagnosticsRecorder r;
+    ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
+    GVRegisterAtStartup();
+    ns::ObjectRuntime::shared().registerClass<GVDocument>(QStringLiteral("NSDocument"));
+    for (const char *name : {"regression-base.png", "regression-flipped.png"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVIA_TEST_DATA_DIR "/") + name, r.path(name)));
+    auto document = GVDocument::create();
+    ns::Error error;
+    ASSERT_TRUE(document->readFromFile(r.path("regression-base.png"), QStringLiteral("public.png"), &error));
+    document->undoManager()->setGroupsByEvent(false);
+    document->undoManager()->beginUndoGrouping();
+    document->flipCanvasHorizontalAction();
+    document->undoManager()->endUndoGrouping();
+    QCoreApplication::processEvents();
+
+    KJSRuntime::Ptr runtime = sharedRuntime();
+    runtime->setObjectForKeyedSubscript(KJSValue::valueWithInstance(ns::Id::fromObject(document), runtime),
+                                        QStringLiteral("doc"));
+    const QString call = QStringLiteral(
+        "String(NSApplication.sharedApplication().runDocument_toFileName_tolerance_checkUndo_matchProfiles_("
+        "doc, \"%1\", 0, %2, false))");
+    KJSValuePtr passed = runtime->evaluateScript(call.arg("regression-flipped.png", "true"));
+    ASSERT_TRUE(passed);
+    EXPECT_EQ(passed->toObject().value().toString(), QStringLiteral("null"))
+        << "nothing when every check passed";
+    KJSValuePtr failed = runtime->evaluateScript(call.arg("regression-base.png", "false"));
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->toObject().value().toString().startsWith(QStringLiteral("Compare failure: ")));
+    document->close();
 }
 
 TEST(GVDiagnosticsScripting, AScriptSearchesTheWindowsForTruncatedFields) {
