@@ -1,6 +1,7 @@
 #include "diagnostics/GVDiagnosticsServices.h"
 
 #include "dialogs/GVImageDiffWindowController.h"
+#include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "ns/Dispatch.h"
 #include "ns/Log.h"
@@ -17,7 +18,9 @@ GVDiagnosticsServices &GVDiagnosticsServices::shared() {
                 // Requested, not waited for: the open runs at a later turn of the main loop.
                 ns::dispatchAsyncMain([path] {
                     ns::Error error;
-                    if (!GVDocumentController::gvshared().klOpenDocAtURL(path, &error))
+                    std::shared_ptr<GVDocument> document;
+                    if (!GVDocumentController::gvshared().openDocumentWithContentsOfURL(path, &document,
+                                                                                        &error))
                         ns::log(
                             QStringLiteral("Could not open %1: %2").arg(path, error.localizedDescription()));
                 });
