@@ -7,6 +7,7 @@
 #include "diagnostics/GVApplicationDiagnostics.h"
 #include "diagnostics/tests/GVDiagnosticsTestSupport.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "document/GVNativeFormat.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -169,6 +171,31 @@ TEST(GVRegressionRun, AnUntitledDocumentFailsTheUndoCheckWithAText) {
     EXPECT_TRUE(f.run("regression-flipped.png", false).isNull()) << "the proposed folder holds the reference";
     EXPECT_EQ(f.run("regression-flipped.png", true),
               QStringLiteral("Undo test fail: the document has no file to undo to"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GVDiagnosticsServices, TheDefaultOpenRequestsTheDocumentAndDoesNotWaitForIt) {
+    ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
+    GVRegisterAtStartup();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("opened.png");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVIA_TEST_DATA_DIR "/regression-base.png"), path));
+    const auto isOpen = [&path] {
+        for (const auto &document : GVDocumentController::gvshared().documents())
+            if (document->filePath() == path) return document;
+        return std::shared_ptr<GVDocument>();
+    };
+    GVDiagnosticsOpenDocument(path);
+    EXPECT_FALSE(isOpen()) << "requested, not waited for";
+    for (int turn = 0; turn < 10 && !isOpen(); ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto document = isOpen();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->canvasSize(), QSizeF(12, 8));
+    document->close();
 }
 
 } // namespace
