@@ -64,6 +64,18 @@ private:
     size_t free_;
 };
 
+// The summary line of a test that counts its failures: "<name>: passed", or "<name>: FAILED - <n>
+// <unit>"; answers whether it passed.
+bool summarise(const char *name, size_t failures, const char *unit) {
+    if (failures == 0) {
+        ns::log(QStringLiteral("%1: passed").arg(QLatin1String(name)));
+        return true;
+    }
+    ns::log(
+        QStringLiteral("%1: FAILED - %2 %3").arg(QLatin1String(name)).arg(failures).arg(QLatin1String(unit)));
+    return false;
+}
+
 } // namespace
 
 uint32_t GVImageAccumulatorTestPixelAtOrigin(GVImageAccumulator &buffer) {
@@ -247,12 +259,7 @@ bool GVImageAccumulatorTests::testDuo() {
             ++failed;
         }
     }
-    if (failed == 0) {
-        ns::log(QStringLiteral("testDuo: passed"));
-        return true;
-    }
-    ns::log(QStringLiteral("testDuo: FAILED - %1 case(s)").arg(failed));
-    return false;
+    return summarise("testDuo", failed, "case(s)");
 }
 
 bool GVImageAccumulatorTests::testAsyncRenderingOnCGMemory() {
@@ -324,12 +331,7 @@ bool GVImageAccumulatorTests::testFastCopyImageDirtyRect() {
             ++problems;
         }
     }
-    if (problems == 0) {
-        ns::log(QStringLiteral("testFastCopyImageDirtyRect: passed"));
-        return true;
-    }
-    ns::log(QStringLiteral("testFastCopyImageDirtyRect: FAILED - %1 problem(s)").arg(problems));
-    return false;
+    return summarise("testFastCopyImageDirtyRect", problems, "problem(s)");
 }
 
 bool GVImageAccumulatorTests::testStopAsyncRenderingWaits() {
@@ -361,12 +363,7 @@ bool GVImageAccumulatorTests::testStopAsyncRenderingWaits() {
             ++failed;
         }
     }
-    if (failed == 0) {
-        ns::log(QStringLiteral("testStopAsyncRenderingWaits: passed"));
-        return true;
-    }
-    ns::log(QStringLiteral("testStopAsyncRenderingWaits: FAILED - %1 run(s)").arg(failed));
-    return false;
+    return summarise("testStopAsyncRenderingWaits", failed, "run(s)");
 }
 
 void GVImageAccumulatorTests::testQvsQL() {
