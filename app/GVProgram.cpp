@@ -4,6 +4,7 @@
 #include "brushes/GVBrushesRegistration.h"
 #include "canvas/GVCanvasDocumentViewState.h"
 #include "commandbar/GVCommandBarRegistration.h"
+#include "diagnostics/GVDiagnosticsRegistration.h"
 #include "dialogs/GVDialogs.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
@@ -151,4 +152,6 @@ void GVRegisterProgram() {
     GVSVGLayersRegister();
     // The command bar: its script classes, the harvest at the end of the launch and the "/" key.
     GVCommandBarRegister();
+    // The developer diagnostics, which scripts reach by name.
+    GVDiagnosticsRegister();
 }

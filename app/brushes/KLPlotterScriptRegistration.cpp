@@ -18,6 +18,7 @@
 #include "brushes/KLOrviaBrushTool.h"
 #include "brushes/KLPixelBrushWidget.h"
 #include "brushes/KLRedEyeBrushWidget.h"
+#include "brushes/KLScriptCanvasHandle.h"
 #include "brushes/KLSharpenBrushWidget.h"
 #include "brushes/KLSmudgingWidget.h"
 #include "canvas/GVCanvas.h"
@@ -32,11 +33,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <mutex>
-
-// A canvas as scripts hold it: the widget is owned by its window, so scripts keep a guarded pointer.
-struct KLScriptCanvasHandle {
-    QPointer<GVCanvas> canvas;
-};
 
 namespace {
 

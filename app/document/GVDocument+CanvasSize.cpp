@@ -6,6 +6,7 @@
 // nothing.
 
 #include "document/GVDocument.h"
+#include "document/GVDocumentScriptingServices.h"
 
 #include "document/GVCanvasGuide.h"
 #include "document/GVUndoManager.h"
@@ -374,7 +375,8 @@ void GVDocument::trimToEdges() {
         showCanvasNotification(QStringLiteral("Layers trimmed to canvas bounds"), 2);
         return;
     }
-    if (inScriptCommand()) return;
+    const auto &testContext = GVDocumentScriptingServices::shared().testContextIsCurrent;
+    if (inScriptCommand() || (testContext && testContext())) return;
     const QString message = KLLocalizedString("No Transparent Edges");
     const QString information = KLLocalizedString("There are no transparent edges in this image to trim to. "
                                                   "It is already fit and trim as much as it can be.");

@@ -71,6 +71,9 @@ struct GVDocumentScriptingServices {
     // The contents of a file of the program's resources folder (a path below it); empty when it
     // cannot be read.
     std::function<QByteArray(const QString &path)> resourceData;
+    // Whether a scripted test marked itself as running (the developer diagnostics' test context):
+    // commands then end silently where they would show an alert that only tells the user.
+    std::function<bool()> testContextIsCurrent;
 
     static GVDocumentScriptingServices &shared();
 };
