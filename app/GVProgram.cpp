@@ -15,6 +15,7 @@
 #include "foundation/GVLog.h"
 #include "graphics/GVShapeLayerScripting.h"
 #include "layers/GVLayerScripting.h"
+#include "ml/GVMLRegistration.h"
 #include "ns/Application.h"
 #include "ns/NotificationCenter.h"
 #include "script/KJSConsoleController.h"
@@ -151,4 +152,6 @@ void GVRegisterProgram() {
     GVSVGLayersRegister();
     // The command bar: its script classes, the harvest at the end of the launch and the "/" key.
     GVCommandBarRegister();
+    // Repair: the repair and model-fill brushes' entries and their palette.
+    GVMLRegister();
 }
