@@ -16,7 +16,7 @@
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
-#include "ml/KLInpaintError.h"
+#include "layers/GVSelectionMask.h"
 #include "ml/KLPatchMatchInpainter.h"
 #include "ns/UserDefaults.h"
 
@@ -116,6 +116,17 @@ QString GVBitmapLayerMLAdditions::repairActionName() {
 void GVBitmapLayerMLAdditions::install() {
     GVBitmapLayer::registerToolEntry(kRepairTool, &beginRepairBrushingWithEvent);
     GVBitmapLayer::registerToolEntry(kSynthFillTool, &beginGenerativeFillBrushingWithEvent);
+    // The selection commands reach the current bitmap layer (not a mask or the selection itself).
+    auto repairable = [](const GVLayer &layer) {
+        return dynamic_cast<const GVBitmapLayer *>(&layer) &&
+               !dynamic_cast<const GVSelectionMask *>(&layer) && !layer.isMask();
+    };
+    GVLayer::registerCanvasAction(QStringLiteral("repairSelection:"), repairable, [](GVLayer &layer) {
+        repairSelection(static_cast<GVBitmapLayer &>(layer));
+    });
+    GVLayer::registerCanvasAction(QStringLiteral("generativeFillSelection:"), repairable, [](GVLayer &layer) {
+        generativeFillSelection(static_cast<GVBitmapLayer &>(layer));
+    });
 }
 
 bool GVBitmapLayerMLAdditions::patchMatchUsingSelf(GVBitmapLayer &layer, const cg::ImageRef &image,
@@ -128,19 +139,9 @@ bool GVBitmapLayerMLAdditions::patchMatchUsingSelf(GVBitmapLayer &layer, const c
         GVLogUp(QStringLiteral("Error creating inpainter: %1").arg(error.localizedDescription()));
         return false;
     }
-    if (!image || !mask || image->width() != mask->width() || image->height() != mask->height()) {
-        reportFailure(KLInpaintError(KLInpaintErrorSizeMismatch,
-                                     QStringLiteral("The mask is %1x%2 but the image is %3x%4")
-                                         .arg(mask ? mask->width() : 0)
-                                         .arg(mask ? mask->height() : 0)
-                                         .arg(image ? image->width() : 0)
-                                         .arg(image ? image->height() : 0)));
-        return false;
-    }
-    const KLRGBA8Image before = KLImageFromCGImage(image);
-    KLRGBA8Image after;
-    if (!inpainter->inpaint(before, KLHoleMapFromCGImage(mask), KLInpaintOptions::defaultOptions(), &after,
-                            &error)) {
+    KLRGBA8Image before, after;
+    if (!inpainter->inpaintPictures(image, mask, KLInpaintOptions::defaultOptions(), &before, &after,
+                                    &error)) {
         reportFailure(error);
         return false;
     }

@@ -443,23 +443,27 @@ bool KLPatchMatchInpainter::inpaint(const KLRGBA8Image &picture, const QByteArra
     return true;
 }
 
-cg::ImageRef KLPatchMatchInpainter::inpaintImage(const cg::ImageRef &image, const cg::ImageRef &mask,
-                                                 const KLInpaintOptions &options, ns::Error *error) {
+bool KLPatchMatchInpainter::inpaintPictures(const cg::ImageRef &image, const cg::ImageRef &mask,
+                                            const KLInpaintOptions &options, KLRGBA8Image *before,
+                                            KLRGBA8Image *after, ns::Error *error) {
     changedBounds_ = QRectF();
     changedRect_ = {};
-    if (!options.validate(error)) return nullptr;
-    if (!image || !mask || image->width() != mask->width() || image->height() != mask->height()) {
-        ns::fail(error, KLInpaintError(KLInpaintErrorSizeMismatch,
-                                       QStringLiteral("The mask is %1x%2 but the image is %3x%4")
-                                           .arg(mask ? mask->width() : 0)
-                                           .arg(mask ? mask->height() : 0)
-                                           .arg(image ? image->width() : 0)
-                                           .arg(image ? image->height() : 0)));
-        return nullptr;
-    }
-    const KLRGBA8Image picture = KLImageFromCGImage(image);
-    KLRGBA8Image filled;
-    if (!inpaint(picture, KLHoleMapFromCGImage(mask), options, &filled, error)) return nullptr;
+    if (!options.validate(error)) return false;
+    if (!image || !mask || image->width() != mask->width() || image->height() != mask->height())
+        return ns::fail(error, KLInpaintError(KLInpaintErrorSizeMismatch,
+                                              QStringLiteral("The mask is %1x%2 but the image is %3x%4")
+                                                  .arg(mask ? mask->width() : 0)
+                                                  .arg(mask ? mask->height() : 0)
+                                                  .arg(image ? image->width() : 0)
+                                                  .arg(image ? image->height() : 0)));
+    *before = KLImageFromCGImage(image);
+    return inpaint(*before, KLHoleMapFromCGImage(mask), options, after, error);
+}
+
+cg::ImageRef KLPatchMatchInpainter::inpaintImage(const cg::ImageRef &image, const cg::ImageRef &mask,
+                                                 const KLInpaintOptions &options, ns::Error *error) {
+    KLRGBA8Image picture, filled;
+    if (!inpaintPictures(image, mask, options, &picture, &filled, error)) return nullptr;
     cg::ImageRef result = KLCreateCGImageFromRGBA8(filled);
     if (!result) {
         changedBounds_ = QRectF();

@@ -31,6 +31,9 @@ public:
     // it marks holes); a mask without a hole gives a copy of the picture and empty changed bounds.
     cg::ImageRef inpaintImage(const cg::ImageRef &image, const cg::ImageRef &mask,
                               const KLInpaintOptions &options, ns::Error *error = nullptr);
+    // The same keeping the 8-bit pictures: the picture as converted and the filled one.
+    bool inpaintPictures(const cg::ImageRef &image, const cg::ImageRef &mask, const KLInpaintOptions &options,
+                         KLRGBA8Image *before, KLRGBA8Image *after, ns::Error *error = nullptr);
     // The same on the 8-bit picture and a hole map of its size; false with the error set.
     bool inpaint(const KLRGBA8Image &picture, const QByteArray &holeMap, const KLInpaintOptions &options,
                  KLRGBA8Image *result, ns::Error *error = nullptr);

@@ -188,3 +188,29 @@ TEST(GVRepairBrush, AStrokeOverABlemishOnTheCanvasRepairsItAsOneUndoStep) {
     GVBitmapLayer::registerToolEntry(49, nullptr);
     GVBitmapLayer::registerToolEntry(50, nullptr);
 }
+
+TEST(GVRepairSelection, TheCanvasRelaysTheCommandToTheLayerWhichFillsTheSelectedArea) {
+    Fixture f;
+    ASSERT_TRUE(f.canvas);
+    GVBitmapLayerMLAdditions::install();
+    const QImage pixels = texturedWithBlemish(400, 300, QRect(120, 100, 10, 6));
+    f.layer->drawableAccumulator()->setCGImage(cg::Image::createFromQImage(pixels, cg::ColorSpace::sRGB()));
+    f.layer->commitFrameOfDrawableAccumulator(f.layer->bounds());
+    f.document->undoManager()->removeAllActions();
+    const QByteArray before = layerBytes(*f.layer);
+    EXPECT_FALSE(f.canvas->relaysActionToLayers(QStringLiteral("repairSelection:")) &&
+                 f.layer->validateMenuItem(QStringLiteral("repairSelection:")))
+        << "no selection yet";
+    // The selection covers the spot (canvas y up: rows 100–105 from the top are y 194–199).
+    f.canvas->placeBezierPathOnMaskInMode(cg::Path::bezierPathWithRect(QRectF(118, 192, 14, 10)), 0);
+    ASSERT_TRUE(f.canvas->relaysActionToLayers(QStringLiteral("repairSelection:")));
+    EXPECT_TRUE(f.canvas->forwardActionToLayers(QStringLiteral("repairSelection:")));
+    EXPECT_EQ(blackPixels(layerBytes(*f.layer)), 0);
+    f.document->undoManager()->undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layerBytes(*f.layer), before);
+    for (const char *action : {"repairSelection:", "generativeFillSelection:"})
+        GVLayer::registerCanvasAction(QString::fromLatin1(action), nullptr, nullptr);
+    GVBitmapLayer::registerToolEntry(49, nullptr);
+    GVBitmapLayer::registerToolEntry(50, nullptr);
+}

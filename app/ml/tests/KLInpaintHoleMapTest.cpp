@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include "InpaintTestSupport.h"
+
 namespace {
 
 QByteArray mapOf(int64_t w, int64_t h, const std::vector<std::pair<int64_t, int64_t>> &holes) {
@@ -17,13 +19,7 @@ QByteArray mapOf(int64_t w, int64_t h, const std::vector<std::pair<int64_t, int6
     return map;
 }
 
-QByteArray filledMap(int64_t w, int64_t h, const KLInpaintRect &rect) {
-    QByteArray map(qsizetype(w * h), '\0');
-    for (int64_t y = rect.y0; y < rect.y1; ++y)
-        for (int64_t x = rect.x0; x < rect.x1; ++x)
-            map[qsizetype(y * w + x)] = 1;
-    return map;
-}
+using inpaint_test::holeMapOfRect;
 
 // The dilation the growing must give, computed the slow way.
 QByteArray grownSlowly(const QByteArray &map, int64_t w, int64_t h, int64_t r) {
@@ -120,8 +116,9 @@ TEST(KLInpaintPyramid, LevelSizesHalveRoundingUpForOddSizes) {
     KLInpaintOptions options;
     options.minPadding = 0;
     KLInpaintPyramid pyramid;
-    ASSERT_TRUE(KLInpaintPyramid::pyramidWithHoleMap(filledMap(w, h, KLInpaintRect::make(120, 80, 181, 121)),
-                                                     w, h, options, 16384, &pyramid, nullptr));
+    ASSERT_TRUE(
+        KLInpaintPyramid::pyramidWithHoleMap(holeMapOfRect(w, h, KLInpaintRect::make(120, 80, 181, 121)), w,
+                                             h, options, 16384, &pyramid, nullptr));
     ASSERT_GE(pyramid.levels.size(), 2u);
     EXPECT_EQ(pyramid.levels[0].width, pyramid.cropRect.width());
     EXPECT_EQ(pyramid.levels[0].height, pyramid.cropRect.height());
@@ -138,9 +135,9 @@ TEST(KLInpaintPyramid, LevelSizesHalveRoundingUpForOddSizes) {
 TEST(KLInpaintPyramid, AHoleTouchingTheLeftEdgeStartsTheCropThereAndEdgePixelsAreNoSources) {
     const int64_t w = 200, h = 200;
     KLInpaintPyramid pyramid;
-    ASSERT_TRUE(KLInpaintPyramid::pyramidWithHoleMap(filledMap(w, h, KLInpaintRect::make(0, 90, 4, 100)), w,
-                                                     h, KLInpaintOptions::defaultOptions(), 16384, &pyramid,
-                                                     nullptr));
+    ASSERT_TRUE(KLInpaintPyramid::pyramidWithHoleMap(holeMapOfRect(w, h, KLInpaintRect::make(0, 90, 4, 100)),
+                                                     w, h, KLInpaintOptions::defaultOptions(), 16384,
+                                                     &pyramid, nullptr));
     EXPECT_EQ(pyramid.cropRect.x0, 0);
     const KLInpaintLevel &level = pyramid.levels[0];
     for (int64_t y = 0; y < level.height; ++y)
@@ -174,7 +171,7 @@ TEST(KLInpaintPyramid, EmptyHoleGivesAnEmptyPyramidAndAWholeHoleOrACrampedLevelF
     };
     for (const Case &c : cases) {
         ns::Error error;
-        EXPECT_FALSE(KLInpaintPyramid::pyramidWithHoleMap(filledMap(c.w, c.h, c.hole), c.w, c.h,
+        EXPECT_FALSE(KLInpaintPyramid::pyramidWithHoleMap(holeMapOfRect(c.w, c.h, c.hole), c.w, c.h,
                                                           KLInpaintOptions::defaultOptions(), c.maxDimension,
                                                           &pyramid, &error))
             << c.name;

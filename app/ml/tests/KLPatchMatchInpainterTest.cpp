@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include "InpaintTestSupport.h"
 #include <set>
 
 namespace {
@@ -23,13 +25,7 @@ KLRGBA8Image texture(int64_t w, int64_t h) {
     return image;
 }
 
-QByteArray holeRect(int64_t w, int64_t h, const KLInpaintRect &rect) {
-    QByteArray map(qsizetype(w * h), '\0');
-    for (int64_t y = rect.y0; y < rect.y1; ++y)
-        for (int64_t x = rect.x0; x < rect.x1; ++x)
-            map[qsizetype(y * w + x)] = 1;
-    return map;
-}
+using inpaint_test::holeMapOfRect;
 
 cg::ImageRef imageOf(const QImage &image) {
     return cg::Image::createFromQImage(image);
@@ -46,7 +42,7 @@ TEST(KLPatchMatchInpainter, FillsAHoleWithColoursOfTheKnownTextureAndKeepsKnownP
     for (int64_t y = hole.y0; y < hole.y1; ++y)
         for (int64_t x = hole.x0; x < hole.x1; ++x)
             std::fill_n(damaged.pixel(x, y), 4, uint8_t(128));
-    const QByteArray map = holeRect(w, h, hole);
+    const QByteArray map = holeMapOfRect(w, h, hole);
     const QByteArray grown = KLGrowHoleMap(map, w, h, KLInpaintOptions::defaultOptions().maskGrow);
 
     auto inpainter = KLPatchMatchInpainter::create();
@@ -97,7 +93,7 @@ TEST(KLPatchMatchInpainter, TheSameSeedGivesTheSameFill) {
     for (int64_t y = 0; y < h; ++y)
         for (int64_t x = 0; x < w; ++x)
             picture.pixel(x, y)[1] = uint8_t((x * 7 + y * 13) % 200);
-    const QByteArray map = holeRect(w, h, KLInpaintRect::make(30, 20, 52, 41));
+    const QByteArray map = holeMapOfRect(w, h, KLInpaintRect::make(30, 20, 52, 41));
     KLRGBA8Image first, second;
     ASSERT_TRUE(KLPatchMatchInpainter::create()->inpaint(picture, map, {}, &first));
     ASSERT_TRUE(KLPatchMatchInpainter::create()->inpaint(picture, map, {}, &second));
