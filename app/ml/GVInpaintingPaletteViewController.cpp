@@ -71,8 +71,8 @@ void GVInpaintingPaletteViewController::loadView() {
                                                                {QStringLiteral("showCopy"), false},
                                                                {QStringLiteral("showPassThrough"), false}});
     ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
-    if (defaults.objectForKey(compositeModeKey).isValid())
-        brushBlendingPopUpButton_->selectItemWithTag(defaults.integerForKey(compositeModeKey));
+    // Without a stored choice the pop-up shows the normal mode (tag 0), which the brushes then use.
+    brushBlendingPopUpButton_->selectItemWithTag(defaults.integerForKey(compositeModeKey));
     connect(brushBlendingPopUpButton_, &ns::PopUpButton::selectionChanged, this,
             &GVInpaintingPaletteViewController::compositePopUpDidChangeAction);
     blend->addWidget(brushBlendingPopUpButton_, 1);
