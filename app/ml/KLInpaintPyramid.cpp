@@ -35,12 +35,19 @@ bool KLInpaintPyramid::pyramidWithHoleMap(const QByteArray &map, int64_t width, 
                                           KLInpaintPyramid *pyramid, ns::Error *error) {
     if (!options.validate(error)) return false;
     KLInpaintPyramid result;
-    const QByteArray grown = KLGrowHoleMap(map, width, height, options.maskGrow);
-    const KLInpaintRect hole = KLHoleBounds(grown, width, height);
-    if (hole.isEmpty()) {
+    // Growing reaches maskGrow pixels past the hole, so it runs on the hole's bounds with that margin
+    // only (the same map as growing the whole picture's, at the cost of the hole's area).
+    const KLInpaintRect bounds = KLHoleBounds(map, width, height);
+    const KLInpaintRect reach = bounds.grownAndClamped(std::max<int64_t>(options.maskGrow, 0), width, height);
+    const QByteArray grown =
+        KLGrowHoleMap(KLCropHoleMap(map, width, reach), reach.width(), reach.height(), options.maskGrow);
+    const KLInpaintRect grownBounds = KLHoleBounds(grown, reach.width(), reach.height());
+    if (grownBounds.isEmpty()) {
         if (pyramid) *pyramid = std::move(result);
         return true;
     }
+    const KLInpaintRect hole = KLInpaintRect::make(reach.x0 + grownBounds.x0, reach.y0 + grownBounds.y0,
+                                                   reach.x0 + grownBounds.x1, reach.y0 + grownBounds.y1);
     const int64_t pad = std::max(options.minPadding, std::max(hole.width(), hole.height()));
     result.cropRect = hole.grownAndClamped(pad, width, height);
     if (result.cropRect.width() > maxDimension || result.cropRect.height() > maxDimension)
@@ -51,7 +58,13 @@ bool KLInpaintPyramid::pyramidWithHoleMap(const QByteArray &map, int64_t width, 
                                            .arg(result.cropRect.width())
                                            .arg(result.cropRect.height())
                                            .arg(maxDimension)));
-    QByteArray level = KLCropHoleMap(grown, width, result.cropRect);
+    // The grown hole placed in the working area (which holds all of it).
+    const KLInpaintRect crop = result.cropRect;
+    QByteArray level(qsizetype(crop.width() * crop.height()), '\0');
+    for (int64_t y = 0; y < reach.height(); ++y)
+        for (int64_t x = 0; x < reach.width(); ++x)
+            if (grown[qsizetype(y * reach.width() + x)])
+                level[qsizetype((reach.y0 + y - crop.y0) * crop.width() + reach.x0 + x - crop.x0)] = 1;
     int64_t w = result.cropRect.width(), h = result.cropRect.height();
     const int64_t radius = options.patchRadius();
     for (;;) {

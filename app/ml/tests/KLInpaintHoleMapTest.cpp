@@ -111,6 +111,36 @@ TEST(KLInpaintPyramid, OnePixelInTheMiddleOfALargePictureGivesOneLevelOf133Pixel
     EXPECT_EQ(pyramid.levels[0].targetRect, KLInpaintRect::make(61, 61, 72, 72));
 }
 
+TEST(KLInpaintPyramid, TheFinestLevelHoldsTheWholePicturesGrownHoleAtEveryEdge) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int64_t, int64_t>> holes;
+    };
+    const int64_t w = 300, h = 220;
+    const Case cases[] = {
+        {"middle", {{150, 100}, {160, 104}}},
+        {"left and top edges", {{0, 0}, {1, 5}}},
+        {"right and bottom edges", {{299, 219}, {297, 210}}},
+        {"far apart", {{10, 200}, {290, 15}}},
+    };
+    for (const Case &c : cases) {
+        const QByteArray map = mapOf(w, h, c.holes);
+        KLInpaintOptions options;
+        options.minPadding = 8;
+        KLInpaintPyramid pyramid;
+        ASSERT_TRUE(KLInpaintPyramid::pyramidWithHoleMap(map, w, h, options, 16384, &pyramid, nullptr))
+            << c.name;
+        const QByteArray expected =
+            KLCropHoleMap(KLGrowHoleMap(map, w, h, options.maskGrow), w, pyramid.cropRect);
+        const KLInpaintLevel &level = pyramid.levels[0];
+        for (int64_t y = 0; y < level.height; ++y)
+            for (int64_t x = 0; x < level.width; ++x)
+                ASSERT_EQ(bool(level.flag(x, y) & KLInpaintFlagHole),
+                          expected[qsizetype(y * level.width + x)] != 0)
+                    << c.name << " at " << x << "," << y;
+    }
+}
+
 TEST(KLInpaintPyramid, LevelSizesHalveRoundingUpForOddSizes) {
     const int64_t w = 301, h = 203;
     KLInpaintOptions options;
