@@ -108,6 +108,10 @@ bool KLZipArchive::extractToFolder(const QString &archivePath, const QString &fo
             return fail(reason, QStringLiteral("The archive uses an unknown compression for %1").arg(raw));
         if (entry.method == 0 && entry.size != entry.compressedSize)
             return fail(reason, QStringLiteral("The archive's directory is damaged"));
+        // Deflate gives at most about 1032 : 1; a larger claim is a damaged or hostile directory, refused
+        // before any memory is taken for it.
+        if (entry.size > 1100 * entry.compressedSize + 1024)
+            return fail(reason, QStringLiteral("The archive claims an impossible size for %1").arg(raw));
         total += entry.size;
         if (total > kMaximumUnpackedBytes)
             return fail(reason, QStringLiteral("The archive is too large to unpack"));

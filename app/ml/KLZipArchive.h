@@ -8,7 +8,7 @@
 // before anything of it is written. Safe on any thread.
 namespace KLZipArchive {
 // The most the entries may hold once unpacked, and the most entries.
-inline constexpr qint64 kMaximumUnpackedBytes = qint64(8) << 30;
+inline constexpr qint64 kMaximumUnpackedBytes = qint64(4) << 30;
 inline constexpr int kMaximumEntries = 100000;
 
 // False with a reason when the archive cannot be read or an entry is refused; files written before
