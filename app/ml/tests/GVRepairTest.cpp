@@ -112,6 +112,40 @@ TEST(GVRepair, ABlemishIsFilledFromTheTextureAndUndoRestoresTheExactPixels) {
     EXPECT_EQ(f.alerts, 0);
 }
 
+TEST(GVRepair, AHalfFloatLayerKeepsItsKnownPixelsExactlyAndUndoRestoresThem) {
+    const QRect blemish(40, 30, 6, 5);
+    LayerFixture f(texturedWithBlemish(120, 90, blemish));
+    f.document->setBitDepthMode(1);
+    f.document->undoManager()->removeAllActions();
+    auto raw = [&f] {
+        const cg::ImageRef image = f.layer->readOnlyAccumulator()->CGImage();
+        QByteArray bytes;
+        for (size_t row = 0; row < image->height(); ++row)
+            bytes.append(reinterpret_cast<const char *>(image->constScanLine(row)),
+                         qsizetype(image->width() * image->bitsPerPixel() / 8));
+        return bytes;
+    };
+    ASSERT_EQ(f.pixels()->bitsPerPixel(), 64u);
+    const QByteArray original = raw();
+    EXPECT_LT(pixelAt(*f.layer, QPointF(42, 90 - 32))[2], 20) << "the blemish is black";
+    ASSERT_TRUE(GVBitmapLayerMLAdditions::patchMatchUsingSelf(
+        *f.layer, f.pixels(), cg::Image::createFromQImage(maskOf(120, 90, blemish)), QRectF(), false, 0));
+    EXPECT_GT(pixelAt(*f.layer, QPointF(42, 90 - 32))[0] + pixelAt(*f.layer, QPointF(42, 90 - 32))[1] +
+                  pixelAt(*f.layer, QPointF(42, 90 - 32))[2],
+              150)
+        << "the blemish is filled";
+    const QByteArray repaired = raw();
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (!blemish.adjusted(-2, -2, 2, 2).contains(x, y)) {
+                ASSERT_EQ(repaired.mid((y * 120 + x) * 8, 8), original.mid((y * 120 + x) * 8, 8))
+                    << x << "," << y;
+            }
+    QCoreApplication::processEvents();
+    f.document->undoManager()->undo();
+    EXPECT_EQ(raw(), original);
+}
+
 TEST(GVRepair, WithTheNewLayerFlagTheFillGoesIntoANamedLayerJustAbove) {
     const QRect blemish(60, 40, 5, 5);
     LayerFixture f(texturedWithBlemish(140, 100, blemish));
