@@ -8,18 +8,7 @@
 
 namespace {
 
-class RepairJourney : public Journey {
-protected:
-    static int darkPixels(const QImage &screen, const QRect &area) {
-        int dark = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QColor c = screen.pixelColor(x, y);
-                if (c.red() < 60 && c.green() < 60 && c.blue() < 90) ++dark;
-            }
-        return dark;
-    }
-};
+class RepairJourney : public Journey {};
 
 TEST_F(RepairJourney, AStrokeOverAScribbleFillsItFromAroundAndUndoBringsItBack) {
     // Quarters 1: red top left, green top right, yellow bottom left, blue bottom right.
@@ -39,10 +28,10 @@ TEST_F(RepairJourney, AStrokeOverAScribbleFillsItFromAroundAndUndoBringsItBack) 
     const QPoint from = middle - QPoint(place.width() / 16, 0), to = middle + QPoint(place.width() / 16, 0);
     session().drag({from, middle, to});
     const QRect around(from - QPoint(10, 24), to + QPoint(10, 24));
-    ASSERT_TRUE(
-        E2ESession::waitUntil([&] { return darkPixels(session().grabSettledScreen(), around) > 20; }, 15000))
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] { return e2e::darkPixels(session().grabSettledScreen(), around) > 20; }, 15000))
         << "no scribble: " << session().screenshot(QStringLiteral("no-scribble")).toStdString();
-    const int scribbled = darkPixels(session().grabSettledScreen(), around);
+    const int scribbled = e2e::darkPixels(session().grabSettledScreen(), around);
     session().screenshot(QStringLiteral("scribble"));
 
     // The Repair tool by its key, its brush made wider than the scribble with "]" (one pixel a press,
@@ -51,9 +40,9 @@ TEST_F(RepairJourney, AStrokeOverAScribbleFillsItFromAroundAndUndoBringsItBack) 
     for (int i = 0; i < 40; ++i)
         session().key(QStringLiteral("bracketright"));
     session().drag({from - QPoint(12, 0), middle, to + QPoint(12, 0)});
-    EXPECT_TRUE(
-        E2ESession::waitUntil([&] { return darkPixels(session().grabSettledScreen(), around) == 0; }, 20000))
-        << "the scribble is still there (" << darkPixels(session().grabScreen(), around)
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return e2e::darkPixels(session().grabSettledScreen(), around) == 0; }, 20000))
+        << "the scribble is still there (" << e2e::darkPixels(session().grabScreen(), around)
         << " dark pixels): " << session().screenshot(QStringLiteral("not-repaired")).toStdString();
     QColor filled;
     EXPECT_TRUE(waitForSample(
@@ -65,7 +54,7 @@ TEST_F(RepairJourney, AStrokeOverAScribbleFillsItFromAroundAndUndoBringsItBack) 
     // One Undo brings the scribble back.
     session().key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(E2ESession::waitUntil(
-        [&] { return darkPixels(session().grabSettledScreen(), around) >= scribbled * 9 / 10; }, 15000))
+        [&] { return e2e::darkPixels(session().grabSettledScreen(), around) >= scribbled * 9 / 10; }, 15000))
         << "Undo did not bring the scribble back: "
         << session().screenshot(QStringLiteral("undone")).toStdString();
     EXPECT_TRUE(session().windowTitled(QStringLiteral("^quarters\\.")).title.endsWith('*'))
