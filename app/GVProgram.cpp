@@ -16,6 +16,7 @@
 #include "foundation/GVLog.h"
 #include "graphics/GVShapeLayerScripting.h"
 #include "layers/GVLayerScripting.h"
+#include "ml/GVMLRegistration.h"
 #include "ns/Application.h"
 #include "ns/NotificationCenter.h"
 #include "script/KJSConsoleController.h"
@@ -154,4 +155,6 @@ void GVRegisterProgram() {
     GVCommandBarRegister();
     // The developer diagnostics, which scripts reach by name.
     GVDiagnosticsRegister();
+    // Repair: the repair and model-fill brushes' entries and their palette.
+    GVMLRegister();
 }

@@ -112,7 +112,11 @@ const QStringList &GVCanvas::relayedShapeActions() {
 namespace {
 
 bool isForwarded(const QString &action) {
-    return forwardedActions().contains(action) || GVCanvas::relayedShapeActions().contains(action);
+    // Repair and model fill of the selection, which the machine-learning folder registers on the layers.
+    static const QStringList repairActions = {QStringLiteral("repairSelection:"),
+                                              QStringLiteral("generativeFillSelection:")};
+    return forwardedActions().contains(action) || GVCanvas::relayedShapeActions().contains(action) ||
+           repairActions.contains(action);
 }
 
 } // namespace

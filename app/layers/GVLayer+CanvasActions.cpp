@@ -29,13 +29,39 @@ const std::map<QString, std::function<void(GVLayer &)>> &baseActions() {
     return actions;
 }
 
+struct RegisteredAction {
+    std::function<bool(const GVLayer &)> applies;
+    GVLayer::CanvasAction perform;
+};
+
+std::map<QString, RegisteredAction> &registeredActions() {
+    static std::map<QString, RegisteredAction> actions;
+    return actions;
+}
+
 } // namespace
 
+void GVLayer::registerCanvasAction(const QString &action, std::function<bool(const GVLayer &)> applies,
+                                   CanvasAction perform) {
+    if (perform)
+        registeredActions()[action] = {std::move(applies), std::move(perform)};
+    else
+        registeredActions().erase(action);
+}
+
 bool GVLayer::respondsToCanvasAction(const QString &action) {
-    return baseActions().count(action) > 0;
+    if (baseActions().count(action) > 0) return true;
+    const auto it = registeredActions().find(action);
+    return it != registeredActions().end() && (!it->second.applies || it->second.applies(*this));
 }
 
 void GVLayer::performCanvasAction(const QString &action) {
     auto it = baseActions().find(action);
-    if (it != baseActions().end()) it->second(*this);
+    if (it != baseActions().end()) {
+        it->second(*this);
+        return;
+    }
+    const auto registered = registeredActions().find(action);
+    if (registered != registeredActions().end() && respondsToCanvasAction(action))
+        registered->second.perform(*this);
 }

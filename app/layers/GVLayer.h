@@ -419,6 +419,11 @@ public:
     // answers one now, and performing it (GVLayer+CanvasActions.cpp).
     virtual bool respondsToCanvasAction(const QString &action);
     virtual void performCanvasAction(const QString &action);
+    // Actions that higher folders supply (repair of the selection), registered at start-up: the
+    // layers for which `applies` answers true respond to them.
+    using CanvasAction = std::function<void(GVLayer &layer)>;
+    static void registerCanvasAction(const QString &action, std::function<bool(const GVLayer &layer)> applies,
+                                     CanvasAction perform);
     virtual void copyAction() {}
     virtual void deleteAction() {}
     virtual void pasteAction() {}
