@@ -17,6 +17,7 @@
 #include "layers/GVLayerScripting.h"
 #include "ns/Application.h"
 #include "ns/NotificationCenter.h"
+#include "plugins/GVPluginManager.h"
 #include "script/KJSConsoleController.h"
 #include "script/KJSRegistration.h"
 #include "script/KJSRuntime.h"
@@ -151,4 +152,6 @@ void GVRegisterProgram() {
     GVSVGLayersRegister();
     // The command bar: its script classes, the harvest at the end of the launch and the "/" key.
     GVCommandBarRegister();
+    // The plug-in manager builds the Filter and Process menus and loads the plug-ins at launch.
+    GVRegisterPluginManager();
 }

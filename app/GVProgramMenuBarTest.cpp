@@ -68,6 +68,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"File > Show Start Window", {true}},
         {"Filter > Last Filter", {false, "no filter applied yet"}},
         {"Filter > every filter of every category", {true}},
+        {"Filter > Show Layer Filters", {true}},
         {"Help > Acknowledgements", {true}},
         {"Help > Blog", {true}},
         {"Help > Forums", {true}},

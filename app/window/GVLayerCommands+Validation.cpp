@@ -77,7 +77,7 @@ bool GVLayerCommands::validateMenuItem(ns::MenuItem *item) {
                                            KLLocalizedString("Lock Selected Layers")));
         return true;
     }
-    if (is("callFilter:") || is("zaredaFilterSelected:")) return true;
+    if (is("callFilter:") || is("zaredaFilterSelected:") || is("showLayerFiltersAction:")) return true;
     if (is("callLastFilter:")) {
         item->setTitle(GVFilterCommands::lastFilterTitle());
         return item->representedObject().isValid() || GVFilterCommands::hasLastFilter();

@@ -12,6 +12,7 @@
 #include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVLayersListController.h"
 #include "window/GVMViewController.h"
+#include "window/GVPluginInvoker.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVWindowController.h"
 
@@ -78,6 +79,15 @@ const std::map<QString, LayerCommand> &commands() {
         };
         t[QStringLiteral("callLastFilter:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
             c.filterCommands().callLastFilter();
+        };
+        // A plug-in's command: the item carries its invoker.
+        t[QStringLiteral("callFilter:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const auto invoker =
+                item ? item->representedObject().value<std::shared_ptr<GVPluginInvoker>>() : nullptr;
+            if (invoker) c.filterCommands().callFilter(invoker, item->title());
+        };
+        t[QStringLiteral("showLayerFiltersAction:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            c.filterCommands().showLayerFilters();
         };
         // ---- View: the window controller's commands that need the item ----
         t[QStringLiteral("scaleToTag:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {

@@ -66,17 +66,6 @@ protected:
             },
             timeoutMs);
     }
-
-    // Filter > Color Effect > Color Invert… through the keyboard: Alt opens the menu bar, Right eight
-    // times reaches Filter, Down opens it on its first enabled item (Blur; Last Filter is disabled in a
-    // fresh session), Down twice reaches Color Effect, Right opens it on Color Invert…, Return chooses it.
-    void chooseColorInvert() {
-        session().key(QStringLiteral("alt"));
-        for (int i = 0; i < 8; ++i)
-            session().key(QStringLiteral("Right"));
-        for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
-            session().key(QString::fromLatin1(key));
-    }
 };
 
 // A two-point table that inverts every channel of the encoded colour.
@@ -99,7 +88,7 @@ TEST_F(FilterStackJourney, ALookUpTableFileGradesTheLayerAndUndoes) {
     session().key(QStringLiteral("alt"));
     for (int i = 0; i < 8; ++i)
         session().key(QStringLiteral("Right"));
-    for (const char *key : {"Down", "Down", "Right"})
+    for (const char *key : {"Down", "Down", "Down", "Right"})
         session().key(QString::fromLatin1(key));
     for (int i = 0; i < 11; ++i)
         session().key(QStringLiteral("Down"));
