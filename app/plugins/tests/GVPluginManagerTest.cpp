@@ -365,6 +365,27 @@ TEST_F(PluginMenusTest, AScriptCommandChangesTheCurrentLayerAsOneUndoStep) {
     EXPECT_EQ(pixelOf(paper, 3, 3), QColor(Qt::black));
 }
 
+TEST_F(PluginMenusTest, AScriptCanGiveTheLayerAMaskMadeFromItsImage) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    if (!safeFolder(folder)) GTEST_SKIP() << "the temporary folder can be changed by other users";
+    writeFile(folder.filePath("Mask.js"),
+              "function main(image, document, layer) {\n"
+              "  layer.setLayerMaskImage_(image.imageByApplyingFilter_('CIColorInvert'));\n"
+              "  return null;\n}\n");
+    GVVKZEnabler host(folder.path(), [] { return KJSRuntime::create(); });
+    host.willRegister(manager);
+    MenuWindow w;
+    auto paper = addFilledLayer(w, Qt::white);
+    ASSERT_FALSE(paper->mask());
+    ns::MenuItem *item = itemTitled(GVMainMenu::submenuWithTitle("Filter"), QStringLiteral("Mask"));
+    ASSERT_TRUE(item);
+    LoggedLines log;
+    EXPECT_TRUE(item->sendAction());
+    EXPECT_TRUE(paper->mask()) << "the script's image reached the layer as its mask: " << log.all();
+    EXPECT_EQ(pixelOf(paper, 3, 3), QColor(Qt::white)) << "no image returned: the pixels stay";
+}
+
 TEST_F(PluginMenusTest, AScriptThatFailsSaysWhyAndLeavesTheLayerAsItWas) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
