@@ -78,6 +78,7 @@ bool GVLayerCommands::validateMenuItem(ns::MenuItem *item) {
         return true;
     }
     if (is("callFilter:") || is("zaredaFilterSelected:") || is("showLayerFiltersAction:")) return true;
+    if (is("workflowScriptAction:") || is("runAction:")) return item->representedObject().isValid();
     if (is("callLastFilter:")) {
         item->setTitle(GVFilterCommands::lastFilterTitle());
         return item->representedObject().isValid() || GVFilterCommands::hasLastFilter();

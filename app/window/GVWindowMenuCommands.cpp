@@ -15,6 +15,7 @@
 #include "window/GVPluginInvoker.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVWindowController.h"
+#include "window/GVWorkflowRunner.h"
 
 #include <QFileDialog>
 #include <functional>
@@ -88,6 +89,19 @@ const std::map<QString, LayerCommand> &commands() {
         };
         t[QStringLiteral("showLayerFiltersAction:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
             c.filterCommands().showLayerFilters();
+        };
+        // ---- File > File Actions and the Actions menu: the front document handed to a script ----
+        t[QStringLiteral("workflowScriptAction:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const QVariantMap entry = item ? item->representedObject().toMap() : QVariantMap();
+            const QString path = entry.value(QStringLiteral("workflowScriptURL")).toUrl().toLocalFile();
+            if (auto document = c.commandDocument(); document && !path.isEmpty())
+                GVWorkflowRunner(document).workflowScriptAction(
+                    {path, entry.value(QStringLiteral("displayName")).toString()});
+        };
+        t[QStringLiteral("runAction:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const QString path = item ? item->representedObject().toUrl().toLocalFile() : QString();
+            if (auto document = c.commandDocument(); document && !path.isEmpty())
+                GVWorkflowRunner(document).runAction(path);
         };
         // ---- View: the window controller's commands that need the item ----
         t[QStringLiteral("scaleToTag:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
