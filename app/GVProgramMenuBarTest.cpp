@@ -221,6 +221,11 @@ void walk(ns::Menu *menu, const QString &path, QMap<QString, bool> &states) {
             states.insert(filters, states.value(filters, true) && item->isEnabled());
             continue;
         }
+        // The layer-style presets the user has (none in a fresh home) apply to the current layer.
+        if (item->actionName() == QLatin1String("zaredaPresetSelected:")) {
+            EXPECT_TRUE(item->isEnabled()) << itemPath.toStdString();
+            continue;
+        }
         if (item->actionName() == QLatin1String("callProcessFilter:")) {
             const QString processors = QStringLiteral("Process > every shape processor");
             // Disabled when any is: the entry is enabled only when every processor item is.

@@ -62,6 +62,17 @@ ns::MenuItem *addItem(ns::Menu *menu, const QString &title, const char *action, 
     return item;
 }
 
+// Filter > Presets: the layer-style presets by name, refilled each time the menu opens. An item
+// applies its preset to the current layer (the document window answers zaredaPresetSelected:).
+class PresetsMenu : public ns::MenuDelegate {
+public:
+    void menuNeedsUpdate(ns::Menu *menu) override {
+        clearMenu(menu);
+        for (const QString &name : GVZaredaViewController::orderedLayerStylePresetNames())
+            menu->addItemWithTitle(name, QStringLiteral("zaredaPresetSelected:"));
+    }
+};
+
 // Whether the file status says that only its owner (the user or root) can change it; a sticky folder
 // of root's lets nobody replace another's entries, so it counts as safe.
 bool ownedSafely(const struct stat &status, QString *why, const QString &path) {
@@ -453,10 +464,10 @@ QList<QPair<QString, QList<QPair<QString, QString>>>> GVPluginManager::filterCat
 
 // The registered image filters by category, each item adding its filter (named by the item's
 // represented object) to the current layer's filters, and the plug-in commands; sorted, under "Last
-// Filter" and "Show Layer Filters". Those two stay when the menu refills as it opens, so that the item
-// highlighted on opening is still there for the next key.
+// Filter", "Show Layer Filters" and "Presets". Those stay when the menu refills as it opens, so that
+// the item highlighted on opening is still there for the next key.
 void GVPluginManager::fillFilterMenu(ns::Menu *filter) {
-    constexpr int headItems = 3;
+    constexpr int headItems = 4;
     const bool hasHead = filter->numberOfItems() >= headItems &&
                          filter->itemAtIndex(0)->actionName() == QLatin1String("callLastFilter:");
     if (!hasHead) {
@@ -465,6 +476,11 @@ void GVPluginManager::fillFilterMenu(ns::Menu *filter) {
                                          QStringLiteral("f")));
         filter->addItem(new ns::MenuItem(KLLocalizedString("Show Layer Filters"),
                                          QStringLiteral("showLayerFiltersAction:"), QStringLiteral("F")));
+        static PresetsMenu presets;
+        auto *presetsMenu = new ns::Menu(KLLocalizedString("Presets"));
+        presetsMenu->setObjectName(QStringLiteral("filterPresetsMenu"));
+        presetsMenu->setDelegate(&presets);
+        filter->addItemWithTitle(KLLocalizedString("Presets"))->setSubmenu(presetsMenu);
         filter->addItem(ns::MenuItem::separatorItem());
     }
     for (ns::MenuItem *item : filter->items().mid(headItems)) {

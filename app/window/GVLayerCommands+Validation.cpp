@@ -77,7 +77,9 @@ bool GVLayerCommands::validateMenuItem(ns::MenuItem *item) {
                                            KLLocalizedString("Lock Selected Layers")));
         return true;
     }
-    if (is("callFilter:") || is("zaredaFilterSelected:") || is("showLayerFiltersAction:")) return true;
+    if (is("callFilter:") || is("zaredaFilterSelected:") || is("showLayerFiltersAction:") ||
+        is("zaredaPresetSelected:"))
+        return true;
     if (is("workflowScriptAction:") || is("runAction:")) return item->representedObject().isValid();
     if (is("callLastFilter:")) {
         item->setTitle(GVFilterCommands::lastFilterTitle());

@@ -7,6 +7,7 @@
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentScriptingServices.h"
 #include "ns/Control.h"
 #include "ns/Menu.h"
 #include "window/GVCanvasPaletteAdapter.h"
@@ -89,6 +90,15 @@ const std::map<QString, LayerCommand> &commands() {
         };
         t[QStringLiteral("showLayerFiltersAction:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
             c.filterCommands().showLayerFilters();
+        };
+        // Filter > Presets: the layer-style preset of the item's title on the current layer, whose
+        // filters the palette then shows.
+        t[QStringLiteral("zaredaPresetSelected:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const auto document = c.commandDocument();
+            const auto layer = document ? document->currentLayer() : nullptr;
+            const auto &load = GVDocumentScriptingServices::shared().loadPresetToLayer;
+            if (!item || !layer || !load) return;
+            if (load(*document, item->title(), layer)) c.filterCommands().showLayerFilters();
         };
         // ---- File > File Actions and the Actions menu: the front document handed to a script ----
         t[QStringLiteral("workflowScriptAction:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {

@@ -8,11 +8,13 @@
 #include "ci/CIVector.h"
 #include "document/GVDocumentScripting.h"
 #include "filters/GVFilterFrame.h"
+#include "filterstack/GVZaredaViewController.h"
 #include "foundation/GVLog.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "graphics/GVShapeProcessorRegistry.h"
 #include "layers/GVLayerScripting.h"
+#include "ns/PropertyList.h"
 #include "ns/UndoManager.h"
 #include "plugins/GVPluginManager.h"
 #include "plugins/GVVKZEnabler.h"
@@ -114,7 +116,7 @@ TEST_F(PluginMenusTest, WithoutADocumentWindowTheFilterItemsAreDisabled) {
     EXPECT_FALSE(w.item("Filter", "showLayerFiltersAction:")->isEnabled());
 }
 
-TEST_F(PluginMenusTest, TheFilterMenuBeginsWithLastFilterAndShowLayerFilters) {
+TEST_F(PluginMenusTest, TheFilterMenuBeginsWithLastFilterShowLayerFiltersAndPresets) {
     MenuWindow w;
     ns::Menu *filter = GVMainMenu::submenuWithTitle("Filter");
     ASSERT_GE(filter->numberOfItems(), 3);
@@ -122,7 +124,9 @@ TEST_F(PluginMenusTest, TheFilterMenuBeginsWithLastFilterAndShowLayerFilters) {
     EXPECT_EQ(filter->itemAtIndex(0)->keyEquivalent(), QStringLiteral("f"));
     EXPECT_EQ(filter->itemAtIndex(1)->actionName(), QStringLiteral("showLayerFiltersAction:"));
     EXPECT_EQ(filter->itemAtIndex(1)->keyEquivalent(), QStringLiteral("F"));
-    EXPECT_TRUE(filter->itemAtIndex(2)->isSeparatorItem());
+    EXPECT_EQ(filter->itemAtIndex(2)->title(), QStringLiteral("Presets"));
+    EXPECT_TRUE(filter->itemAtIndex(2)->submenu());
+    EXPECT_TRUE(filter->itemAtIndex(3)->isSeparatorItem());
     // Opening the menu again builds the same menu.
     const int count = filter->numberOfItems();
     manager.fillFilterMenu(filter);
@@ -236,6 +240,30 @@ TEST_F(PluginMenusTest, TheProcessMenuListsTheProcessorsAndFlattensTheCurrentSha
     EXPECT_EQ(shapes->processors().size(), 1u);
     ASSERT_EQ(shapes->graphics().size(), 1u);
     EXPECT_DOUBLE_EQ(shapes->graphics().front()->bounds().x(), 2);
+}
+
+TEST_F(PluginMenusTest, APresetOfTheFilterMenuGoesOntoTheCurrentLayer) {
+    GVRegisterFilterPaletteClasses();
+    GVLayerFilterChain chain{GVZaredaFilter::imageFilterWithName(QStringLiteral("CIColorInvert"))};
+    const QString path = GVZaredaViewController::layerStylePresetPath();
+    ASSERT_TRUE(ns::PropertyList::writePropertyList(
+        QVariantMap{{QStringLiteral("Inverted"), GVZaredaFilter::filterParameterListFromFilterChain(chain)}},
+        path, ns::PropertyList::Format::XML));
+    MenuWindow w;
+    ns::Menu *presets = GVMainMenu::submenuNamed(QStringLiteral("filterPresetsMenu"));
+    ASSERT_TRUE(presets);
+    EXPECT_EQ(GVMainMenu::submenuWithTitle("Filter")->itemAtIndex(2)->submenu(), presets)
+        << "third, under Show Layer Filters";
+    presets->updateItems();
+    ns::MenuItem *inverted = presets->itemWithTitle(QStringLiteral("Inverted"));
+    ASSERT_TRUE(inverted);
+    EXPECT_EQ(inverted->actionName(), QStringLiteral("zaredaPresetSelected:"));
+    EXPECT_TRUE(inverted->keyEquivalent().isEmpty());
+    ASSERT_TRUE(inverted->isEnabled());
+    EXPECT_TRUE(inverted->sendAction());
+    ASSERT_EQ(w.sky->styleChain().size(), 1u);
+    EXPECT_TRUE(w.sky->showStyleChain());
+    QFile::remove(path);
 }
 
 // ---- Script plug-ins ------------------------------------------------------------------------------------

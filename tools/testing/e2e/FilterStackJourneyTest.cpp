@@ -88,7 +88,7 @@ TEST_F(FilterStackJourney, ALookUpTableFileGradesTheLayerAndUndoes) {
     session().key(QStringLiteral("alt"));
     for (int i = 0; i < 8; ++i)
         session().key(QStringLiteral("Right"));
-    for (const char *key : {"Down", "Down", "Down", "Right"})
+    for (const char *key : {"Down", "Down", "Down", "Down", "Right"})
         session().key(QString::fromLatin1(key));
     for (int i = 0; i < 11; ++i)
         session().key(QStringLiteral("Down"));
