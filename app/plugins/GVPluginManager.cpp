@@ -17,6 +17,7 @@
 #include "ns/ObjectRuntime.h"
 #include "ns/UserDefaults.h"
 #include "plugins/GVPlugin.h"
+#include "plugins/GVPluginUtilities.h"
 #include "plugins/GVVKZEnabler.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
@@ -351,6 +352,10 @@ void GVPluginManager::registerFilterName(const QString &name) {
               .arg(name));
 }
 
+GVPluginUtilities &GVPluginManager::sharedPluginUtilities() {
+    return GVPluginUtilities::sharedPluginUtilities();
+}
+
 // ---- The Process menu ----
 
 void GVPluginManager::loadProcessFilters() {
@@ -444,8 +449,10 @@ QList<QPair<QString, QList<QPair<QString, QString>>>> GVPluginManager::filterCat
             names.removeIf([&](const QString &name) { return !category.only.contains(name); });
         for (const auto &[platform, own] : standIns)
             if (names.contains(QLatin1String(own))) names.removeAll(QLatin1String(platform));
-        // The marching ants are the selection's outline, never a filter to choose.
+        // The program's drawing helpers are never filters to choose: the marching ants are the
+        // selection's outline, the canvas grid the canvas's grid overlay (it describes no inputs).
         names.removeAll(QStringLiteral("GVMarchingAntsFilter"));
+        names.removeAll(QStringLiteral("GVCanvasGridGenerator"));
         if (names.isEmpty()) continue;
         QList<std::pair<QString, QString>> entries;
         for (const QString &name : names) {
@@ -503,6 +510,21 @@ void GVPluginManager::fillFilterMenu(ns::Menu *filter) {
         body.removeItem(item);
         filter->addItem(item);
     }
+}
+
+QStringList GVPluginManager::testAllAttributes() {
+    QStringList failing;
+    for (const QString &name : ci::CIFilter::filterNamesInCategory(QString())) {
+        const ci::CIFilterPtr filter = ci::CIFilter::filterWithName(name);
+        if (!filter) {
+            failing << name;
+            continue;
+        }
+        filter->setDefaults();
+        for (const QString &key : filter->inputKeys())
+            (void)filter->attributes().value(key).toMap();
+    }
+    return failing;
 }
 
 void GVPluginManager::installMenus(ns::Menu *mainMenu) {

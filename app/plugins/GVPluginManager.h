@@ -13,6 +13,7 @@
 
 class GVDocument;
 class GVPlugin;
+class GVPluginUtilities;
 class QPluginLoader;
 
 namespace ns {
@@ -108,6 +109,8 @@ public:
     const QVariantList &processPlugins() const { return processPlugins_; }
     // Image filters are registered with the filter registry now; this only says so in the log.
     virtual void registerFilterName(const QString &name);
+    // The program's helpers for plug-ins.
+    virtual GVPluginUtilities &sharedPluginUtilities();
 
     // ---- Menus ----
     // The offered image filters by category in menu order: category title → (filter name, menu title
@@ -123,6 +126,10 @@ public:
     // Shape Processors" after them. Both menus refill as they open, so that filters and processors
     // registered later appear.
     void installMenus(ns::Menu *mainMenu);
+    // Makes every registered image filter, sets its defaults and reads the attributes of each input
+    // key: the names of the filters that could not be made (a check of the registrations; empty when
+    // all is well).
+    static QStringList testAllAttributes();
     void fillFilterMenu(ns::Menu *filter);
     void fillProcessMenu(ns::Menu *process);
 

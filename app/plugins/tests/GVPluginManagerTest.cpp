@@ -531,6 +531,22 @@ TEST(GVPluginManagerLoading, RefusedPluginsAreToldAndOtherFilesIgnoredSilently) 
     EXPECT_TRUE(log.contain(QStringLiteral("-plugin needs an argument"))) << log.all();
 }
 
+TEST(GVPluginManagerRegistry, EveryRegisteredFilterIsMadeWithItsDefaultsAndDescribesItsInputs) {
+    GVRegisterFilters();
+    EXPECT_EQ(GVPluginManager::testAllAttributes(), QStringList());
+    // What the Filter menu offers describes every input but its image, so the palette has a control
+    // for each.
+    for (const auto &[category, entries] : GVPluginManager::filterCategoryTable())
+        for (const auto &[name, title] : entries) {
+            const ci::CIFilterPtr filter = ci::CIFilter::filterWithName(name);
+            ASSERT_TRUE(filter) << name.toStdString();
+            for (const QString &key : filter->inputKeys())
+                if (key != QLatin1String("inputImage"))
+                    EXPECT_TRUE(filter->attributes().contains(key))
+                        << name.toStdString() << "." << key.toStdString();
+        }
+}
+
 TEST(GVPluginManagerRegistry, LaterProvidersWinAndAToolIsListedOnce) {
     GVPluginManager manager;
     auto first = std::make_shared<GVPluginIOProvider>(), second = std::make_shared<GVPluginIOProvider>();
