@@ -19,6 +19,7 @@
 #include "ml/GVMLRegistration.h"
 #include "ns/Application.h"
 #include "ns/NotificationCenter.h"
+#include "plugins/GVPluginManager.h"
 #include "script/KJSConsoleController.h"
 #include "script/KJSRegistration.h"
 #include "script/KJSRuntime.h"
@@ -157,4 +158,6 @@ void GVRegisterProgram() {
     GVDiagnosticsRegister();
     // Repair: the repair and model-fill brushes' entries and their palette.
     GVMLRegister();
+    // The plug-in manager builds the Filter and Process menus and loads the plug-ins at launch.
+    GVRegisterPluginManager();
 }

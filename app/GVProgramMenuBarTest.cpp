@@ -68,6 +68,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"File > Show Start Window", {true}},
         {"Filter > Last Filter", {false, "no filter applied yet"}},
         {"Filter > every filter of every category", {true}},
+        {"Filter > Show Layer Filters", {true}},
         {"Help > Acknowledgements", {true}},
         {"Help > Blog", {true}},
         {"Help > Forums", {true}},
@@ -218,6 +219,11 @@ void walk(ns::Menu *menu, const QString &path, QMap<QString, bool> &states) {
         if (item->actionName() == QLatin1String("zaredaFilterSelected:")) {
             const QString filters = QStringLiteral("Filter > every filter of every category");
             states.insert(filters, states.value(filters, true) && item->isEnabled());
+            continue;
+        }
+        // The layer-style presets the user has (none in a fresh home) apply to the current layer.
+        if (item->actionName() == QLatin1String("zaredaPresetSelected:")) {
+            EXPECT_TRUE(item->isEnabled()) << itemPath.toStdString();
             continue;
         }
         if (item->actionName() == QLatin1String("callProcessFilter:")) {

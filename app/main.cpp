@@ -1,6 +1,7 @@
-// The Orvia program: carries older preferences over, registers the defaults, makes the application
-// object, hands its command line to a copy already running (and exits) or becomes the running copy,
-// makes every registration before any document opens and runs the launch sequence.
+// The Orvia program: runs as a command-line client when asked to, carries older preferences over,
+// registers the defaults, makes the application object, hands its command line to a copy already
+// running (and exits) or becomes the running copy, makes every registration before any document
+// opens and runs the launch sequence.
 #include "GVProgram.h"
 #include "GVStartup.h"
 #include "ae/AppleEvent.h"
@@ -8,6 +9,7 @@
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
+#include "shell/GVClientMode.h"
 #include "shell/GVCrashReporter.h"
 #include "shell/GVHandOver.h"
 #include "shell/GVStartWindow.h"
@@ -17,6 +19,9 @@
 #include <QTimer>
 
 int main(int argc, char **argv) {
+    // Started with a client option the program is a command-line client of a running copy (and
+    // does not return from here).
+    GVCheckArguments(argc, argv);
     GVInstallCrashHandler();
     GVCopyOldPrefs();
     ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();

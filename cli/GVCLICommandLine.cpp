@@ -1,5 +1,6 @@
 #include "GVOrviaCLI.h"
 
+#include "cli/mcp/GVMCPResources.h"
 #include "cli/mcp/GVMCPServer.h"
 
 #include <QByteArray>
@@ -135,12 +136,12 @@ QString GVCLIHelpText(const QString &programName) {
         " </path/to/image>           Open an image in Orvia with the given path.",
         "",
         "In addition, a Skill for automating Orvia via JavaScript can be found at:",
-        " Orvia.app/Contents/Resources/skills/orvia-javascript-api",
     };
     QString text = QStringLiteral("Usage: \n") + programName + QStringLiteral(" [options...]\n");
     for (const char *line : lines)
         text += QString::fromUtf8(line) + QLatin1Char('\n');
-    return text;
+    // The folder the automation server reads the skill from, where it is on this machine.
+    return text + QLatin1Char(' ') + GVMCPDocumentsFolder() + QLatin1Char('\n');
 }
 
 namespace {

@@ -27,7 +27,6 @@
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
 #include "ns/UserDefaults.h"
-#include "shell/GVMainMenu.h"
 #include "window/GVFilterCommands.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVWindowChrome.h"
@@ -521,9 +520,6 @@ void GVZaredaViewController::jettison() {
 void GVRegisterFilterPaletteClasses() {
     GVRegisterZaredaAttributeClasses();
     GVRegisterToneEditorClasses();
-    // Until the plug-in manager installs its table, the browser offers the Filter menu's filters.
-    if (!GVZaredaFilterBrowserViewController::hasOfferedFilterTableProvider())
-        GVZaredaFilterBrowserViewController::setOfferedFilterTableProvider(&GVMainMenu::filterCategoryTable);
     GVFilterCommands::setNewFilterDefaults([](GVLayerFilterInterface &filter, GVLayer &layer) {
         auto *entry = dynamic_cast<GVZaredaFilter *>(&filter);
         if (entry && layer.document())

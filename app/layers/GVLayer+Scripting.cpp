@@ -146,8 +146,11 @@ void GVLayerScripting::registerScriptMethods() {
                     [](const Self &self, const ns::Id &name) {
                         if (self) setBlendMode(*self, name.isString() ? name.value().toString() : QString());
                     })
-            .method("setLayerMaskImage:", [](const Self &self, const QVariant &image) {
-                if (self) setLayerMaskImage(*self, image.value<ci::CIImagePtr>());
+            .method("setLayerMaskImage:", [](const Self &self, const ns::Id &image) {
+                // A script's image object (the class "CIImage"), or an image a native caller passed.
+                ci::CIImagePtr given = image.as<ci::CIImage>();
+                if (!given) given = image.value().value<ci::CIImagePtr>();
+                if (self) setLayerMaskImage(*self, given);
             });
     });
 }

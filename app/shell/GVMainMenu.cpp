@@ -1,7 +1,5 @@
 #include "shell/GVMainMenu.h"
 
-#include "ci/CIFilter.h"
-#include "graphics/GVShapeProcessorRegistry.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "shell/GVHelpController.h"
@@ -109,123 +107,15 @@ void addHelpSearchField(ns::Menu *help) {
 constexpr quint64 Cmd = ns::MenuItem::CommandKeyMask;
 constexpr quint64 CmdOpt = ns::MenuItem::CommandKeyMask | ns::MenuItem::OptionKeyMask;
 
-// The Filter menu: "Last Filter", then the registered image filters by category, each item adding
-// its filter (named by the item's represented object) to the current layer's filters. The categories
-// are filled each time the menu opens, so that filters registered after launch appear too.
-void fillFilterCategories(ns::Menu *filter) {
-    for (ns::MenuItem *item : filter->items())
-        if (item->objectName() == QLatin1String("filterCategory")) {
-            filter->removeItem(item);
-            delete item;
-        }
-    for (const auto &[title, entries] : GVMainMenu::filterCategoryTable()) {
-        auto *sub = new ns::Menu(title);
-        for (const auto &[name, menuTitle] : entries) {
-            ns::MenuItem *item = sub->addItemWithTitle(menuTitle, QStringLiteral("zaredaFilterSelected:"));
-            item->setRepresentedObject(name);
-        }
-        ns::MenuItem *holder = filter->addItemWithTitle(title);
-        holder->setObjectName(QStringLiteral("filterCategory"));
-        holder->setSubmenu(sub);
-    }
-}
-
-void fillFilterMenu(ns::Menu *filter) {
-    addItems(filter, {{"Last Filter", "callLastFilter:", "f"}, {"", ""}});
-    QObject::connect(filter, &QMenu::aboutToShow, filter, [filter] { fillFilterCategories(filter); });
-    fillFilterCategories(filter);
-}
-
-// The Process menu: the shape processors in their groups (those this program has registered), then
-// "Show Shape Processors" and "Flatten Shape Processors". Each processor item adds its processor (the
-// class name is the item's represented object) to the current shape layer through the canvas. Filled
-// each time it opens, like the Filter menu, so that processors registered after launch appear too.
-void fillProcessMenu(ns::Menu *process) {
-    static const std::vector<std::vector<const char *>> groups{
-        {"GVShapeCreatorProcessor", "GVShapeDuplicatorProcessor"},
-        {"GVShapeArrangeProcessor", "GVShapePushProcessor", "GVShapePullProcessor",
-         "GVShapeRandomLocationProcessor", "GVShapeScatterProcessor", "GVShapeCircleArranger",
-         "GVShapeOrderProcessor", "GVShapeOrderFlipProcessor", "GVShapeSpiralProcessor"},
-        {"GVShapeSmoothTweakProcessor", "GVShapeRandomizeAnchorsProcessor", "GVShapeAddAnchorsProcessor",
-         "GVShapeTranslateProcessor", "GVShapeScaleProcessor"},
-        {"GVShapeRandomColorProcessor", "GVShapeColorCycleProcessor", "GVShapeColorShiftProcessor"},
-        {"GVShapeTextSplitterProcessor", "GVShapeFontScalerProcessor"},
-        {"GVShapeAttributeProcessor", "GVShapeBlendModeProcessor", "GVShapeFillProcessor",
-         "GVShapeStrokeWidthProcessor", "GVShapeFlipProcessor", "GVShapeHorizontileDistributeProcessor",
-         "GVShapeVerticalDistributeProcessor"},
-    };
-    for (ns::MenuItem *item : process->items()) {
-        process->removeItem(item);
-        item->deleteLater();
-    }
-    const GVShapeProcessorRegistry &registry = GVShapeProcessorRegistry::shared();
-    for (const auto &group : groups) {
-        bool first = true;
-        for (const char *className : group) {
-            const QString name = QString::fromLatin1(className);
-            if (!registry.hasClass(name)) continue;
-            if (first && process->numberOfItems() > 0) process->addItem(ns::MenuItem::separatorItem());
-            first = false;
-            ns::MenuItem *item = process->addItemWithTitle(registry.localizedNameForFilterName(name),
-                                                           QStringLiteral("callProcessFilter:"));
-            item->setRepresentedObject(name);
-        }
-    }
-    if (process->numberOfItems() > 0) process->addItem(ns::MenuItem::separatorItem());
-    addItems(process, {{"Show Shape Processors", "toggleShapeProcessorPalette:"},
-                       {"Flatten Shape Processors", "flattenShapeProcessorAction:"}});
+GVMainMenu::PluginMenusBuilder &pluginMenusBuilder() {
+    static GVMainMenu::PluginMenusBuilder builder;
+    return builder;
 }
 
 } // namespace
 
-QList<QPair<QString, QList<QPair<QString, QString>>>> filterCategoryTable() {
-    struct Category {
-        const char *title;
-        const char *name;
-        // When set, only these filters of the category are offered (the others serve the program
-        // itself: moving layers, recompositing, snapshots).
-        QStringList only = {};
-    };
-    static const Category categories[] = {
-        {"Blur", "CICategoryBlur"},
-        {"Color Adjustment", "CICategoryColorAdjustment"},
-        {"Color Effect", "CICategoryColorEffect"},
-        {"Distortion", "CICategoryDistortionEffect"},
-        {"Generator", "CICategoryGenerator"},
-        {"Gradient", "CICategoryGradient"},
-        {"Sharpen", "CICategorySharpen"},
-        {"Stylize", "CICategoryStylize"},
-        {"Tile Effect", "CICategoryTileEffect"},
-        {"Misc", "Misc", {QStringLiteral("GVConvolutionFilter"), QStringLiteral("GVHistogramZaredaFilter")}},
-    };
-    // Platform filters that one of the program's own filters stands in for, under the same title and
-    // with more choices: the platform's is left out where the stand-in is offered (it stays available
-    // by name to saved filter chains and scripts).
-    static const std::pair<const char *, const char *> standIns[] = {
-        {"CIGaussianBlur", "GVGaussianBlurClampFilter"},
-        {"CITemperatureAndTint", "GVTemperatureAndTintFilter"},
-    };
-    QList<QPair<QString, QList<QPair<QString, QString>>>> table;
-    for (const Category &category : categories) {
-        QStringList names = ci::CIFilter::filterNamesInCategory(QString::fromLatin1(category.name));
-        if (!category.only.isEmpty())
-            names.removeIf([&](const QString &name) { return !category.only.contains(name); });
-        for (const auto &[platform, own] : standIns)
-            if (names.contains(QLatin1String(own))) names.removeAll(QLatin1String(platform));
-        if (names.isEmpty()) continue;
-        QList<std::pair<QString, QString>> entries;
-        for (const QString &name : names) {
-            const QString display = ci::CIFilter::localizedNameForFilterName(name);
-            entries.append({display.isEmpty() ? name : display, name});
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto &a, const auto &b) { return a.first.localeAwareCompare(b.first) < 0; });
-        QList<QPair<QString, QString>> items;
-        for (const auto &[display, name] : entries)
-            items.append({name, display + QStringLiteral("…")});
-        table.append({QString::fromUtf8(category.title), items});
-    }
-    return table;
+void setPluginMenusBuilder(PluginMenusBuilder builder) {
+    pluginMenusBuilder() = std::move(builder);
 }
 
 ns::Menu *build() {
@@ -471,14 +361,9 @@ ns::Menu *build() {
                         {"Brush", "selectToolWithShortcut:", "", Cmd, 9},
                         {"Retouch", "selectToolWithShortcut:", "", Cmd, 27},
                     });
-    ns::Menu *filter = addSubmenu(main, FilterMenuTitle);
-    filter->setObjectName(QStringLiteral("filterMenu"));
-    fillFilterMenu(filter);
-
-    ns::Menu *process = addSubmenu(main, QStringLiteral("Process"));
-    process->setObjectName(QStringLiteral("processMenu"));
-    QObject::connect(process, &QMenu::aboutToShow, process, [process] { fillProcessMenu(process); });
-    fillProcessMenu(process);
+    // Filled by the plug-in manager (the builder below).
+    addSubmenu(main, FilterMenuTitle)->setObjectName(QStringLiteral("filterMenu"));
+    addSubmenu(main, QStringLiteral("Process"))->setObjectName(QStringLiteral("processMenu"));
 
     ns::Menu *window = addSubmenu(main, WindowMenuTitle);
     addItems(window, {
@@ -526,6 +411,7 @@ ns::Menu *build() {
 
     if (ns::Menu *old = ns::Menu::mainMenu(); old && old != main) old->deleteLater();
     ns::Menu::setMainMenu(main);
+    if (pluginMenusBuilder()) pluginMenusBuilder()(main);
     return main;
 }
 

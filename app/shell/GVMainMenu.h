@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
 #include <QString>
+#include <functional>
 
 namespace ns {
 class Menu;
@@ -29,9 +28,11 @@ inline const QString DebugMenuTitle = QStringLiteral("Debug");
 // Builds the main menu and makes it the application's main menu (replacing an earlier one).
 ns::Menu *build();
 
-// The Filter menu's categories in menu order: category title → (image-filter name, menu title ending
-// in "…") in title order.
-QList<QPair<QString, QList<QPair<QString, QString>>>> filterCategoryTable();
+// What fills the Filter and Process menus (and adds the plug-ins' file actions) of each main menu
+// built, once the rest of it is there: the plug-in manager installs it at start-up. Without it both
+// menus stay empty.
+using PluginMenusBuilder = std::function<void(ns::Menu *mainMenu)>;
+void setPluginMenusBuilder(PluginMenusBuilder builder);
 // The submenu of the main menu with the title, or null.
 ns::Menu *submenuWithTitle(const QString &title);
 // The submenu of the main menu (at any depth) with the object name ("recentItemsMenu",

@@ -2,6 +2,7 @@
 
 #include "foundation/GVLog.h"
 #include "foundation/KLFolders.h"
+#include "ns/Bundle.h"
 #include "ns/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,6 @@
 #ifndef ORVIA_BUILD_REVISION
 #define ORVIA_BUILD_REVISION ""
 #endif
-#ifndef ORVIA_SOURCE_RESOURCES
-#define ORVIA_SOURCE_RESOURCES ""
-#endif
 
 qint64 GVBuildNumber() {
     return ORVIA_BUILD_NUMBER;
@@ -30,16 +28,7 @@ QString GVBuildRevision() {
 }
 
 QString GVResourcesFolder() {
-    const QString fromEnvironment = qEnvironmentVariable("ORVIA_RESOURCES");
-    if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    // Also asked before the application object exists (the registered defaults name resources).
-    const QString programFolder =
-        QCoreApplication::instance()
-            ? QCoreApplication::applicationDirPath()
-            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
-    const QString installed = programFolder + "/../share/orvia";
-    if (QFileInfo(installed + "/Gradients.plist").exists()) return QDir::cleanPath(installed);
-    return QStringLiteral(ORVIA_SOURCE_RESOURCES);
+    return ns::mainBundleResourcePath();
 }
 
 namespace {

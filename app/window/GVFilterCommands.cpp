@@ -157,6 +157,10 @@ void GVFilterCommands::applyLastZaredaFilter() {
     layer->setShowStyleChain(true);
 }
 
+void GVFilterCommands::showLayerFilters() {
+    if (auto layer = currentLayerOrMask()) host_->showLayerFiltersForLayer(layer, false);
+}
+
 // ---- Plug-in filters ----
 
 void GVFilterCommands::callFilter(const std::shared_ptr<GVPluginInvoker> &invoker, const QString &itemTitle) {

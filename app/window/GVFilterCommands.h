@@ -62,6 +62,9 @@ public:
     using NewFilterDefaults = std::function<void(GVLayerFilterInterface &filter, GVLayer &layer)>;
     static void setNewFilterDefaults(NewFilterDefaults hook);
 
+    // The layer filters palette for the current layer (or its selected mask).
+    void showLayerFilters();
+
     // ---- Plug-in filters ----
     // Runs the plug-in on the current layer (layer mode) or its image (image mode). An image-mode
     // filter that is not a file action becomes the last filter, titled after the item.

@@ -77,7 +77,10 @@ bool GVLayerCommands::validateMenuItem(ns::MenuItem *item) {
                                            KLLocalizedString("Lock Selected Layers")));
         return true;
     }
-    if (is("callFilter:") || is("zaredaFilterSelected:")) return true;
+    if (is("callFilter:") || is("zaredaFilterSelected:") || is("showLayerFiltersAction:") ||
+        is("zaredaPresetSelected:"))
+        return true;
+    if (is("workflowScriptAction:") || is("runAction:")) return item->representedObject().isValid();
     if (is("callLastFilter:")) {
         item->setTitle(GVFilterCommands::lastFilterTitle());
         return item->representedObject().isValid() || GVFilterCommands::hasLastFilter();

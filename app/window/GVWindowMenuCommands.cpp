@@ -7,13 +7,16 @@
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentScriptingServices.h"
 #include "ns/Control.h"
 #include "ns/Menu.h"
 #include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVLayersListController.h"
 #include "window/GVMViewController.h"
+#include "window/GVPluginInvoker.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVWindowController.h"
+#include "window/GVWorkflowRunner.h"
 
 #include <QFileDialog>
 #include <functional>
@@ -78,6 +81,37 @@ const std::map<QString, LayerCommand> &commands() {
         };
         t[QStringLiteral("callLastFilter:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
             c.filterCommands().callLastFilter();
+        };
+        // A plug-in's command: the item carries its invoker.
+        t[QStringLiteral("callFilter:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const auto invoker =
+                item ? item->representedObject().value<std::shared_ptr<GVPluginInvoker>>() : nullptr;
+            if (invoker) c.filterCommands().callFilter(invoker, item->title());
+        };
+        t[QStringLiteral("showLayerFiltersAction:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            c.filterCommands().showLayerFilters();
+        };
+        // Filter > Presets: the layer-style preset of the item's title on the current layer, whose
+        // filters the palette then shows.
+        t[QStringLiteral("zaredaPresetSelected:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const auto document = c.commandDocument();
+            const auto layer = document ? document->currentLayer() : nullptr;
+            const auto &load = GVDocumentScriptingServices::shared().loadPresetToLayer;
+            if (!item || !layer || !load) return;
+            if (load(*document, item->title(), layer)) c.filterCommands().showLayerFilters();
+        };
+        // ---- File > File Actions and the Actions menu: the front document handed to a script ----
+        t[QStringLiteral("workflowScriptAction:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const QVariantMap entry = item ? item->representedObject().toMap() : QVariantMap();
+            const QString path = entry.value(QStringLiteral("workflowScriptURL")).toUrl().toLocalFile();
+            if (auto document = c.commandDocument(); document && !path.isEmpty())
+                GVWorkflowRunner(document).workflowScriptAction(
+                    {path, entry.value(QStringLiteral("displayName")).toString()});
+        };
+        t[QStringLiteral("runAction:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const QString path = item ? item->representedObject().toUrl().toLocalFile() : QString();
+            if (auto document = c.commandDocument(); document && !path.isEmpty())
+                GVWorkflowRunner(document).runAction(path);
         };
         // ---- View: the window controller's commands that need the item ----
         t[QStringLiteral("scaleToTag:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {

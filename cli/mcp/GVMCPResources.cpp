@@ -1,14 +1,12 @@
 #include "GVMCPResources.h"
 
+#include "ns/Bundle.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-
-#ifndef ORVIA_SOURCE_RESOURCES
-#define ORVIA_SOURCE_RESOURCES ""
-#endif
 
 const QList<GVAPIDoc> &GVAPIDocs() {
     static const QList<GVAPIDoc> docs = {
@@ -36,21 +34,9 @@ QString &documentsFolderOverride() {
 
 } // namespace
 
-QString GVMCPResourcesFolder() {
-    const QString fromEnvironment = qEnvironmentVariable("ORVIA_RESOURCES");
-    if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    const QString programFolder =
-        QCoreApplication::instance()
-            ? QCoreApplication::applicationDirPath()
-            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
-    const QString installed = programFolder + QStringLiteral("/../share/orvia");
-    if (QFileInfo(installed).isDir()) return QDir::cleanPath(installed);
-    return QStringLiteral(ORVIA_SOURCE_RESOURCES);
-}
-
 QString GVMCPDocumentsFolder() {
     if (!documentsFolderOverride().isEmpty()) return documentsFolderOverride();
-    return GVMCPResourcesFolder() + QStringLiteral("/skills/orvia-javascript-api");
+    return ns::mainBundleResourcePath() + QStringLiteral("/skills/orvia-javascript-api");
 }
 
 void GVSetMCPDocumentsFolder(const QString &folder) {

@@ -19,10 +19,8 @@ struct GVAPIDoc {
 // The two documents, the skill guide first.
 const QList<GVAPIDoc> &GVAPIDocs();
 
-// The editor's shipped resources: $ORVIA_RESOURCES when set, else the share folder beside the
-// program's folder when installed, else the checkout's resources folder.
-QString GVMCPResourcesFolder();
-// The folder that holds the documents. `GVSetMCPDocumentsFolder` replaces it (an empty text restores
+// The folder that holds the documents: "skills/orvia-javascript-api" of the editor's shipped resources
+// (ns::mainBundleResourcePath). `GVSetMCPDocumentsFolder` replaces it (an empty text restores
 // the shipped one).
 QString GVMCPDocumentsFolder();
 void GVSetMCPDocumentsFolder(const QString &folder);

@@ -1,4 +1,5 @@
 #include "cli/GVOrviaCLI.h"
+#include "cli/mcp/GVMCPResources.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,7 @@ TEST(OrviaCLICommandLineTest, TheUsageTextHasFifteenLines) {
     EXPECT_EQ(lines[1], "orviacli [options...]");
     EXPECT_EQ(lines[2], " -diff <file1> <file2>      Open up a diff window for the two image paths.");
     EXPECT_EQ(lines[12], "");
-    EXPECT_EQ(lines[14], " Orvia.app/Contents/Resources/skills/orvia-javascript-api");
+    EXPECT_EQ(lines[14], " " + GVMCPDocumentsFolder()) << "the skill's folder on this machine";
+    EXPECT_TRUE(lines[14].endsWith("/skills/orvia-javascript-api"));
     EXPECT_EQ(lines[15], "");
 }

@@ -131,6 +131,35 @@ TEST_F(OrviaCLIEditorTest, RunsScriptsAndPrintsTheirOutput) {
     EXPECT_EQ(activations, 1);
 }
 
+// The editor's own executable started with a client option hands the work to the tool beside it: the
+// script runs in the running copy and its output is printed; its help is the client mode's own.
+TEST_F(OrviaCLIEditorTest, TheEditorsClientOptionsRunThroughTheTool) {
+    const QString path = dir.filePath("client.js");
+    ASSERT_TRUE(writeFile(path, "print(2)"));
+    const ProgramRun fromFile = runProgram(QStringLiteral(ORVIA_PROGRAM), {"-js", path});
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_EQ(fromFile.output, "ran: print(2)\n");
+    const ProgramRun fromInput =
+        runProgram(QStringLiteral(ORVIA_PROGRAM), {"--no-such-option", "-jsio"}, "3");
+    EXPECT_EQ(fromInput.status, 0);
+    EXPECT_EQ(fromInput.output, "ran: 3\n");
+    EXPECT_EQ(scripts, (QStringList{"print(2)", "3"}));
+
+    const ProgramRun missing = runProgram(QStringLiteral(ORVIA_PROGRAM), {"-js"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, "Error: missing path argument to -js\n");
+    const ProgramRun diff = runProgram(QStringLiteral(ORVIA_PROGRAM), {"-diff", path});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.output, "Error: diff needs two arguments.\n");
+    // The first client option decides.
+    const ProgramRun help = runProgram(QStringLiteral(ORVIA_PROGRAM), {"-h", "-js", path});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.output.startsWith("Usage: \norvia [options...]\n -diff <file1> <file2>"))
+        << help.output.toStdString();
+    EXPECT_FALSE(help.output.contains("-mcp")) << "the editor offers the five client options only";
+    EXPECT_EQ(scripts.size(), 2);
+}
+
 TEST_F(OrviaCLIEditorTest, ReportsAFailedEventAsAFailure) {
     refuse = true;
     const ProgramRun run = runCLI({"-jsio"}, "print(1)");

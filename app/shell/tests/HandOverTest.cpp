@@ -5,6 +5,7 @@
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
+#include "shell/GVClientMode.h"
 #include "shell/GVHandOver.h"
 #include "shell/GVStartWindow.h"
 
@@ -193,4 +194,38 @@ TEST(DesktopEntryTest, TheEntryValidates) {
     validate.start("desktop-file-validate", {QStringLiteral(ORVIA_DESKTOP_ENTRY)});
     ASSERT_TRUE(validate.waitForFinished(10000));
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+}
+
+TEST(ClientModeTest, TheFirstClientOptionDecidesAndTheRestGoesToTheTool) {
+    using Kind = GVClientModeRequest::Kind;
+    struct Case {
+        QStringList arguments;
+        Kind kind;
+        QStringList toolArguments;
+    };
+    const Case cases[] = {
+        {{"orvia"}, Kind::None, {}},
+        {{"orvia", "/tmp/a.png", "-plugin", "x.ovplugin"}, Kind::None, {}},
+        {{"orvia", "-js", "s.js"}, Kind::HandToTool, {"-js", "s.js"}},
+        {{"orvia", "-javascript"}, Kind::HandToTool, {"-javascript"}},
+        {{"orvia", "a.png", "-jsa", "s.js", "-h"}, Kind::HandToTool, {"-jsa", "s.js", "-h"}},
+        {{"orvia", "-jsio"}, Kind::HandToTool, {"-jsio"}},
+        {{"orvia", "-diff", "a.png", "b.png"}, Kind::HandToTool, {"-diff", "a.png", "b.png"}},
+        {{"orvia", "--help", "-js", "s.js"}, Kind::Help, {}},
+        {{"orvia", "-h"}, Kind::Help, {}},
+        // Options of the tool alone and the older script option are not client options here.
+        {{"orvia", "-mcp", "-screenshot", "-JS", "-javacript", "x"}, Kind::None, {}},
+    };
+    for (const Case &c : cases) {
+        const GVClientModeRequest request = GVClientModeForArguments(c.arguments);
+        EXPECT_EQ(request.kind, c.kind) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(request.toolArguments, c.toolArguments) << c.arguments.join(' ').toStdString();
+    }
+    const QStringList usage = GVClientModeUsageText(QStringLiteral("orvia")).split('\n');
+    ASSERT_EQ(usage.size(), 11);
+    EXPECT_EQ(usage[0], "Usage: ");
+    EXPECT_EQ(usage[1], "orvia [options...]");
+    EXPECT_EQ(usage[6], " -jsio                      Run JavaScript code read from stdin.");
+    EXPECT_TRUE(usage[9].endsWith("/skills/orvia-javascript-api"));
+    EXPECT_EQ(usage[10], "");
 }

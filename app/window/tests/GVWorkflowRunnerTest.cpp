@@ -194,3 +194,36 @@ TEST(GVWorkflowRunnerDBus, AltChoosingAnActionAsksTheFileManagerToShowItAndRunsN
     bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
 }
+
+// File > File Actions and the Actions menu reach the runner through the document window: an item
+// runs its script on the front document.
+TEST(GVWorkflowRunnerMenus, AFileActionsItemRunsItsScriptOnTheFrontDocument) {
+    MenuWindow w;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const QString script = dir.filePath(QStringLiteral("report.sh"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(out).toUtf8());
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+    ns::Menu menu;
+    ns::MenuItem *item =
+        menu.addItemWithTitle(QStringLiteral("Report"), QStringLiteral("workflowScriptAction:"));
+    EXPECT_FALSE(ns::validateItem(item)) << "an item without its script does nothing";
+    item->setRepresentedObject(
+        QVariantMap{{QStringLiteral("displayName"), QStringLiteral("Report")},
+                    {QStringLiteral("workflowScriptURL"), QUrl::fromLocalFile(script)}});
+    ASSERT_TRUE(ns::validateItem(item));
+    EXPECT_TRUE(item->sendAction());
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo(out).size() > 0; })) << "the script did not run";
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(written.readAll()).trimmed().startsWith(GVWorkflowRunner::workflowsFolder()));
+
+    ns::setKeyWindowOverride(nullptr);
+    EXPECT_FALSE(ns::validateItem(item)) << "without a document window";
+}

@@ -2,14 +2,21 @@
 
 #include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
+#include "filterstack/GVZaredaFilter.h"
+#include "filterstack/GVZaredaWindowController.h"
 #include "foundation/KLEventAdditions.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Clock.h"
+#include "ns/Menu.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Responder.h"
 #include "ns/UserDefaults.h"
 #include "ns/tests/UserDefaultsTestSupport.h"
 #include "shell/GVDefaults.h"
+#include "shell/GVMainMenu.h"
+#include "window/GVFilterCommands.h"
+#include "window/GVLayersListCellViewController.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVWindowController.h"
@@ -215,4 +222,53 @@ struct PaletteFixture {
         return switcher()->selectToolWithCharacter(c, document.get(), load);
     }
     qint64 tag() const { return palette->selectedToolTag(); }
+};
+
+// The main menu over a document window (fake canvas) that is the key window of the chain; it goes with
+// the test.
+struct MenuWindow {
+    std::shared_ptr<GVDocument> document;
+    std::shared_ptr<GVWindowController> controller;
+    std::shared_ptr<FakeCanvas> canvas = std::make_shared<FakeCanvas>();
+    std::shared_ptr<GVBitmapLayer> sky;
+
+    MenuWindow() {
+        resetWindowTestState();
+        GVZaredaFilter::installLayerCoders();
+        GVZaredaWindowController::installLastAppliedFilterChainHooks();
+        GVZaredaWindowController::resetForTesting();
+        GVFilterCommands::clearLastFilterSettings();
+        GVLayersListCellViewController::registerWithLayers();
+        GVRegisterWindowClasses();
+        GVWindowController::setCanvasFactory([this](GVWindowController *, QWidget *parent) {
+            return GVWindowCanvas{new QWidget(parent), canvas, {}, {}};
+        });
+        GVMainMenu::build();
+        document = GVDocument::create();
+        document->setCanvasSize(QSizeF(40, 30));
+        sky = GVBitmapLayer::layerWithSize(QSizeF(40, 30), document);
+        sky->setLayerName(QStringLiteral("Sky"));
+        document->baseGroup()->addLayer(sky);
+        document->selectLayer(sky);
+        document->makeWindowControllers();
+        controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+        ns::setKeyWindowOverride(controller->window());
+    }
+    ~MenuWindow() {
+        ns::setKeyWindowOverride(nullptr);
+        // The main menu goes with the test: its key equivalents must not answer later tests' keys.
+        ns::Menu *main = ns::Menu::mainMenu();
+        ns::Menu::setMainMenu(nullptr);
+        delete main;
+        closeTestDocumentWindow(controller, document);
+    }
+    // The item of the menu with the action (and tag), validated as the menu would before it opens.
+    ns::MenuItem *item(const QString &menu, const char *action, qint64 tag = 0) {
+        ns::Menu *m = GVMainMenu::submenuWithTitle(menu);
+        if (!m) return nullptr;
+        m->updateItems();
+        for (ns::MenuItem *each : m->items())
+            if (each->actionName() == QLatin1String(action) && (tag == 0 || each->tag() == tag)) return each;
+        return nullptr;
+    }
 };

@@ -296,3 +296,34 @@ TEST(GVMCPServer, StopsWhenAnAnswerCannotBeWritten) {
     GVServeMCP(&in, &out, fake.runner());
     EXPECT_TRUE(fake.scripts.isEmpty());
 }
+
+// The documents shipped in the resources folder: both read through the server as they are on disk,
+// as the build tree and an installed copy find them.
+TEST(GVMCPServerShippedDocuments, BothDocumentsAreShippedAndServed) {
+    GVSetMCPDocumentsFolder(QString());
+    const QByteArray saved = qgetenv("ORVIA_RESOURCES");
+    qunsetenv("ORVIA_RESOURCES");
+    for (const GVAPIDoc &doc : GVAPIDocs()) {
+        const QJsonObject answer =
+            only(QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"resources/read","params":{"uri":")") +
+                 doc.uri.toUtf8() + "\"}}\n");
+        ASSERT_TRUE(answer.contains("result"))
+            << doc.file.toStdString() << " is not served from " << GVMCPDocumentsFolder().toStdString();
+        const QString text = answer.value("result")
+                                 .toObject()
+                                 .value("contents")
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value("text")
+                                 .toString();
+        EXPECT_EQ(text, GVReadAPIDoc(doc).value_or(QString()));
+        EXPECT_GT(text.size(), 2000) << doc.file.toStdString();
+    }
+    // The reference names the classes scripts reach.
+    const QString reference = GVReadAPIDoc(GVAPIDocs().at(1)).value_or(QString());
+    for (const char *name : {"NSApplication", "NSDocument", "GVLayer", "GVGraphic", "CIImage", "NSBezierPath",
+                             "NSUserDefaults", "SKVAlertWindow", "KLABController", "OVIsAction"})
+        EXPECT_TRUE(reference.contains(QLatin1String(name))) << name;
+    if (!saved.isEmpty()) qputenv("ORVIA_RESOURCES", saved);
+}

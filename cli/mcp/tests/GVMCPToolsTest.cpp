@@ -268,7 +268,7 @@ TEST_F(GVMCPDocuments, TheApiToolNamesTheFirstDocumentItCannotRead) {
     EXPECT_TRUE(resultIsError(result));
 }
 
-TEST(GVMCPResourcesFolder, ShippedDocumentsAreLookedForInTheResourcesSkillsFolder) {
+TEST(GVMCPDocumentsFolder, ShippedDocumentsAreLookedForInTheResourcesSkillsFolder) {
     qputenv("ORVIA_RESOURCES", "/some/resources");
     EXPECT_EQ(GVMCPDocumentsFolder(), "/some/resources/skills/orvia-javascript-api");
     qunsetenv("ORVIA_RESOURCES");

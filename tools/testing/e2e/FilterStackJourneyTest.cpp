@@ -1,13 +1,17 @@
 // Layer filters on a photo: Filter > Color Effect > Color Invert… adds a layer filter that shows on the
 // canvas at once; undone and redone; saved as an Orvia document, closed and opened again with the
-// filter still drawn.
+// filter still drawn. A script plug-in of the user's plug-in folder inverts the photo by its shortcut.
 #include "Journey.h"
 #include "OrviaFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,17 +70,6 @@ protected:
             },
             timeoutMs);
     }
-
-    // Filter > Color Effect > Color Invert… through the keyboard: Alt opens the menu bar, Right eight
-    // times reaches Filter, Down opens it on its first enabled item (Blur; Last Filter is disabled in a
-    // fresh session), Down twice reaches Color Effect, Right opens it on Color Invert…, Return chooses it.
-    void chooseColorInvert() {
-        session().key(QStringLiteral("alt"));
-        for (int i = 0; i < 8; ++i)
-            session().key(QStringLiteral("Right"));
-        for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
-            session().key(QString::fromLatin1(key));
-    }
 };
 
 // A two-point table that inverts every channel of the encoded colour.
@@ -99,7 +92,7 @@ TEST_F(FilterStackJourney, ALookUpTableFileGradesTheLayerAndUndoes) {
     session().key(QStringLiteral("alt"));
     for (int i = 0; i < 8; ++i)
         session().key(QStringLiteral("Right"));
-    for (const char *key : {"Down", "Down", "Right"})
+    for (const char *key : {"Down", "Down", "Down", "Down", "Right"})
         session().key(QString::fromLatin1(key));
     for (int i = 0; i < 11; ++i)
         session().key(QStringLiteral("Down"));
@@ -183,3 +176,55 @@ TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether code may be loaded from the folder: neither it nor a folder above it can be changed by
+// another user (a sticky folder of root's aside), as the program asks before it loads a plug-in.
+bool folderIsSafeForPlugins(QString folder) {
+    for (;; folder = QFileInfo(folder).path()) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0) return false;
+        if (status.st_uid != getuid() && status.st_uid != 0) return false;
+        if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !((status.st_mode & S_ISVTX) && status.st_uid == 0))
+            return false;
+        if (folder == QLatin1String("/")) return true;
+    }
+}
+
+} // namespace
+
+// A script in the plug-in folder is a Filter command with its own shortcut: Ctrl+Alt+J inverts the
+// photo's pixels, and Undo brings them back.
+TEST_F(FilterStackJourney, AScriptPluginFromThePlugInFolderInvertsThePhotoAndUndoes) {
+    const QString plugins = session().homeDir() + QStringLiteral("/.local/share/Orvia/Plug-Ins");
+    ASSERT_TRUE(QDir().mkpath(plugins));
+    if (!folderIsSafeForPlugins(plugins)) GTEST_SKIP() << "other users can change " << plugins.toStdString();
+    QFile script(plugins + QStringLiteral("/Invert.js"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("/*\nOVScriptMenuTitle = Invert Photo\nOVScriptSuperMenuTitle = My Scripts\n"
+                 "OVShortcutKey = j\nOVShortcutMask = command option\nZREndConfig\n*/\n"
+                 "function main(image, document, layer) {\n"
+                 "    return image.imageByApplyingFilter_('CIColorInvert');\n}\n");
+    script.close();
+
+    QRect place, sample;
+    QColor original;
+    ASSERT_TRUE(openPhotoAndSample(QStringLiteral("plugin.jpg"), &place, &sample, &original));
+    // The script's filter works on the layer's pixels as they are stored: each byte b becomes 255 - b.
+    const QColor inverted(255 - original.red(), 255 - original.green(), 255 - original.blue());
+    ASSERT_FALSE(near(original, inverted)) << "the test colour is its own inverse";
+
+    session().key(QStringLiteral("ctrl+alt+j"));
+    QColor seen;
+    ASSERT_TRUE(waitForSampleColour(sample, inverted, &seen))
+        << "the script did not invert the photo: expected " << inverted.name().toStdString() << ", seen "
+        << seen.name().toStdString() << "; "
+        << session().screenshot(QStringLiteral("inverted")).toStdString();
+    session().screenshot(QStringLiteral("inverted"));
+
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForSampleColour(sample, original, &seen))
+        << "Undo did not bring the photo back: expected " << original.name().toStdString() << ", seen "
+        << seen.name().toStdString() << "; " << session().screenshot(QStringLiteral("undone")).toStdString();
+}

@@ -388,11 +388,14 @@ bool Journey::waitForSample(const QRect &sample, const std::function<bool(const 
         10000);
 }
 
+// Alt opens the menu bar, Right eight times reaches Filter, Down opens it on its first enabled item
+// (Show Layer Filters; Last Filter is disabled in a fresh session), Down passes Presets to Blur and
+// twice more reaches Color Effect, Right opens it on Color Invert…, Return chooses it.
 void Journey::chooseColorInvert() {
     session().key(QStringLiteral("alt"));
     for (int i = 0; i < 8; ++i)
         session().key(QStringLiteral("Right"));
-    for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
+    for (const char *key : {"Down", "Down", "Down", "Down", "Down", "Right", "Return"})
         session().key(QString::fromLatin1(key));
 }
 

@@ -2,12 +2,12 @@
 // browser offer them there (and nothing else of that category, which holds the program's own helper
 // filters), and adding them shows their editors.
 
-#include "ZaredaPaletteTestSupport.h"
+#include "filterstack/tests/ZaredaPaletteTestSupport.h"
 
 #include "filterstack/GVZaredaConvolutionViewController.h"
 #include "filterstack/GVZaredaFilterBrowserViewController.h"
 #include "ns/Popover.h"
-#include "shell/GVMainMenu.h"
+#include "plugins/GVPluginManager.h"
 
 #include <QListWidget>
 
@@ -15,7 +15,7 @@ using namespace filterstacktest;
 using namespace zaredatest;
 
 TEST_F(ZaredaPaletteTest, CustomFilterAndHistogramAreOfferedUnderMiscAndShowTheirEditors) {
-    const auto table = GVMainMenu::filterCategoryTable();
+    const auto table = GVPluginManager::filterCategoryTable();
     QStringList misc, everywhere;
     for (const auto &[title, entries] : table)
         for (const auto &[name, menuTitle] : entries) {
@@ -28,7 +28,7 @@ TEST_F(ZaredaPaletteTest, CustomFilterAndHistogramAreOfferedUnderMiscAndShowThei
     EXPECT_FALSE(everywhere.contains(QStringLiteral("GVMRecompositeLayerFilter")));
 
     // The browser, with the Filter menu's table, lists the category and its two filters.
-    GVZaredaFilterBrowserViewController::setOfferedFilterTableProvider(&GVMainMenu::filterCategoryTable);
+    GVZaredaFilterBrowserViewController::setOfferedFilterTableProvider(&GVPluginManager::filterCategoryTable);
     palette->showAddNewFilterBrowser();
     endEvent();
     ASSERT_TRUE(palette->bvc());
