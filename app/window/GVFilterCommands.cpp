@@ -192,7 +192,11 @@ void GVFilterCommands::callFilter(const std::shared_ptr<GVPluginInvoker> &invoke
             return;
         }
     }
-    if (result && bitmap) bitmap->setCIImage(result);
+    if (result && bitmap) {
+        bitmap->setCIImage(result);
+        // Edit > Undo names the command, as it does for the program's own filters.
+        doc->setUndoActionName(lastFilterNameFromTitle(itemTitle));
+    }
     if (!(onLayer || onShapes) && !invoker->isFileAction)
         lastRecord() =
             LastFilterRecord{LastFilterRecord::Kind::Plugin, invoker, lastFilterNameFromTitle(itemTitle)};

@@ -386,6 +386,7 @@ TEST_F(PluginMenusTest, AScriptCommandChangesTheCurrentLayerAsOneUndoStep) {
     EXPECT_EQ(pixelOf(paper, 3, 3), QColor(Qt::black)) << log.all();
     QCoreApplication::processEvents();
     ASSERT_TRUE(w.document->undoManager()->canUndo());
+    EXPECT_EQ(w.document->undoManager()->undoActionName(), QStringLiteral("Invert Colours"));
     w.document->undoManager()->undo();
     EXPECT_EQ(pixelOf(paper, 3, 3), QColor(Qt::white));
     ASSERT_TRUE(w.document->undoManager()->canRedo());
