@@ -15,6 +15,9 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
+    // Writing the preview to a file shows nothing, so it needs no display (a file manager's helper or
+    // a script runs it without one).
+    if (argc == 3 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.isEmpty() || arguments.size() > 2) {

@@ -22,8 +22,17 @@ struct ProgramRun {
     QByteArray lastLine() const { return standardError.trimmed().split('\n').last(); }
 };
 
-ProgramRun run(const QString &program, const QStringList &arguments, const QByteArray &input = {}) {
+// Runs a program; `headless` takes the display and the platform choice away, as for a helper that a
+// file manager or a script starts without a session.
+ProgramRun run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+               bool headless = false) {
     QProcess process;
+    if (headless) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(name);
+        process.setProcessEnvironment(environment);
+    }
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForStarted(30000));
     if (!input.isEmpty()) process.write(input);
@@ -117,7 +126,7 @@ TEST(OrviaPreview, WritesTheStoredCompositeOrFailsWithTheReason) {
     const QString input = folder.filePath(QStringLiteral("a.orvia"));
     ASSERT_TRUE(saveNativeFile(input, QSize(64, 48), Qt::green));
     const QString output = folder.filePath(QStringLiteral("preview.png"));
-    EXPECT_EQ(run(QStringLiteral(ORVIA_PREVIEW), {input, output}).status, 0);
+    EXPECT_EQ(run(QStringLiteral(ORVIA_PREVIEW), {input, output}, {}, true).status, 0);
     EXPECT_EQ(QImage(output).size(), QSize(64, 48));
 
     const QString missingOutput = folder.filePath(QStringLiteral("none.png"));
