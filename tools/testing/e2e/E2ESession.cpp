@@ -241,10 +241,15 @@ X11Display::Window E2ESession::waitForActiveWindow(const QString &pattern, int t
     waitUntil(
         [&] {
             found = activeWindow();
-            return found.id != 0 && expression.match(found.title).hasMatch();
+            return found.id != 0 && expression.match(found.title).hasMatch() && x11_ &&
+                   x11_->hasInputFocus(found.id);
         },
         timeoutMs);
-    return expression.match(found.title).hasMatch() ? found : X11Display::Window{};
+    // Typed keys go to the window only once it has the keyboard focus, not as soon as it is marked
+    // active (on a busy machine keys typed in between reached the window below).
+    return expression.match(found.title).hasMatch() && x11_ && x11_->hasInputFocus(found.id)
+               ? found
+               : X11Display::Window{};
 }
 
 bool E2ESession::activate(const X11Display::Window &window, int timeoutMs) {

@@ -109,6 +109,24 @@ uint32_t X11Display::activeWindow() {
     return active.isEmpty() ? 0 : active.front();
 }
 
+bool X11Display::hasInputFocus(uint32_t window) {
+    if (!connection_ || window == 0) return false;
+    Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!focus) return false;
+    uint32_t current = focus->focus;
+    for (int depth = 0; depth < 32 && current != XCB_NONE && current != XCB_INPUT_FOCUS_POINTER_ROOT;
+         ++depth) {
+        if (current == window) return true;
+        if (current == root_) return false;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+        if (!tree) return false;
+        current = tree->parent;
+    }
+    return false;
+}
+
 QImage X11Display::grabScreen() {
     if (!connection_) return {};
     const int width = screenSize_.width(), height = screenSize_.height();

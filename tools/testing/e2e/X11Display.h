@@ -38,6 +38,9 @@ public:
     QList<Window> windows();
     // The window with keyboard focus as the window manager reports it (0 when none).
     uint32_t activeWindow();
+    // Whether the X server sends typed keys to the window or one of its children: the window manager
+    // marks a window active a moment before the server moves the keyboard focus to it.
+    bool hasInputFocus(uint32_t window);
     // The whole screen.
     QImage grabScreen();
     // The part of the screen a window covers (its client area).
