@@ -186,9 +186,10 @@ TEST(OVGraphic, APictureOfTheOldArchiveFormDraws) {
     auto destination = io::ImageDestination::createWithData(&png, io::kTypePNG, 1);
     destination->addImage(solidImage(40, 30, Qt::red, Qt::blue));
     ASSERT_TRUE(destination->finalize());
-    // The picture, one bitmap representation holding the encoded bytes beside its size.
+    // The picture: its size, its background colour, one bitmap representation holding the encoded bytes.
     StreamBuilder b;
-    b.text("@").object("NSImage").text("{_NSSize=ff}").real(40).real(30).text("@").object("NSArray");
+    b.text("@").object("NSImage").text("{_NSSize=ff}").real(40).real(30).text("@").rgbColor(0, 1, 0);
+    b.text("@").object("NSArray");
     b.text("i").integer(1).text("@").object("NSBitmapImageRep").text("@").bytesObject(png).end().end().end();
     const QVariantMap graphic{{QStringLiteral("Class"), QStringLiteral("ShapeImage")},
                               {QStringLiteral("Bounds"), QStringLiteral("{{0, 0}, {40, 30}}")},
