@@ -166,6 +166,8 @@ public:
 //   ("@") follows. The result has a dictionary list and a run table as the keyed form has;
 // - font ("NSFont"): its name ("@" or "*") and its size ("f" or "d"); the simple values after them
 //   are passed over;
+// - paragraph style: its values are walked and passed over; it reads as an empty dictionary (a
+//   default style);
 // - picture ("NSImage", "NSBitmapImageRep"): its values are walked (simple ones passed over, objects
 //   read under the same restrictions) and the first bytes found (a data object or a byte array, a
 //   representation, a list of representations) are its encoded data.

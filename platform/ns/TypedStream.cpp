@@ -355,10 +355,14 @@ private:
             return readFont(depth);
         case Kind::URL:
             return readURL(depth);
-        case Kind::ParagraphStyle:
-            failWith(TypedStream::ClassNotAllowedError,
-                     "A paragraph style of the old archive form is not read.");
-            return {};
+        case Kind::ParagraphStyle: {
+            // Its layout of values is not known: they are walked (objects read under the same
+            // restrictions) and the text keeps a default paragraph style.
+            Values values(*this);
+            for (QByteArray type = values.next(); !type.isEmpty() && !failed(); type = values.next())
+                readValue(type, depth);
+            return failed() ? QVariant() : QVariant(QVariantMap());
+        }
         }
         return {};
     }

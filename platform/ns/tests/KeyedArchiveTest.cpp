@@ -370,6 +370,18 @@ TEST(TypedStream, AttributedStringsPicturesAndURLsDecodeToPlainValues) {
     EXPECT_EQ(dictionaries[1].toMap().value("NSColor").value<ArchivedColor>().components,
               (std::vector<double>{0, 0, 1, 1}));
 
+    // A paragraph style's values are passed over: the text keeps a default style.
+    StreamBuilder styled;
+    styled.text("@").object("NSAttributedString").text("@").string("ab").text("iI").integer(2).integer(0);
+    styled.text("@").object("NSDictionary").text("i").integer(1).text("@").string("NSParagraphStyle");
+    styled.text("@").object("NSParagraphStyle").text("cf").integer(2).real(1.5).text("@").number(12).end();
+    styled.end().end();
+    const QVariant withStyle = TypedStream::unarchivedRootObject(styled.data(), withTextAndImages(), &error);
+    ASSERT_EQ(withStyle.metaType(), QMetaType::fromType<ns::ArchivedAttributedString>())
+        << error.localizedDescription().toStdString();
+    EXPECT_EQ(withStyle.value<ns::ArchivedAttributedString>().attributes,
+              QVariant(QVariantList{QVariantMap{{"NSParagraphStyle", QVariantMap()}}}));
+
     const QByteArray png("\x89PNG pixels", 11);
     const QVariant picture =
         TypedStream::unarchivedRootObject(pictureStream(png), withTextAndImages(), &error);
