@@ -3,6 +3,7 @@
 #include "DKAppleScript.h"
 #include "DKGrabber.h"
 
+#include "ns/KeyedArchive.h"
 #include "ns/Log.h"
 #include "ns/TypeIdentifier.h"
 
@@ -72,6 +73,23 @@ QUrl DKABatchExport::urlByResolvingBookmarkData(const QByteArray &data) {
 }
 
 QUrl DKABatchExport::urlFromArchivedData(const QVariant &value) {
+    if (value.metaType() == QMetaType::fromType<QByteArray>()) {
+        // An archived URL object (older workflows wrote the old typed-stream form): its relative text
+        // resolved against its base, read as plain values.
+        const QByteArray data = value.toByteArray();
+        QVariant archived;
+        if (ns::TypedStream::isTypedStream(data))
+            archived = ns::TypedStream::unarchivedRootObject(data);
+        else if (ns::KeyedArchive::isKeyedArchive(data))
+            archived = ns::KeyedArchive::unarchivedRootObject(data);
+        else
+            archived = value;
+        if (archived.metaType() == QMetaType::fromType<ns::ArchivedURL>()) {
+            const QUrl url = archived.value<ns::ArchivedURL>().url();
+            return url.isLocalFile() ? url : QUrl();
+        }
+        if (archived.metaType() != value.metaType()) return urlFromArchivedData(archived.toString());
+    }
     const QString text = value.metaType() == QMetaType::fromType<QByteArray>()
                              ? QString::fromUtf8(value.toByteArray())
                              : value.toString();

@@ -15,8 +15,8 @@ class QSlider;
 // Parameters: "formatType" (a format name; PNG when absent or unknown), "compressionQuality" (0 to
 // 1; the integer 1), "renameTag" (0 none, 1 prefix, 2 suffix), "prefixPostfixValue" (with the tokens
 // "$count$" and "$number$"), "closeWhenFinished", "exportURLData" (the folder: a file URL text or a
-// path, as data or text) and, of older workflows, "destinationPath" (a path, read when the action is
-// made).
+// path, as data or text, or an archived URL) and, of older workflows, "destinationPath" (a path, read when
+// the action is made).
 //
 // The folder's bookmark data, which the editor's export resolves, is the folder's absolute path in
 // UTF-8.
@@ -43,7 +43,8 @@ public:
     // Bookmark data of a folder's URL (empty for a URL that is not a local path), and the URL back.
     static QByteArray bookmarkDataForURL(const QUrl &url);
     static QUrl urlByResolvingBookmarkData(const QByteArray &data);
-    // The URL an "exportURLData" value holds: a file URL text or an absolute path (data or text).
+    // The URL an "exportURLData" value holds: a file URL text or an absolute path (data or text), or
+    // an archived URL (old or keyed archive form); nothing for a URL that is no local file.
     static QUrl urlFromArchivedData(const QVariant &value);
     // The file name an entry is exported under (the type's extension, the prefix or suffix).
     static QString exportFileName(const QString &entry, const QString &typeIdentifier, qint64 renameTag,

@@ -16,6 +16,7 @@ namespace {
 cg::ImageRef pictureOf(const QByteArray &data) {
     ns::ArchiveReadLimits limits;
     limits.admitImages = true;
+    limits.admitColors = true; // a picture may hold its background colour
     // Data that is no archive is the encoded picture itself.
     const QVariant root = ns::TypedStream::isTypedStream(data) || ns::KeyedArchive::isKeyedArchive(data)
                               ? OVPropertyList::unarchived(data, limits)

@@ -9,12 +9,11 @@ void OVText::loadPropertyListRepresentation(const QVariantMap &dictionary) {
     OVGraphic::loadPropertyListRepresentation(dictionary);
     contents_.reset();
     const QByteArray data = OVPropertyList::data(dictionary, QStringLiteral("Text")).value_or(QByteArray());
-    // The old archive's text is a class the restricted readers do not know: it reads as absent.
-    if (!ns::KeyedArchive::isKeyedArchive(data)) return;
+    // The text storage, old or keyed archive: characters, fonts, colours (and, keyed, paragraph styles).
     ns::ArchiveReadLimits limits;
     limits.admitText = true;
     limits.admitColors = true;
-    const QVariant value = ns::KeyedArchive::unarchivedRootObject(data, limits);
+    const QVariant value = OVPropertyList::unarchived(data, limits);
     if (value.metaType() == QMetaType::fromType<ns::ArchivedAttributedString>())
         contents_ = ns::attributedStringFromArchive(value.value<ns::ArchivedAttributedString>());
     else if (value.typeId() == QMetaType::QString)

@@ -14,7 +14,9 @@
 #include "DKActionRegistry.h"
 
 #include "ae/ScriptingDictionary.h"
+#include "ns/KeyedArchive.h"
 #include "ns/Log.h"
+#include "ns/tests/TypedStreamTestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -242,6 +244,39 @@ TEST(DKABatchExportTest, WithoutAFolderNothingIsExported) {
     EXPECT_EQ(unreadable.output, (QStringList{"/in/a.tif", "/in/b.tif"}));
     EXPECT_TRUE(unreadable.logLines.contains("I don't have bookmark data for export location"));
     DKBundleAction::setWorkflowLog(previous);
+}
+
+TEST(DKABatchExportTest, AnOldArchivedURLIsTheFolder) {
+    const auto archivedURL = [](const QByteArray &relative, const QByteArray &base = {}) {
+        StreamBuilder b;
+        return b.text("@").url(relative, base).data();
+    };
+    StreamBuilder unknownClass;
+    unknownClass.text("@").object("NSFileWrapper").text("@").string("file:///out").end();
+    const struct {
+        const char *name;
+        QByteArray data;
+        QByteArray bookmark; // empty: nothing is exported
+    } cases[] = {
+        {"absolute", archivedURL("file:///out/pictures/"), "/out/pictures/"},
+        {"relative to a base", archivedURL("pictures/", "file:///out/"), "/out/pictures/"},
+        {"up from the base", archivedURL("../exports", "file:///out/work/"), "/out/exports"},
+        {"not a local file", archivedURL("https://example.org/out/"), {}},
+        {"relative without a base", archivedURL("pictures/"), {}},
+        {"an unknown class", unknownClass.data(), {}},
+        {"truncated", archivedURL("file:///out/").chopped(4), {}},
+    };
+    for (const auto &c : cases) {
+        const ExportRun run = runExport({{"exportURLData", c.data}}, {"/in/a.tif"});
+        if (c.bookmark.isEmpty()) {
+            EXPECT_TRUE(run.options.isEmpty()) << c.name;
+            EXPECT_TRUE(run.logLines.contains("I don't have bookmark data for export location")) << c.name;
+        } else {
+            ASSERT_EQ(run.options.size(), 1) << c.name;
+            EXPECT_EQ(run.options[0].value("bookmarkData").toByteArray(), c.bookmark) << c.name;
+            EXPECT_EQ(run.options[0].value("fileName"), "a.png") << c.name;
+        }
+    }
 }
 
 TEST(DKABatchExportTest, AnOlderWorkflowsDestinationPathWithATildeIsTheFolder) {

@@ -4,10 +4,13 @@
 #include "OVLine.h"
 #include "OVRect.h"
 #include "OVShapeImage.h"
+#include "OVText.h"
 #include "cg/BitmapContext.h"
 #include "io/ImageDestination.h"
 #include "io/ImageTypes.h"
 #include "ns/KeyedArchive.h"
+#include "ns/tests/TextTestSupport.h"
+#include "ns/tests/TypedStreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -123,4 +126,76 @@ TEST(OVGraphic, UnknownGraphicsAndArchivesOfOtherClassesAreSkipped) {
         render(QSize(10, 10), {QVariantMap{{QStringLiteral("Class"), QStringLiteral("Polygon")}}, 5});
     ASSERT_TRUE(image);
     EXPECT_EQ(pixelAt(image, 5, 5).alpha(), 0);
+}
+
+namespace {
+
+// A text graphic over the whole canvas whose text storage is archived in the old typed-stream form.
+QVariantMap oldArchiveText(QSize canvas, const QByteArray &stream) {
+    return {{QStringLiteral("Class"), QStringLiteral("TextArea")},
+            {QStringLiteral("Bounds"),
+             QStringLiteral("{{0, 0}, {%1, %2}}").arg(canvas.width()).arg(canvas.height())},
+            {QStringLiteral("Text"), stream}};
+}
+
+} // namespace
+
+TEST(OVGraphic, TextOfTheOldArchiveFormDrawsInItsFontAndColour) {
+    ns::testing::dejaVuSans(12); // the font the text names, registered from its file
+    const QSize canvas(160, 60);
+    StreamBuilder red;
+    red.text("@").attributedString("Hello", "DejaVuSans", 36, 1, 0, 0);
+    OVText text;
+    text.loadPropertyListRepresentation(oldArchiveText(canvas, red.data()));
+    ASSERT_TRUE(text.contents());
+    EXPECT_EQ(text.contents()->string(), QStringLiteral("Hello"));
+
+    const cg::ImageRef image = render(canvas, {oldArchiveText(canvas, red.data())});
+    ASSERT_TRUE(image);
+    const QImage pixels = image->toQImage(QImage::Format_RGBA8888);
+    // The glyphs lie in the top-left part of the bounds (the first line), all red; the lower part
+    // of the canvas, under the one line of 36-point text, stays empty.
+    int inked = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QColor c = pixels.pixelColor(x, y);
+            if (c.alpha() < 128) continue;
+            ++inked;
+            EXPECT_GT(c.red(), 200) << x << "," << y;
+            EXPECT_LT(c.blue(), 60) << x << "," << y;
+            EXPECT_LT(y, 50) << x;
+        }
+    EXPECT_GT(inked, 100);
+
+    // A text whose attributes name a class the reader does not know draws nothing.
+    StreamBuilder unknown;
+    unknown.text("@").object("NSAttributedString").text("@").string("Hello").text("iI").integer(5).integer(0);
+    unknown.text("@").object("NSDictionary").text("i").integer(1).text("@").string("NSShadow");
+    unknown.text("@").object("NSShadow").text("ff").real(1).real(2).end().end().end();
+    text.loadPropertyListRepresentation(oldArchiveText(canvas, unknown.data()));
+    EXPECT_FALSE(text.contents());
+    const QImage empty =
+        render(canvas, {oldArchiveText(canvas, unknown.data())})->toQImage(QImage::Format_RGBA8888);
+    for (int y = 0; y < empty.height(); ++y)
+        for (int x = 0; x < empty.width(); ++x)
+            ASSERT_EQ(empty.pixelColor(x, y).alpha(), 0) << x << "," << y;
+}
+
+TEST(OVGraphic, APictureOfTheOldArchiveFormDraws) {
+    QByteArray png;
+    auto destination = io::ImageDestination::createWithData(&png, io::kTypePNG, 1);
+    destination->addImage(solidImage(40, 30, Qt::red, Qt::blue));
+    ASSERT_TRUE(destination->finalize());
+    // The picture: its size, its background colour, one bitmap representation holding the encoded bytes.
+    StreamBuilder b;
+    b.text("@").object("NSImage").text("{_NSSize=ff}").real(40).real(30).text("@").rgbColor(0, 1, 0);
+    b.text("@").object("NSArray");
+    b.text("i").integer(1).text("@").object("NSBitmapImageRep").text("@").bytesObject(png).end().end().end();
+    const QVariantMap graphic{{QStringLiteral("Class"), QStringLiteral("ShapeImage")},
+                              {QStringLiteral("Bounds"), QStringLiteral("{{0, 0}, {40, 30}}")},
+                              {QStringLiteral("Image"), b.data()}};
+    const cg::ImageRef image = render(QSize(40, 30), {graphic});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(pixelAt(image, 5, 5), QColor(Qt::blue));
+    EXPECT_EQ(pixelAt(image, 35, 25), QColor(Qt::red));
 }

@@ -37,7 +37,9 @@ std::optional<ArchivedClassKind> archivedClassKind(const QString &className,
                                             {"NSMutableAttributedString", Kind::AttributedString},
                                             {"NSFont", Kind::Font},
                                             {"NSParagraphStyle", Kind::ParagraphStyle},
-                                            {"NSMutableParagraphStyle", Kind::ParagraphStyle}};
+                                            {"NSMutableParagraphStyle", Kind::ParagraphStyle},
+                                            {"NSTextStorage", Kind::AttributedString},
+                                            {"NSURL", Kind::URL}};
     const auto known = table.find(className);
     if (known == table.end() || (known.value() == Kind::Color && !limits.admitColors)) return std::nullopt;
     if ((known.value() == Kind::AttributedString || known.value() == Kind::Font ||
@@ -369,6 +371,22 @@ private:
         }
         case Kind::Path:
             return refuse(KeyedArchive::ClassNotAllowedError, "A path of the keyed form is not read.");
+        case Kind::URL: {
+            ArchivedURL url;
+            const QVariant relative = decode(object.value("NS.relative"), depth + 1);
+            if (relative.metaType().id() != QMetaType::QString)
+                return refuse(KeyedArchive::NotAnArchiveError, "A URL holds no text.");
+            url.relativeString = relative.toString();
+            if (object.contains("NS.base")) {
+                bool none = false;
+                const QVariant base = decode(object.value("NS.base"), depth + 1, &none);
+                if (base.metaType() == QMetaType::fromType<ArchivedURL>())
+                    url.baseString = base.value<ArchivedURL>().url().toString();
+                else if (!none)
+                    return refuse(KeyedArchive::NotAnArchiveError, "A URL's base is no URL.");
+            }
+            return QVariant::fromValue(url);
+        }
         }
         return {};
     }

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QPointF>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <optional>
 #include <vector>
@@ -62,9 +63,22 @@ struct ArchivedFont {
     bool operator==(const ArchivedFont &) const = default;
 };
 
+// A URL as the platform's archives hold it: its text as written, and the absolute text of the URL it
+// is relative to (empty when it has none). Nothing is resolved or opened while reading.
+struct ArchivedURL {
+    QString relativeString;
+    QString baseString;
+    // The relative text resolved against the base.
+    QUrl url() const {
+        const QUrl relative(relativeString);
+        return baseString.isEmpty() ? relative : QUrl(baseString).resolved(relative);
+    }
+    bool operator==(const ArchivedURL &) const = default;
+};
+
 // What a restricted archive reader admits. Plain values are always admitted: strings, numbers,
-// booleans, data, arrays and dictionaries (their mutable forms too); colours and images only when
-// asked.
+// booleans, data, arrays, dictionaries (their mutable forms too) and URLs; colours and images only
+// when asked.
 struct ArchiveReadLimits {
     bool admitColors = false;
     bool admitImages = false;
@@ -92,7 +106,8 @@ enum class ArchivedClassKind {
     Path,
     AttributedString,
     Font,
-    ParagraphStyle
+    ParagraphStyle,
+    URL
 };
 
 // What the readers make of an object of the class `className`: nothing for a class they refuse (any
@@ -138,12 +153,26 @@ public:
 };
 
 // The platform's old non-keyed archive (the "streamtyped" typed stream), read under the same
-// restrictions: strings, numbers, data, arrays, dictionaries and, when admitted, RGB and white
-// colours and paths. A path is read as its element count ("i"), then one value per element whose
-// type is "c" (the kind) followed by "ff" for each of its points; the simple values that follow up
-// to the end of the object (the line attributes) are passed over. Any other class, a truncated or damaged
-// stream, a back reference to an object still being read, or a limit exceeded makes the whole value absent.
-// Nothing is ever written in this form.
+// restrictions: strings, numbers, data, arrays, dictionaries, URLs and, when admitted, RGB and white
+// colours, paths, attributed strings with their fonts, and pictures. Their forms (each value is
+// preceded by its type text; a value of the type "@" is an object):
+// - path: its element count ("i"), then one value per element whose type is "c" (the kind) followed
+//   by "ff" for each of its points; the simple values that follow up to the end of the object (the
+//   line attributes) are passed over;
+// - URL ("NSURL"): a flag ("c"); when it is set the base URL ("@"); then the relative text ("@");
+// - attributed string ("NSAttributedString", its mutable form, "NSTextStorage"): the characters
+//   ("@"), then runs until the characters are covered, each its length in UTF-16 units and the number
+//   of its attribute dictionary ("iI"); a number not seen before is the next one and its dictionary
+//   ("@") follows. The result has a dictionary list and a run table as the keyed form has;
+// - font ("NSFont"): its name ("@" or "*") and its size ("f" or "d"); the simple values after them
+//   are passed over;
+// - paragraph style: its values are walked and passed over; it reads as an empty dictionary (a
+//   default style);
+// - picture ("NSImage", "NSBitmapImageRep"): its values are walked (simple ones passed over, objects
+//   read under the same restrictions) and the first bytes found (a data object or a byte array, a
+//   representation, a list of representations) are its encoded data.
+// Any other class, a truncated or damaged stream, a back reference to an object still being read, or
+// a limit exceeded makes the whole value absent. Nothing is ever written in this form.
 class TypedStream {
 public:
     static const QString ErrorDomain;
@@ -166,3 +195,4 @@ Q_DECLARE_METATYPE(ns::ArchivedPath)
 
 Q_DECLARE_METATYPE(ns::ArchivedAttributedString)
 Q_DECLARE_METATYPE(ns::ArchivedFont)
+Q_DECLARE_METATYPE(ns::ArchivedURL)

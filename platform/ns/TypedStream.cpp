@@ -348,11 +348,206 @@ private:
             return readPath();
         case Kind::Image:
         case Kind::BitmapImageRep:
-            // The old stream's image form is not read: it is refused like any unknown class.
-            failWith(TypedStream::ClassNotAllowedError, "An image of the old archive form is not read.");
-            return {};
+            return readPicture(depth);
+        case Kind::AttributedString:
+            return readAttributedString(depth);
+        case Kind::Font:
+            return readFont(depth);
+        case Kind::URL:
+            return readURL(depth);
+        case Kind::ParagraphStyle: {
+            // Its layout of values is not known: they are walked (objects read under the same
+            // restrictions) and the text keeps a default paragraph style.
+            Values values(*this);
+            for (QByteArray type = values.next(); !type.isEmpty() && !failed(); type = values.next())
+                readValue(type, depth);
+            return failed() ? QVariant() : QVariant(QVariantMap());
+        }
         }
         return {};
+    }
+
+    // The values of one object, one at a time across their type texts: each call answers the type of
+    // the next value (one character, or a whole byte array "[Nc]"), empty at the end of the object.
+    // Structures are flattened into their fields.
+    class Values {
+    public:
+        explicit Values(Reader &reader) : r_(reader) {}
+        QByteArray next() {
+            while (!r_.failed()) {
+                while (at_ < types_.size() && (types_[at_] == '}' || types_[at_] == '{')) {
+                    if (types_[at_] == '{') {
+                        const qsizetype equals = types_.indexOf('=', at_);
+                        if (equals < 0) break;
+                        at_ = equals;
+                    }
+                    ++at_;
+                }
+                if (at_ < types_.size()) {
+                    if (types_[at_] == '{') break; // a structure without its field list
+                    if (types_[at_] != '[') return QByteArray(1, types_[at_++]);
+                    const qsizetype close = types_.indexOf(']', at_);
+                    if (close < 0) break;
+                    const QByteArray token = types_.mid(at_, close + 1 - at_);
+                    at_ = close + 1;
+                    return token;
+                }
+                if (r_.pos_ >= r_.data_.size()) {
+                    r_.corrupt("The typed stream is truncated.");
+                    return {};
+                }
+                if (static_cast<signed char>(r_.data_[r_.pos_]) == kTagEndOfObject) return {};
+                types_ = r_.sharedString();
+                at_ = 0;
+                if (types_.isEmpty()) break;
+            }
+            r_.corrupt("An object of the typed stream holds a value of an unknown type.");
+            return {};
+        }
+        // The next value when it is of one of the types; a damaged stream otherwise.
+        QByteArray expect(const char *types) {
+            const QByteArray type = next();
+            if (r_.failed()) return {};
+            if (type.size() != 1 || !QByteArrayView(types).contains(type[0])) {
+                r_.corrupt("A value of the typed stream has an unexpected type.");
+                return {};
+            }
+            return type;
+        }
+
+    private:
+        Reader &r_;
+        QByteArray types_;
+        qsizetype at_ = 0;
+    };
+
+    static bool isIntegerType(char c) { return QByteArrayView("cCsSiIlLqQB").contains(c); }
+
+    // One value of the type `type` (as Values answers it): integers as qint64, reals as double,
+    // objects as read, shared texts and byte arrays as bytes.
+    QVariant readValue(const QByteArray &type, int depth) {
+        if (failed() || type.isEmpty()) return {};
+        const char c = type[0];
+        if (isIntegerType(c)) return integer();
+        if (c == 'f' || c == 'd') return real(c == 'd');
+        if (c == '@') return readObject(depth + 1);
+        if (c == '*' || c == '%') return sharedString();
+        if (c == '[' && type.endsWith("c]")) {
+            bool ok = false;
+            const qint64 n = type.mid(1, type.size() - 3).toLongLong(&ok);
+            if (ok) return bytes(n);
+        }
+        corrupt("An object of the typed stream holds a value of an unknown type.");
+        return {};
+    }
+
+    // A URL: whether a base follows, the base, then the relative text.
+    QVariant readURL(int depth) {
+        Values values(*this);
+        const bool hasBase = readValue(values.expect("cC"), depth).toLongLong() != 0;
+        ArchivedURL url;
+        if (hasBase) {
+            const QVariant base = readValue(values.expect("@"), depth);
+            if (base.metaType() == QMetaType::fromType<ArchivedURL>())
+                url.baseString = base.value<ArchivedURL>().url().toString();
+            else if (base.isValid())
+                corrupt("A URL's base is no URL.");
+        }
+        const QVariant relative = readValue(values.expect("@"), depth);
+        if (!failed() && relative.typeId() != QMetaType::QString) corrupt("A URL holds no text.");
+        url.relativeString = relative.toString();
+        return failed() ? QVariant() : QVariant::fromValue(url);
+    }
+
+    // An attributed string: the characters, then runs of (length, dictionary number) covering them.
+    QVariant readAttributedString(int depth) {
+        Values values(*this);
+        const QVariant characters = readValue(values.expect("@"), depth);
+        if (failed()) return {};
+        if (characters.typeId() != QMetaType::QString) {
+            corrupt("An attributed string holds no characters.");
+            return {};
+        }
+        ArchivedAttributedString text;
+        text.string = characters.toString();
+        QVariantList dictionaries;
+        const auto appendNumber = [&text](quint64 v) {
+            do {
+                text.runTable.append(char((v & 0x7f) | (v > 0x7f ? 0x80 : 0)));
+                v >>= 7;
+            } while (v);
+        };
+        qint64 covered = 0;
+        while (covered < text.string.size() && !failed()) {
+            const qint64 length = readValue(values.expect("iIlL"), depth).toLongLong();
+            const qint64 number = readValue(values.expect("iIlL"), depth).toLongLong();
+            if (failed()) break;
+            if (length <= 0 || length > text.string.size() - covered || number < 0 ||
+                number > dictionaries.size()) {
+                corrupt("An attribute run of the typed stream is out of range.");
+                break;
+            }
+            if (number == dictionaries.size()) {
+                const QVariant attributes = readValue(values.expect("@"), depth);
+                if (failed()) break;
+                if (attributes.typeId() != QMetaType::QVariantMap) {
+                    corrupt("An attributed string's attributes are not a dictionary.");
+                    break;
+                }
+                dictionaries << attributes;
+            }
+            appendNumber(quint64(length));
+            appendNumber(quint64(number));
+            covered += length;
+        }
+        if (failed()) return {};
+        if (!text.string.isEmpty()) text.attributes = dictionaries;
+        return QVariant::fromValue(text);
+    }
+
+    // A font: its name and size; what follows (its flags) is passed over.
+    QVariant readFont(int depth) {
+        Values values(*this);
+        const QVariant name = readValue(values.expect("@*%"), depth);
+        const QVariant size = readValue(values.expect("fd"), depth);
+        if (failed()) return {};
+        ArchivedFont font;
+        font.name =
+            name.typeId() == QMetaType::QByteArray ? QString::fromUtf8(name.toByteArray()) : name.toString();
+        font.size = size.toDouble();
+        if (name.typeId() != QMetaType::QString && name.typeId() != QMetaType::QByteArray)
+            corrupt("A font of the typed stream has no name.");
+        else if (!std::isfinite(font.size))
+            corrupt("A font size is no number.");
+        for (QByteArray type = values.next(); !type.isEmpty() && !failed(); type = values.next())
+            if (!isIntegerType(type[0]) && type != "f" && type != "d")
+                corrupt("A font of the typed stream holds a value of an unexpected type.");
+            else
+                readValue(type, depth);
+        return failed() ? QVariant() : QVariant::fromValue(font);
+    }
+
+    // The encoded picture inside a value read from a picture's contents; empty when it holds none.
+    static QByteArray pictureBytesOf(const QVariant &value) {
+        if (value.metaType() == QMetaType::fromType<ArchivedImage>())
+            return value.value<ArchivedImage>().data;
+        if (value.typeId() == QMetaType::QByteArray) return value.toByteArray();
+        if (value.typeId() == QMetaType::QVariantList)
+            for (const QVariant &element : value.toList())
+                if (QByteArray bytes = pictureBytesOf(element); !bytes.isEmpty()) return bytes;
+        return {};
+    }
+
+    // A picture or one of its representations: its values walked, the first bytes found kept. Shared
+    // texts are names, not pictures.
+    QVariant readPicture(int depth) {
+        Values values(*this);
+        ArchivedImage image;
+        for (QByteArray type = values.next(); !type.isEmpty() && !failed(); type = values.next()) {
+            const QVariant value = readValue(type, depth);
+            if (image.data.isEmpty() && type[0] != '*' && type[0] != '%') image.data = pictureBytesOf(value);
+        }
+        return failed() ? QVariant() : QVariant::fromValue(image);
     }
 
     // A path: the element count, the elements (kind and points), then the simple values up to the

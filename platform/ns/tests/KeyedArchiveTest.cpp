@@ -113,7 +113,7 @@ TEST(KeyedArchive, RefusesCraftedArchives) {
          archive({"$null", QVariantMap{{"NS.objects", QVariantList{}}, {"$class", uid(9)}}},
                  {{"root", uid(1)}})},
         {"class not allowed",
-         archive({"$null", QVariantMap{{"$class", uid(2)}}, classEntry("NSURL")}, {{"root", uid(1)}})},
+         archive({"$null", QVariantMap{{"$class", uid(2)}}, classEntry("NSWindow")}, {{"root", uid(1)}})},
         {"colour not admitted",
          archive({"$null",
                   QVariantMap{{"NSColorSpace", 1}, {"NSRGB", QByteArray("1 0 0")}, {"$class", uid(2)}},
@@ -233,7 +233,7 @@ TEST(TypedStream, NumbersDataAndSharedObjects) {
 
 TEST(TypedStream, RefusesOtherClassesAndDamage) {
     StreamBuilder other;
-    other.text("@").object("NSURL").text("+").integer(1).raw("x").end();
+    other.text("@").object("NSWindow").text("+").integer(1).raw("x").end();
     EXPECT_FALSE(TypedStream::unarchivedRootObject(other.data()).isValid());
 
     // An array naming another class inside makes the whole value absent.
@@ -317,4 +317,161 @@ TEST(TypedStream, PathsDecodeOnlyWhenAdmittedAndWithTheirPointCounts) {
     const QByteArray good = pathStream();
     for (qsizetype n = 20; n < good.size(); ++n)
         EXPECT_FALSE(TypedStream::unarchivedRootObject(good.left(n), withPaths()).isValid()) << n;
+}
+
+namespace {
+
+ns::ArchiveReadLimits withTextAndImages() {
+    ns::ArchiveReadLimits limits;
+    limits.admitText = true;
+    limits.admitColors = true;
+    limits.admitImages = true;
+    return limits;
+}
+
+// Two runs over "Hello world": the first dictionary (font and colour) for "Hello ", a second (colour
+// only) for "world".
+QByteArray twoRunText() {
+    StreamBuilder b;
+    b.text("@").object("NSMutableAttributedString").text("@").string("Hello world");
+    b.text("iI").integer(6).integer(0);
+    b.text("@").object("NSDictionary").text("i").integer(2);
+    b.text("@").string("NSFont").text("@").font("DejaVuSans", 18);
+    b.text("@").string("NSColor").text("@").rgbColor(1, 0, 0).end();
+    b.text("iI").integer(5).integer(1);
+    b.text("@").object("NSDictionary").text("i").integer(1);
+    b.text("@").string("NSColor").text("@").rgbColor(0, 0, 1).end();
+    return b.end().data();
+}
+
+// A picture whose one representation holds its encoded bytes beside a size and a name.
+QByteArray pictureStream(const QByteArray &bytes) {
+    StreamBuilder b;
+    b.text("@").object("NSImage").text("{_NSSize=ff}").real(4).real(3).text("@").object("NSArray");
+    b.text("i").integer(1).text("@").object("NSBitmapImageRep").text("*").text("TIFF");
+    b.text("@").bytesObject(bytes).text("i").integer(72).end();
+    return b.end().end().data();
+}
+
+} // namespace
+
+TEST(TypedStream, AttributedStringsPicturesAndURLsDecodeToPlainValues) {
+    ns::Error error;
+    const QVariant text = TypedStream::unarchivedRootObject(twoRunText(), withTextAndImages(), &error);
+    ASSERT_EQ(text.metaType(), QMetaType::fromType<ns::ArchivedAttributedString>())
+        << error.localizedDescription().toStdString();
+    const auto archived = text.value<ns::ArchivedAttributedString>();
+    EXPECT_EQ(archived.string, "Hello world");
+    EXPECT_EQ(archived.runTable, QByteArray("\x06\x00\x05\x01", 4));
+    const QVariantList dictionaries = archived.attributes.toList();
+    ASSERT_EQ(dictionaries.size(), 2);
+    EXPECT_EQ(dictionaries[0].toMap().value("NSFont").value<ns::ArchivedFont>(),
+              (ns::ArchivedFont{"DejaVuSans", 18}));
+    EXPECT_EQ(dictionaries[1].toMap().value("NSColor").value<ArchivedColor>().components,
+              (std::vector<double>{0, 0, 1, 1}));
+
+    // A paragraph style's values are passed over: the text keeps a default style.
+    StreamBuilder styled;
+    styled.text("@").object("NSAttributedString").text("@").string("ab").text("iI").integer(2).integer(0);
+    styled.text("@").object("NSDictionary").text("i").integer(1).text("@").string("NSParagraphStyle");
+    styled.text("@").object("NSParagraphStyle").text("cf").integer(2).real(1.5).text("@").number(12).end();
+    styled.end().end();
+    const QVariant withStyle = TypedStream::unarchivedRootObject(styled.data(), withTextAndImages(), &error);
+    ASSERT_EQ(withStyle.metaType(), QMetaType::fromType<ns::ArchivedAttributedString>())
+        << error.localizedDescription().toStdString();
+    EXPECT_EQ(withStyle.value<ns::ArchivedAttributedString>().attributes,
+              QVariant(QVariantList{QVariantMap{{"NSParagraphStyle", QVariantMap()}}}));
+
+    const QByteArray png("\x89PNG pixels", 11);
+    const QVariant picture =
+        TypedStream::unarchivedRootObject(pictureStream(png), withTextAndImages(), &error);
+    EXPECT_EQ(picture.value<ns::ArchivedImage>().data, png) << error.localizedDescription().toStdString();
+
+    struct URLCase {
+        QByteArray relative, base;
+        QString expected;
+    } urls[] = {{"file:///Users/me/out/", {}, "file:///Users/me/out/"},
+                {"out/", "file:///Users/me/", "file:///Users/me/out/"},
+                {"../pictures", "file:///Users/me/work/", "file:///Users/me/pictures"}};
+    for (const URLCase &c : urls) {
+        StreamBuilder b;
+        b.text("@").url(c.relative, c.base);
+        const QVariant value = TypedStream::unarchivedRootObject(b.data(), {}, &error); // URLs are plain
+        ASSERT_EQ(value.metaType(), QMetaType::fromType<ns::ArchivedURL>())
+            << c.relative.constData() << ": " << error.localizedDescription().toStdString();
+        EXPECT_EQ(value.value<ns::ArchivedURL>().relativeString, QString(c.relative));
+        EXPECT_EQ(value.value<ns::ArchivedURL>().url().toString(), c.expected);
+    }
+}
+
+TEST(TypedStream, TextAndPicturesNeedAdmittingAndRefuseUnknownClassesAndDamage) {
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(twoRunText()).isValid());
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(pictureStream("x")).isValid());
+
+    // An attribute of a class not known, a run longer than the characters, a dictionary number that
+    // skips one, a URL whose base is text: the whole value is absent.
+    StreamBuilder unknown;
+    unknown.text("@").object("NSAttributedString").text("@").string("ab").text("iI").integer(2).integer(0);
+    unknown.text("@").object("NSDictionary").text("i").integer(1).text("@").string("NSShadow");
+    unknown.text("@").object("NSShadow").text("ff").real(1).real(2).end().end().end();
+    StreamBuilder longRun;
+    longRun.text("@").object("NSAttributedString").text("@").string("ab").text("iI").integer(3).integer(0);
+    longRun.text("@").object("NSDictionary").text("i").integer(0).end().end();
+    StreamBuilder skipped;
+    skipped.text("@").object("NSAttributedString").text("@").string("ab").text("iI").integer(2).integer(1);
+    skipped.text("@").object("NSDictionary").text("i").integer(0).end().end();
+    StreamBuilder textBase;
+    textBase.text("@")
+        .object("NSURL")
+        .text("c")
+        .integer(1)
+        .text("@")
+        .string("file:///")
+        .text("@")
+        .string("a");
+    textBase.end();
+    StreamBuilder unknownInPicture;
+    unknownInPicture.text("@").object("NSImage").text("@").object("NSCustomImageRep").end().end();
+    const std::pair<const StreamBuilder *, int> refused[] = {
+        {&unknown, TypedStream::ClassNotAllowedError},
+        {&longRun, TypedStream::CorruptError},
+        {&skipped, TypedStream::CorruptError},
+        {&textBase, TypedStream::CorruptError},
+        {&unknownInPicture, TypedStream::ClassNotAllowedError}};
+    for (const auto &[b, code] : refused) {
+        ns::Error error;
+        EXPECT_FALSE(TypedStream::unarchivedRootObject(b->data(), withTextAndImages(), &error).isValid());
+        EXPECT_EQ(error.code(), code) << error.localizedDescription().toStdString();
+    }
+
+    for (const QByteArray &good : {twoRunText(), pictureStream("abc")}) {
+        ASSERT_TRUE(TypedStream::unarchivedRootObject(good, withTextAndImages()).isValid());
+        for (qsizetype n = 0; n < good.size(); ++n) {
+            ns::Error error;
+            EXPECT_FALSE(
+                TypedStream::unarchivedRootObject(good.left(n), withTextAndImages(), &error).isValid())
+                << n;
+            EXPECT_FALSE(error.isNull()) << n;
+        }
+        QRandomGenerator random(7);
+        for (int i = 0; i < 300; ++i) {
+            QByteArray bad = good;
+            bad[random.bounded(int(bad.size()))] = char(random.bounded(256));
+            TypedStream::unarchivedRootObject(bad, withTextAndImages()); // any answer but a crash
+        }
+    }
+}
+
+TEST(KeyedArchive, URLsDecodeWithTheirBase) {
+    // The URL, its relative text, its base (without a base of its own), the base's text, the class.
+    const QByteArray data =
+        archive({"$null", QVariantMap{{"NS.relative", uid(2)}, {"NS.base", uid(3)}, {"$class", uid(5)}},
+                 "out/", QVariantMap{{"NS.relative", uid(4)}, {"NS.base", uid(0)}, {"$class", uid(5)}},
+                 "file:///Users/me/", classEntry("NSURL")},
+                {{"root", uid(1)}});
+    ns::Error error;
+    const QVariant value = KeyedArchive::unarchivedRootObject(data, {}, &error);
+    ASSERT_EQ(value.metaType(), QMetaType::fromType<ns::ArchivedURL>())
+        << error.localizedDescription().toStdString();
+    EXPECT_EQ(value.value<ns::ArchivedURL>().url(), QUrl("file:///Users/me/out/"));
 }

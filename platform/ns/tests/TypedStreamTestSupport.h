@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QString>
 #include <cstring>
 
 // A small assembler of typed streams: integers, shared texts, classes and objects.
@@ -69,6 +70,35 @@ public:
         return end();
     }
     StreamBuilder &number(int v) { return object("NSNumber").text("*").text("i").text("i").integer(v).end(); }
+    StreamBuilder &bytesObject(const QByteArray &bytes) {
+        object("NSData").text("i").integer(bytes.size()).text("[" + QByteArray::number(bytes.size()) + "c]");
+        data_.append(bytes);
+        return end();
+    }
+    StreamBuilder &rgbColor(float r, float g, float b, float a = 1) {
+        return object("NSColor").text("c").integer(1).text("ffff").real(r).real(g).real(b).real(a).end();
+    }
+    // A font: its name, its size and two flags.
+    StreamBuilder &font(const QByteArray &name, float size) {
+        object("NSFont").text("@").string(name).text("f").real(size);
+        return text("cc").integer(0).integer(1).end();
+    }
+    // A URL, relative to `base` (a URL without a base of its own) when one is given.
+    StreamBuilder &url(const QByteArray &relative, const QByteArray &base = {}) {
+        object("NSURL").text("c").integer(base.isEmpty() ? 0 : 1);
+        if (!base.isEmpty()) text("@").url(base);
+        return text("@").string(relative).end();
+    }
+    // An attributed string whose characters all have one font and one colour.
+    StreamBuilder &attributedString(const QByteArray &utf8, const QByteArray &fontName, float size, float r,
+                                    float g, float b) {
+        object("NSAttributedString").text("@").string(utf8);
+        text("iI").integer(QString::fromUtf8(utf8).size()).integer(0);
+        text("@").object("NSDictionary").text("i").integer(2);
+        text("@").string("NSFont").text("@").font(fontName, size);
+        text("@").string("NSColor").text("@").rgbColor(r, g, b);
+        return end().end();
+    }
     StreamBuilder &raw(const QByteArray &bytes) {
         data_.append(bytes);
         return *this;
