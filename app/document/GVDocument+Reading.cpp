@@ -2,6 +2,7 @@
 
 #include "database/KLDatabase.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVNativeFormat.h"
 #include "foundation/GVLog.h"
@@ -117,6 +118,15 @@ bool GVDocument::readFromFileByType(const QString &path, const QString &type, ns
         }
         isSqliteStore_ = false;
         loadedOrviaLegacyFormat_ = true;
+    }
+    // A type a loaded plug-in reads: its reader fills the document.
+    if (auto &hooks = GVDocumentActionHooks::shared();
+        hooks.readWithPlugin && !hooks.pluginType(type, false).type.isEmpty()) {
+        file.close();
+        setFilePath(path);
+        const bool ok = hooks.readWithPlugin(*this, path, type, error);
+        if (ok) removeAllUndoActions();
+        return ok;
     }
     if (file.size() > kMaximumFlatFileSize) {
         if (error)
