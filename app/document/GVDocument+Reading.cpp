@@ -176,8 +176,11 @@ bool GVDocument::revertToContentsOfFile(const QString &path, const QString &type
     fresh->setFilePath(path);
     fresh->setFileType(type);
     bool ok = false;
+    auto &hooks = GVDocumentActionHooks::shared();
     if (isOrviaType(type)) {
         ok = fresh->loadOrviaDocumentFromDatabaseAtURL(path, error);
+    } else if (hooks.readWithPlugin && !hooks.pluginType(type, false).type.isEmpty()) {
+        ok = hooks.readWithPlugin(*fresh, path, type, error);
     } else if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.size() <= kMaximumFlatFileSize)

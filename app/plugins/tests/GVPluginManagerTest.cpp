@@ -643,6 +643,21 @@ TEST_F(PluginMenusTest, AFileOfAPluginsTypeOpensThroughItsReaderAndSavesThroughI
     EXPECT_EQ(pixelOf(back, 0, 1), QColor(0, 0, 255));
     EXPECT_EQ(pixelOf(back, 1, 1).alpha(), 128);
     again->close();
+
+    // Reverting reads the file again through the plug-in; a file it cannot read leaves the document.
+    writeFile(path, "PPMX 1 1\n00ff00ff\n");
+    ASSERT_TRUE(document->revertToContentsOfFile(path, kPPMXType, &error))
+        << error.description().toStdString();
+    EXPECT_EQ(document->canvasSize(), QSizeF(1, 1));
+    const auto reverted = std::dynamic_pointer_cast<GVBitmapLayer>(document->layers().front());
+    ASSERT_TRUE(reverted);
+    EXPECT_EQ(pixelOf(reverted, 0, 0), QColor(0, 255, 0));
+    writeFile(path, "damaged");
+    EXPECT_FALSE(document->revertToContentsOfFile(path, kPPMXType, &error));
+    EXPECT_TRUE(error.description().contains(QStringLiteral("not a PPMX picture")))
+        << error.description().toStdString();
+    EXPECT_EQ(document->canvasSize(), QSizeF(1, 1));
+    EXPECT_EQ(document->layers().front(), reverted);
     document->close();
     controller.removeDocument(document.get());
 }
