@@ -2,6 +2,7 @@
 // (in place, or through the save panel for a document without a file).
 
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLLocalizedString.h"
@@ -61,6 +62,11 @@ bool GVDocument::saveDocumentAsWithPanel(ns::Error *error) {
     }
     // The name's extension decides the type; a name without one takes the chosen format's.
     QString type = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());
+    // An extension the program does not know may be a plug-in writer's.
+    if (const GVPluginFileType plugin =
+            GVDocumentActionHooks::shared().pluginTypeForExtension(QFileInfo(path).suffix(), true);
+        !plugin.type.isEmpty() && !ns::TypeIdentifier::isDeclared(type))
+        type = plugin.type;
     if (type.isEmpty()) {
         type = chosenType.isEmpty() ? fileType() : chosenType;
         const QString extension = exportFileExtensionForType(type);

@@ -6,6 +6,7 @@
 #include "cg/BitmapContext.h"
 #include "ci/CIImage.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "document/GVExportEncoding.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVPSDEntry.h"
@@ -329,6 +330,11 @@ QString GVDocument::exportFileExtensionForType(const QString &type) {
     if (shortExtensions && jpeg) return QStringLiteral("jpg");
     if (shortExtensions && tiff) return QStringLiteral("tif");
     QString extension = ns::TypeIdentifier::preferredFilenameExtension(type);
+    // A plug-in's type names its own extensions.
+    if (!ns::TypeIdentifier::isDeclared(type))
+        if (const GVPluginFileType plugin = GVDocumentActionHooks::shared().pluginType(type, true);
+            !plugin.extensions.isEmpty())
+            return plugin.extensions.front();
     if (extension.isEmpty()) {
         // Our own export types name no extension of their own: their container's.
         for (const QString &super : ns::TypeIdentifier::supertypes(type)) {

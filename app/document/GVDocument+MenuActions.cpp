@@ -163,6 +163,32 @@ GVDocumentActionHooks &GVDocumentActionHooks::shared() {
     return hooks;
 }
 
+QString GVPluginFileType::nameFilter() const {
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    if (patterns.isEmpty()) patterns << QStringLiteral("*");
+    return QStringLiteral("%1 (%2)").arg(name.isEmpty() ? type : name, patterns.join(QLatin1Char(' ')));
+}
+
+QList<GVPluginFileType> GVDocumentActionHooks::pluginTypes(bool writing) const {
+    return pluginFileTypes ? pluginFileTypes(writing) : QList<GVPluginFileType>();
+}
+
+GVPluginFileType GVDocumentActionHooks::pluginType(const QString &type, bool writing) const {
+    if (type.isEmpty()) return {};
+    for (const GVPluginFileType &entry : pluginTypes(writing))
+        if (entry.type.compare(type, Qt::CaseInsensitive) == 0) return entry;
+    return {};
+}
+
+GVPluginFileType GVDocumentActionHooks::pluginTypeForExtension(const QString &extension, bool writing) const {
+    if (extension.isEmpty()) return {};
+    for (const GVPluginFileType &entry : pluginTypes(writing))
+        if (entry.extensions.contains(extension, Qt::CaseInsensitive)) return entry;
+    return {};
+}
+
 bool GVDocument::performsMenuAction(const QString &action) {
     return actions().count(action) != 0 || isStandardDocumentAction(action);
 }

@@ -9,6 +9,7 @@
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "document/GVDocumentController.h"
 #include "document/GVNativeFormat.h"
 #include "document/GVPrintInfo.h"
@@ -151,6 +152,17 @@ bool GVDocument::writeToFile(const QString &path, const QString &type, SaveOpera
     bool ok = false;
     if (isOrviaType(type)) {
         ok = gvwriteOrviaFileToURL(path, operation, error);
+    } else if (auto &hooks = GVDocumentActionHooks::shared();
+               hooks.writeWithPlugin && !hooks.pluginType(type, true).type.isEmpty()) {
+        // The plug-in writes a file of its own beside the target, which replaces the target only once
+        // written: a writer that fails leaves what was there.
+        const QString temporary = GVTemporaryPathBeside(path);
+        ok = hooks.writeWithPlugin(*this, temporary, type, int(operation), error);
+        if (ok && !GVReplaceFile(temporary, path)) {
+            ok = false;
+            if (error) *error = orviaError(2, QStringLiteral("Orvia could not replace the existing file"));
+        }
+        if (!ok) QFile::remove(temporary);
     } else if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("com.adobe.photoshop-image"))) {
         // Layered PSD at 8 bits per channel; a deeper image asks first.
         if (!shouldContinueAfterPSDDepthWarning()) {

@@ -2,6 +2,7 @@
 
 #include "database/KLDatabase.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVNativeFormat.h"
 #include "foundation/GVLog.h"
@@ -118,6 +119,15 @@ bool GVDocument::readFromFileByType(const QString &path, const QString &type, ns
         isSqliteStore_ = false;
         loadedOrviaLegacyFormat_ = true;
     }
+    // A type a loaded plug-in reads: its reader fills the document.
+    if (auto &hooks = GVDocumentActionHooks::shared();
+        hooks.readWithPlugin && !hooks.pluginType(type, false).type.isEmpty()) {
+        file.close();
+        setFilePath(path);
+        const bool ok = hooks.readWithPlugin(*this, path, type, error);
+        if (ok) removeAllUndoActions();
+        return ok;
+    }
     if (file.size() > kMaximumFlatFileSize) {
         if (error)
             *error = ns::Error(QStringLiteral("Orvia"), 7, QStringLiteral("The file is too large to open."));
@@ -166,8 +176,11 @@ bool GVDocument::revertToContentsOfFile(const QString &path, const QString &type
     fresh->setFilePath(path);
     fresh->setFileType(type);
     bool ok = false;
+    auto &hooks = GVDocumentActionHooks::shared();
     if (isOrviaType(type)) {
         ok = fresh->loadOrviaDocumentFromDatabaseAtURL(path, error);
+    } else if (hooks.readWithPlugin && !hooks.pluginType(type, false).type.isEmpty()) {
+        ok = hooks.readWithPlugin(*fresh, path, type, error);
     } else if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.size() <= kMaximumFlatFileSize)

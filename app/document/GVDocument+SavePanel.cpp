@@ -3,6 +3,7 @@
 // layers are thrown away), the export window, and the PNG handed to sharing services.
 
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "document/GVImageHelpers.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVLog.h"
@@ -43,6 +44,8 @@ public:
         for (const QString &type : io::ImageDestination::typeIdentifiers())
             if (type != io::kTypePDF || options.value(QStringLiteral("includePDF")).toBool() || forExport_)
                 types_ << type;
+        for (const GVPluginFileType &plugin : GVDocumentActionHooks::shared().pluginTypes(true))
+            if (!types_.contains(plugin.type)) types_ << plugin.type;
         if (selected_.isEmpty() && !types_.isEmpty()) selected_ = types_.front();
     }
     void commitToPanel(GVDocument::SavePanelRequest &request) override {
@@ -60,6 +63,9 @@ public:
 
 private:
     static QString filterFor(const QString &type) {
+        if (const GVPluginFileType plugin = GVDocumentActionHooks::shared().pluginType(type, true);
+            !plugin.type.isEmpty() && !ns::TypeIdentifier::isDeclared(type))
+            return plugin.nameFilter();
         const QString extension = GVDocument::exportFileExtensionForType(type);
         return QStringLiteral("%1 (*.%2)").arg(ns::TypeIdentifier::localizedDescription(type), extension);
     }

@@ -6,13 +6,28 @@
 
 #include "ci/CIImage.h"
 
+#include <QList>
 #include <QRectF>
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class GVDocument;
 class GVLayer;
+namespace ns {
+class Error;
+}
+
+// A file type a plug-in reads or writes: its identifier, a name for people and its file-name
+// extensions, the preferred one first.
+struct GVPluginFileType {
+    QString type;
+    QString name;
+    QStringList extensions;
+    // "PPMX image (*.ppmx *.ppx)", for file panels.
+    QString nameFilter() const;
+};
 
 // The view of a document's canvas as its commands see it. The canvas answers it itself (a test
 // canvas derives from it) or through the provider its folder installs; without either the defaults
@@ -55,6 +70,19 @@ struct GVDocumentActionHooks {
     std::function<void(GVDocument &document)> dataMergeExport;
     // Whether a plug-in writer is registered for a file type.
     std::function<bool(const QString &type)> hasPluginWriterForType;
+    // The file types the loaded plug-ins read (false) or write (true); none without plug-ins.
+    std::function<QList<GVPluginFileType>(bool writing)> pluginFileTypes;
+    // Reads the file into the document, or writes the document to the path, through the plug-in of
+    // the type; asked only for a type pluginFileTypes lists. A failure always fills the error.
+    std::function<bool(GVDocument &, const QString &path, const QString &type, ns::Error *)> readWithPlugin;
+    std::function<bool(GVDocument &, const QString &path, const QString &type, int saveOperation,
+                       ns::Error *)>
+        writeWithPlugin;
+    // The plug-in file types as listed by the hook (none when it is missing), and the one of them with
+    // the identifier or with the file-name extension; an empty type when there is none.
+    QList<GVPluginFileType> pluginTypes(bool writing) const;
+    GVPluginFileType pluginType(const QString &type, bool writing) const;
+    GVPluginFileType pluginTypeForExtension(const QString &extension, bool writing) const;
     // The add-layer panel: answers the chosen image files in order (empty when cancelled). The
     // default is a multi-selection file dialog on the document's window.
     std::function<QStringList(GVDocument &document)> runAddLayerPanel;

@@ -2,6 +2,7 @@
 
 #include "ci/CIContext.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVMiscDocument.h"
 #include "document/GVNativeFormat.h"
@@ -39,6 +40,8 @@ QString GVDocumentController::documentClassForType(const QString &type) const {
         conforms("com.adobe.photoshop.brush") || conforms("com.adobe.pdf") ||
         conforms("org.freedesktop.desktop-entry"))
         return misc;
+    // A type a loaded plug-in reads opens as an image document through the plug-in's reader.
+    if (!GVDocumentActionHooks::shared().pluginType(type, false).type.isEmpty()) return image;
     return QString();
 }
 
@@ -51,6 +54,10 @@ QString GVDocumentController::typeForContentsOfURL(const QString &path, ns::Erro
     if (QFileInfo(path).isDir()) return ns::TypeIdentifier::typeOfFileAtPath(path);
     const QString byName = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());
     if (!byName.isEmpty() && !documentClassForType(byName).isEmpty()) return byName;
+    // An extension a plug-in's type claims.
+    const GVPluginFileType plugin =
+        GVDocumentActionHooks::shared().pluginTypeForExtension(QFileInfo(path).suffix(), false);
+    if (!plugin.type.isEmpty()) return plugin.type;
     if (auto source = io::ImageSource::createWithPath(path, {}, error))
         if (!source->type().isEmpty() && !documentClassForType(source->type()).isEmpty())
             return source->type();

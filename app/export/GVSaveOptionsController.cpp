@@ -1,5 +1,6 @@
 #include "export/GVSaveOptionsController.h"
 
+#include "document/GVDocumentActions.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
 #include "io/ImageProperties.h"
@@ -46,6 +47,9 @@ bool conforms(const QString &type, const QString &super) {
 
 // "JPEG image (*.jpg *.jpeg *.jpe)": the description and every extension of the type.
 QString nameFilterForType(const QString &type) {
+    if (const GVPluginFileType plugin = GVDocumentActionHooks::shared().pluginType(type, true);
+        !plugin.type.isEmpty() && !ns::TypeIdentifier::isDeclared(type))
+        return plugin.nameFilter();
     QStringList patterns;
     for (const QString &extension : ns::TypeIdentifier::filenameExtensions(type))
         patterns << QStringLiteral("*.") + extension;
@@ -160,6 +164,10 @@ void GVSaveOptionsController::updateSaveableFileTypesWithOptions(const QVariantM
         add(QStringLiteral("TGA"), io::kTypeTGA);
     }
     add(QStringLiteral("TIFF"), io::kTypeTIFF);
+    // The types of the loaded plug-ins' writers, after the program's own.
+    for (const GVPluginFileType &plugin : GVDocumentActionHooks::shared().pluginTypes(true))
+        if (formatPopUpButton_->findData(plugin.type) < 0)
+            add(plugin.name.isEmpty() ? plugin.type : plugin.name, plugin.type);
     connect(formatPopUpButton_, &QComboBox::activated, this, &GVSaveOptionsController::saveTypeChangedAction);
 
     QString type = document ? document->fileType() : QString();

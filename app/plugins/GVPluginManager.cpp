@@ -13,8 +13,10 @@
 #include "foundation/KLNSMenuAdditions.h"
 #include "foundation/KLSystemInformation.h"
 #include "graphics/GVShapeProcessorRegistry.h"
+#include "ns/Error.h"
 #include "ns/Menu.h"
 #include "ns/ObjectRuntime.h"
+#include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
 #include "plugins/GVPlugin.h"
 #include "plugins/GVPluginUtilities.h"
@@ -336,6 +338,98 @@ std::shared_ptr<GVPluginIOProvider> GVPluginManager::writeIOProviderForUTI(const
     return writeIOPlugins_.value(uti);
 }
 
+QList<GVPluginFileType> GVPluginManager::fileTypes(bool writing) const {
+    QList<GVPluginFileType> types;
+    const auto &providers = writing ? writeIOPlugins_ : readIOPlugins_;
+    for (auto it = providers.begin(); it != providers.end(); ++it) {
+        if (!it.value()) continue;
+        GVPluginFileType entry{it.key(), it.value()->localizedNameForType(it.key()),
+                               it.value()->filenameExtensionsForType(it.key())};
+        if (entry.extensions.isEmpty()) entry.extensions = ns::TypeIdentifier::filenameExtensions(entry.type);
+        if (entry.name.isEmpty()) entry.name = ns::TypeIdentifier::localizedDescription(entry.type);
+        if (entry.name.isEmpty()) entry.name = entry.type;
+        types << entry;
+    }
+    return types;
+}
+
+namespace {
+
+// Runs a provider's reading or writing: a provider that throws or fails without a reason still
+// leaves one in the error.
+bool runProvider(const std::function<bool()> &call, const QString &path, bool writing, ns::Error *error) {
+    const QString name = QFileInfo(path).fileName();
+    const QString fallback =
+        writing ? KLLocalizedString("The plug-in could not write the file \u201c%1\u201d.").arg(name)
+                : KLLocalizedString("The plug-in could not read the file \u201c%1\u201d.").arg(name);
+    bool ok = false;
+    try {
+        ok = call();
+    } catch (const std::exception &exception) {
+        GVLog(QStringLiteral("Plug-in %1 %2 failed: %3")
+                  .arg(writing ? QStringLiteral("writer") : QStringLiteral("reader"), path,
+                       QString::fromLocal8Bit(exception.what())));
+        if (error) *error = ns::Error(QStringLiteral("Orvia"), 8, fallback);
+        return false;
+    } catch (...) {
+        if (error) *error = ns::Error(QStringLiteral("Orvia"), 8, fallback);
+        return false;
+    }
+    if (!ok && error && error->description().trimmed().isEmpty())
+        *error = ns::Error(QStringLiteral("Orvia"), 8, fallback);
+    return ok;
+}
+
+} // namespace
+
+bool GVPluginManager::readDocument(GVDocument &document, const QString &path, const QString &type,
+                                   ns::Error *error) {
+    const auto provider = readIOProviderForUTI(type);
+    if (!provider) return false;
+    return runProvider([&] { return provider->readImageForDocument(document, path, type, error); }, path,
+                       false, error);
+}
+
+bool GVPluginManager::writeDocument(GVDocument &document, const QString &path, const QString &type,
+                                    int saveOperation, ns::Error *error) {
+    const auto provider = writeIOProviderForUTI(type);
+    if (!provider) return false;
+    return runProvider([&] { return provider->writeDocument(document, path, type, saveOperation, error); },
+                       path, true, error);
+}
+
+namespace {
+
+void installDocumentHooksFor(std::function<GVPluginManager &()> manager) {
+    auto &hooks = GVDocumentActionHooks::shared();
+    hooks.hasPluginWriterForType = [manager](const QString &type) {
+        return bool(manager().writeIOProviderForUTI(type));
+    };
+    hooks.pluginFileTypes = [manager](bool writing) { return manager().fileTypes(writing); };
+    hooks.readWithPlugin = [manager](GVDocument &document, const QString &path, const QString &type,
+                                     ns::Error *error) {
+        return manager().readDocument(document, path, type, error);
+    };
+    hooks.writeWithPlugin = [manager](GVDocument &document, const QString &path, const QString &type,
+                                      int operation, ns::Error *error) {
+        return manager().writeDocument(document, path, type, operation, error);
+    };
+}
+
+} // namespace
+
+void GVPluginManager::installDocumentHooks() {
+    installDocumentHooksFor([this]() -> GVPluginManager & { return *this; });
+}
+
+void GVPluginManager::removeDocumentHooks() {
+    auto &hooks = GVDocumentActionHooks::shared();
+    hooks.hasPluginWriterForType = nullptr;
+    hooks.pluginFileTypes = nullptr;
+    hooks.readWithPlugin = nullptr;
+    hooks.writeWithPlugin = nullptr;
+}
+
 void GVPluginManager::registerProcessorName(const QString &name, const QString &processorClass) {
     const GVShapeProcessorRegistry &registry = GVShapeProcessorRegistry::shared();
     const QString localized =
@@ -550,7 +644,5 @@ void GVRegisterPluginManager() {
         [](ns::Menu *mainMenu) { GVPluginManager::sharedPluginManager().installMenus(mainMenu); });
     GVAppDelegate::hooks().loadPlugins = [] { GVPluginManager::sharedPluginManager(); };
     GVZaredaFilterBrowserViewController::setOfferedFilterTableProvider(&GVPluginManager::filterCategoryTable);
-    GVDocumentActionHooks::shared().hasPluginWriterForType = [](const QString &type) {
-        return bool(GVPluginManager::sharedPluginManager().writeIOProviderForUTI(type));
-    };
+    installDocumentHooksFor([]() -> GVPluginManager & { return GVPluginManager::sharedPluginManager(); });
 }

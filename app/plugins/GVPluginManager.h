@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/GVDocumentActions.h"
 #include "window/GVPluginInvoker.h"
 
 #include <QList>
@@ -35,6 +36,10 @@ public:
                                int /*saveOperation*/, ns::Error *) {
         return false;
     }
+    // A type the program does not know is described by its provider: the file-name extensions (the
+    // preferred first) and a name for people. Empty: what the program knows of the type.
+    virtual QStringList filenameExtensionsForType(const QString & /*type*/) const { return {}; }
+    virtual QString localizedNameForType(const QString & /*type*/) const { return {}; }
 };
 
 // The application's one registry of extensions. It loads the native plug-ins (shared libraries with
@@ -102,6 +107,17 @@ public:
                                               const QString &uti);
     std::shared_ptr<GVPluginIOProvider> readIOProviderForUTI(const QString &uti) const;
     std::shared_ptr<GVPluginIOProvider> writeIOProviderForUTI(const QString &uti) const;
+    // The types read (false) or written (true), in identifier order, with their names and extensions.
+    QList<GVPluginFileType> fileTypes(bool writing) const;
+    // Reads or writes through the provider of the type. A provider that fails without saying why, or
+    // throws, gets an error naming the file; false when no provider has the type.
+    bool readDocument(GVDocument &document, const QString &path, const QString &type, ns::Error *error);
+    bool writeDocument(GVDocument &document, const QString &path, const QString &type, int saveOperation,
+                       ns::Error *error);
+    // Documents open and save the types of this manager's providers, until another manager's are
+    // installed or they are removed (tests install their own manager's).
+    void installDocumentHooks();
+    static void removeDocumentHooks();
     // A shape processor under a name (its class name in the processor registry); entries are
     // {"filterName", "filterClass", "displayName"} maps, or "-" for a separator. Processors registered
     // by plug-ins are listed here but not offered in the Process menu.

@@ -6,6 +6,7 @@
 #include "shell/GVPreferencesWindowController.h"
 #include "shell/KLImportantNewsWindowController.h"
 
+#include "document/GVDocumentActions.h"
 #include "document/GVDocumentController.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVLog.h"
@@ -264,12 +265,20 @@ void GVAppDelegate::openFiles(const QStringList &paths) {
     }
 }
 
+QStringList GVAppDelegate::openPanelNameFilters() {
+    QStringList filters{KLLocalizedString("All Files (*)")};
+    for (const GVPluginFileType &plugin : GVDocumentActionHooks::shared().pluginTypes(false))
+        filters << plugin.nameFilter();
+    return filters;
+}
+
 void GVAppDelegate::openDocument(QObject *) {
     QStringList paths;
     if (const auto &panel = commandHooks().runOpenPanel)
         paths = panel();
     else
-        paths = QFileDialog::getOpenFileNames(QApplication::activeWindow(), KLLocalizedString("Open"));
+        paths = QFileDialog::getOpenFileNames(QApplication::activeWindow(), KLLocalizedString("Open"),
+                                              QString(), openPanelNameFilters().join(QStringLiteral(";;")));
     if (!paths.isEmpty()) openFiles(paths);
 }
 

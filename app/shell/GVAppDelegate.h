@@ -58,6 +58,8 @@ public:
     // does not open is named in an alert with the reason, and the next one is tried.
     void openFiles(const QStringList &paths);
     // File > Open…: the open panel, then the files chosen (commandHooks().runOpenPanel asks).
+    // The panel lists every file, and offers a filter for each type a loaded plug-in reads.
+    static QStringList openPanelNameFilters();
     Q_INVOKABLE void openDocument(QObject *sender);
     // File > Open Recent: the item's file (its represented object), and Clear Menu.
     Q_INVOKABLE void openRecentDocument(QObject *sender);

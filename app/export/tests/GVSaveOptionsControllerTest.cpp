@@ -4,6 +4,7 @@
 
 #include "GVStartup.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "export/GVSaveOptionsController.h"
 #include "export/GVWebExportRegistration.h"
 #include "foundation/KLEventAdditions.h"
@@ -476,3 +477,33 @@ TEST_F(SaveOptions, saveAsOfAnOpenedPhotoProposesItsNameFolderAndType) {
 }
 
 } // namespace
+
+TEST_F(SaveOptions, theTypesOfPluginWritersFollowTheProgramsOwnWhileTheyAreRegistered) {
+    auto &hooks = GVDocumentActionHooks::shared();
+    const auto previous = hooks.pluginFileTypes;
+    const QString ppmx = QStringLiteral("com.example.ppmx");
+    hooks.pluginFileTypes = [&](bool writing) {
+        return writing
+                   ? QList<GVPluginFileType>{{ppmx, QStringLiteral("PPMX image"), {QStringLiteral("ppmx")}},
+                                             {io::kTypePNG, QStringLiteral("PNG image"), {"png"}}}
+                   : QList<GVPluginFileType>();
+    };
+    for (const bool forExport : {false, true}) {
+        GVDocument::SavePanelRequest panel;
+        GVSaveOptionsController *controller = prepare(panel, forExport);
+        ASSERT_TRUE(controller);
+        const QStringList offered = titles(*controller);
+        EXPECT_EQ(offered.back(), QStringLiteral("PPMX image")) << forExport;
+        EXPECT_EQ(offered.count(QStringLiteral("PNG")), 1) << "a type of the program's is listed once";
+        EXPECT_FALSE(offered.contains(QStringLiteral("PNG image")));
+        if (!forExport) {
+            choose(*controller, QStringLiteral("PPMX image"));
+            EXPECT_EQ(controller->selectedFormatType(), ppmx);
+            EXPECT_EQ(panel.nameFilters, QStringList{QStringLiteral("PPMX image (*.ppmx)")});
+            EXPECT_EQ(panel.defaultSuffix, QStringLiteral("ppmx"));
+        }
+    }
+    hooks.pluginFileTypes = previous;
+    GVDocument::SavePanelRequest panel;
+    EXPECT_FALSE(titles(*prepare(panel, false)).contains(QStringLiteral("PPMX image")));
+}

@@ -6,7 +6,10 @@
 
 #include "ci/CIFilter.h"
 #include "ci/CIVector.h"
+#include "document/GVDocumentActions.h"
+#include "document/GVDocumentController.h"
 #include "document/GVDocumentScripting.h"
+#include "document/GVUndoManager.h"
 #include "filters/GVFilterFrame.h"
 #include "filterstack/GVZaredaViewController.h"
 #include "foundation/GVLog.h"
@@ -19,6 +22,7 @@
 #include "plugins/GVPluginManager.h"
 #include "plugins/GVVKZEnabler.h"
 #include "script/KJSRegistration.h"
+#include "shell/GVAppDelegate.h"
 #include "window/GVMViewController.h"
 
 #include <QDir>
@@ -569,4 +573,158 @@ TEST(GVPluginManagerRegistry, LaterProvidersWinAndAToolIsListedOnce) {
     ns::Menu process;
     manager.fillProcessMenu(&process);
     EXPECT_FALSE(itemTitled(&process, QStringLiteral("Plug-in Processor")));
+}
+
+// ---- Readers and writers of plug-ins ----------------------------------------------------------------------
+
+namespace {
+
+const QString kPPMXType = QStringLiteral("com.example.ppmx");
+
+// The test plug-in loaded into a manager of the test's own, whose readers and writers documents use
+// while it lives.
+struct PPMXPlugin {
+    QTemporaryDir folder;
+    GVPluginManager manager;
+    bool loaded = false;
+    PPMXPlugin() {
+        if (!safeFolder(folder)) return;
+        const QString path = folder.filePath(QStringLiteral("TestPlugin.ovplugin"));
+        if (!QFile::copy(QStringLiteral(ORVIA_TEST_OVPLUGIN), path)) return;
+        manager.installPluginAtPath(path);
+        manager.installDocumentHooks();
+        loaded = manager.readIOProviderForUTI(kPPMXType) != nullptr;
+    }
+    ~PPMXPlugin() { GVPluginManager::removeDocumentHooks(); }
+    QString file(const QString &name) const { return folder.filePath(name); }
+};
+
+bool listsType(const QList<GVPluginFileType> &types, const QString &type) {
+    return std::any_of(types.begin(), types.end(), [&](const GVPluginFileType &t) { return t.type == type; });
+}
+
+} // namespace
+
+TEST_F(PluginMenusTest, AFileOfAPluginsTypeOpensThroughItsReaderAndSavesThroughItsWriter) {
+    PPMXPlugin plugin;
+    if (!plugin.loaded) GTEST_SKIP() << "the temporary folder can be changed by other users";
+    auto &controller = GVDocumentController::gvshared();
+    const QString path = plugin.file(QStringLiteral("two.ppmx"));
+    writeFile(path, "PPMX 2 2\nff0000ff 00ff00ff\n0000ffff ffffff80\n");
+
+    ASSERT_EQ(controller.typeForContentsOfURL(path), kPPMXType);
+    ns::Error error;
+    const std::shared_ptr<GVDocument> document = controller.klOpenDocAtURL(path, &error);
+    ASSERT_TRUE(document) << error.description().toStdString();
+    EXPECT_EQ(document->fileType(), kPPMXType);
+    EXPECT_EQ(document->canvasSize(), QSizeF(2, 2));
+    ASSERT_EQ(document->layers().size(), 1u);
+    const auto layer = std::dynamic_pointer_cast<GVBitmapLayer>(document->layers().front());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->layerName(), QStringLiteral("Background"));
+    EXPECT_EQ(pixelOf(layer, 0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(pixelOf(layer, 1, 0), QColor(0, 255, 0));
+    EXPECT_EQ(pixelOf(layer, 0, 1), QColor(0, 0, 255));
+    EXPECT_EQ(pixelOf(layer, 1, 1).alpha(), 128);
+    EXPECT_FALSE(document->gvUndoManager() && document->gvUndoManager()->canUndo());
+
+    // Saved as the plug-in's type under a new name, through the plug-in, and read back the same.
+    const QString copy = plugin.file(QStringLiteral("copy.ppmx"));
+    ASSERT_TRUE(document->saveToFile(copy, kPPMXType, ns::Document::SaveOperationType::SaveAs, &error))
+        << error.description().toStdString();
+    QFile written(copy);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readLine().startsWith("PPMX 2 2"));
+    written.close();
+    const auto again = GVDocument::create();
+    ASSERT_TRUE(again->readFromFileByType(copy, kPPMXType, &error)) << error.description().toStdString();
+    const auto back = std::dynamic_pointer_cast<GVBitmapLayer>(again->layers().front());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pixelOf(back, 0, 1), QColor(0, 0, 255));
+    EXPECT_EQ(pixelOf(back, 1, 1).alpha(), 128);
+    again->close();
+
+    // Reverting reads the file again through the plug-in; a file it cannot read leaves the document.
+    writeFile(path, "PPMX 1 1\n00ff00ff\n");
+    ASSERT_TRUE(document->revertToContentsOfFile(path, kPPMXType, &error))
+        << error.description().toStdString();
+    EXPECT_EQ(document->canvasSize(), QSizeF(1, 1));
+    const auto reverted = std::dynamic_pointer_cast<GVBitmapLayer>(document->layers().front());
+    ASSERT_TRUE(reverted);
+    EXPECT_EQ(pixelOf(reverted, 0, 0), QColor(0, 255, 0));
+    writeFile(path, "damaged");
+    EXPECT_FALSE(document->revertToContentsOfFile(path, kPPMXType, &error));
+    EXPECT_TRUE(error.description().contains(QStringLiteral("not a PPMX picture")))
+        << error.description().toStdString();
+    EXPECT_EQ(document->canvasSize(), QSizeF(1, 1));
+    EXPECT_EQ(document->layers().front(), reverted);
+    document->close();
+    controller.removeDocument(document.get());
+}
+
+TEST_F(PluginMenusTest, APluginReaderThatFailsSaysWhyAndOpensNothing) {
+    PPMXPlugin plugin;
+    if (!plugin.loaded) GTEST_SKIP() << "the temporary folder can be changed by other users";
+    auto &controller = GVDocumentController::gvshared();
+    const size_t open = controller.documents().size();
+    const struct {
+        const char *name;
+        QByteArray text;
+        const char *reason;
+    } cases[] = {
+        {"header.ppmx", "P6 2 2\n", "its first line is wrong"},
+        {"row.ppmx", "PPMX 2 1\nff0000ff\n", "Row 1 of the PPMX picture is damaged"},
+        {"digits.ppmx", "PPMX 1 1\nzz0000ff\n", "Row 1 of the PPMX picture is damaged"},
+    };
+    for (const auto &c : cases) {
+        const QString path = plugin.file(QString::fromLatin1(c.name));
+        writeFile(path, c.text);
+        ns::Error error;
+        EXPECT_FALSE(controller.klOpenDocAtURL(path, &error)) << c.name;
+        EXPECT_TRUE(error.description().contains(QString::fromLatin1(c.reason)))
+            << c.name << ": " << error.description().toStdString();
+        EXPECT_EQ(controller.documents().size(), open) << c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.text) << "the file is left as it was";
+    }
+}
+
+TEST_F(PluginMenusTest, ThePanelsOfferThePluginTypesOnlyWhileThePluginIsLoaded) {
+    auto &hooks = GVDocumentActionHooks::shared();
+    auto &controller = GVDocumentController::gvshared();
+    auto offered = [] {
+        MenuWindow w;
+        GVDocument::SavePanelRequest panel;
+        w.document->prepareSavePanel(panel);
+        return panel.nameFilters;
+    };
+    const QString filter = QStringLiteral("PPMX image (*.ppmx)");
+    {
+        PPMXPlugin plugin;
+        if (!plugin.loaded) GTEST_SKIP() << "the temporary folder can be changed by other users";
+        EXPECT_TRUE(listsType(hooks.pluginTypes(false), kPPMXType));
+        EXPECT_TRUE(listsType(hooks.pluginTypes(true), kPPMXType));
+        EXPECT_TRUE(GVAppDelegate::openPanelNameFilters().contains(filter));
+        EXPECT_TRUE(offered().contains(filter));
+        EXPECT_EQ(controller.documentClassForType(kPPMXType), QStringLiteral("GVDocument"));
+        EXPECT_EQ(GVDocument::exportFileExtensionForType(kPPMXType), QStringLiteral("ppmx"));
+
+        // Saving as a name with the plug-in's extension writes through the plug-in.
+        MenuWindow w;
+        const QString path = plugin.file(QStringLiteral("saved.ppmx"));
+        GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &) { return path; });
+        ns::Error error;
+        const bool saved = w.document->saveDocumentAsWithPanel(&error);
+        GVDocument::setSavePanelRunner({});
+        ASSERT_TRUE(saved) << error.description().toStdString();
+        EXPECT_EQ(w.document->fileType(), kPPMXType);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readLine().startsWith("PPMX 40 30"));
+    }
+    EXPECT_FALSE(listsType(hooks.pluginTypes(false), kPPMXType));
+    EXPECT_FALSE(GVAppDelegate::openPanelNameFilters().contains(filter));
+    EXPECT_FALSE(offered().contains(filter));
+    EXPECT_TRUE(controller.documentClassForType(kPPMXType).isEmpty());
 }
