@@ -97,6 +97,13 @@ TEST(RTF, EveryCharacterReadComesBackAfterWriting) {
     const auto back = RTF::read(RTF::write(AttributedString(characters)));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->string(), characters);
+
+    // RTF has one paragraph mark: every paragraph separator comes back as a line feed, once.
+    const QString separators =
+        QStringLiteral("one\rtwo\r\nthree") + QChar(0x2029) + QStringLiteral("four\nfive");
+    const auto paragraphs = RTF::read(RTF::write(AttributedString(separators)));
+    ASSERT_TRUE(paragraphs);
+    EXPECT_EQ(paragraphs->string(), QStringLiteral("one\ntwo\nthree\nfour\nfive"));
 }
 
 TEST(RTF, ReadsTheDialectOfOtherWriters) {
