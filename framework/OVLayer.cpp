@@ -1,4 +1,5 @@
 #include "OVLayer.h"
+#include "ns/Formatter.h"
 
 #include <cmath>
 
@@ -10,26 +11,9 @@ std::optional<QString> string(const QVariantMap &dictionary, const QString &key)
     return value.toString();
 }
 
-namespace {
-bool isNumber(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 std::optional<double> number(const QVariantMap &dictionary, const QString &key) {
     const QVariant value = dictionary.value(key);
-    if (!isNumber(value)) return std::nullopt;
+    if (!ns::isNumber(value)) return std::nullopt;
     const double number = value.toDouble();
     return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
 }
@@ -45,7 +29,7 @@ std::optional<double> numberOrNumericString(const QVariantMap &dictionary, const
 
 std::optional<bool> boolean(const QVariantMap &dictionary, const QString &key) {
     const QVariant value = dictionary.value(key);
-    if (isNumber(value)) return value.toDouble() != 0;
+    if (ns::isNumber(value)) return value.toDouble() != 0;
     if (value.typeId() != QMetaType::QString) return std::nullopt;
     const QString text = value.toString().trimmed();
     qsizetype i = 0;
