@@ -20,8 +20,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,6 +58,79 @@ private:
 GVEventPtr pressIn(const QPointer<GVCanvas> &canvas) {
     return canvas ? canvas->interaction().regionEvent : GVEventPtr();
 }
+
+// The read-out's angle field. Its text starts with the measured-angle mark, a character few fonts
+// have (the usual interface fonts do not, and no fallback font may have it either, which showed an
+// empty box), so the mark is drawn here as lines in the text's colour and only the rest of the text,
+// plain Latin characters and the degree sign, is handed to the font. The text itself stays whole for
+// accessibility and copying.
+class AngleReadoutLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    static constexpr char32_t kAngleMark = 0x299D;
+
+    QSize sizeHint() const override { return withMarkWidth(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return withMarkWidth(QLabel::minimumSizeHint()); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        const QString rest = textAfterMark();
+        if (rest.isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(font());
+        const QFontMetricsF metrics(font());
+        const QRectF area = contentsRect();
+        const double baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        const double side = markSide(metrics);
+        const QColor colour =
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
+        const double width = std::max(1.0, metrics.lineWidth());
+        const QPointF corner(area.left() + width / 2, baseline);
+        // A right angle opening up and to the right, the arc that measures it and a dot inside.
+        QPainterPath mark;
+        mark.moveTo(corner + QPointF(0, -side));
+        mark.lineTo(corner);
+        mark.lineTo(corner + QPointF(side, 0));
+        const double radius = side * 0.62;
+        mark.moveTo(corner + QPointF(radius, 0));
+        mark.arcTo(QRectF(corner.x() - radius, corner.y() - radius, 2 * radius, 2 * radius), 0, 90);
+        painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(mark);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const double dot = std::max(0.9, width * 0.9);
+        painter.drawEllipse(corner + QPointF(side * 0.3, -side * 0.3), dot, dot);
+        painter.setPen(colour);
+        painter.drawText(QPointF(area.left() + markAdvance(metrics), baseline), rest);
+    }
+
+private:
+    // The text after the mark, or a null string when the text does not start with it.
+    QString textAfterMark() const {
+        const QString shown = text();
+        const QString mark = QString::fromUcs4(&kAngleMark, 1);
+        return shown.startsWith(mark) ? shown.mid(mark.size()) : QString();
+    }
+    static double markSide(const QFontMetricsF &metrics) { return std::ceil(metrics.capHeight()) + 1; }
+    static double markAdvance(const QFontMetricsF &metrics) {
+        return markSide(metrics) + std::max(1.0, metrics.lineWidth()) + std::ceil(metrics.capHeight() * 0.15);
+    }
+    QSize withMarkWidth(QSize hint) const {
+        const QString rest = textAfterMark();
+        if (rest.isNull()) return hint;
+        const QFontMetricsF metrics(font());
+        const QMargins margins = contentsMargins();
+        const int width = int(std::ceil(markAdvance(metrics) + metrics.horizontalAdvance(rest))) +
+                          margins.left() + margins.right() + 2 * margin();
+        return QSize(width, hint.height());
+    }
+};
 
 // The read-out's panel: a rounded rectangle in the window's colour. Painted here rather than by a
 // style sheet, whose style keeps the colours the panel and its labels were first shown with when the
@@ -182,8 +257,8 @@ QWidget *GVSurfaceRulerController::view() {
     grid->setContentsMargins(12, 6, 12, 6);
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(2);
-    auto label = [view](const char *name) {
-        auto *field = new QLabel(view);
+    auto label = [view](const char *name, QLabel *field = nullptr) {
+        if (!field) field = new QLabel(view);
         field->setObjectName(QString::fromLatin1(name));
         field->setMinimumWidth(90);
         return field;
@@ -193,7 +268,7 @@ QWidget *GVSurfaceRulerController::view() {
     widthLabel_ = label("widthLabel");
     heightLabel_ = label("heightLabel");
     lengthLabel_ = label("lengthLabel");
-    angleLabel_ = label("angleLabel");
+    angleLabel_ = label("angleLabel", new AngleReadoutLabel(view));
     grid->addWidget(xLabel_, 0, 0);
     grid->addWidget(widthLabel_, 0, 1);
     grid->addWidget(lengthLabel_, 0, 2);

@@ -9,7 +9,10 @@
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cmath>
@@ -39,6 +42,53 @@ struct PreferenceScope {
     explicit PreferenceScope(const QString &key) : key(key) {}
     ~PreferenceScope() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(key); }
     QString key;
+};
+
+// Records what a widget hands its painter: the runs of text and how many shapes it drew.
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { texts.append(item.text()); }
+    void drawPath(const QPainterPath &) override { ++shapes; }
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override { ++shapes; }
+    void drawEllipse(const QRectF &) override { ++shapes; }
+    Type type() const override { return QPaintEngine::User; }
+
+    QStringList texts;
+    int shapes = 0;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    QPaintEngine *paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return 400;
+        case PdmHeight:
+            return 100;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 100;
+        }
+    }
+    mutable RecordingEngine engine;
 };
 
 } // namespace
@@ -138,6 +188,41 @@ TEST(SurfaceRulerInteraction, TheBodyMovesWholeAndTheHandlesDragTheirEnds) {
     EXPECT_TRUE(w.rulers().rulers().isEmpty());
     w.document->undoManager()->undo();
     EXPECT_EQ(w.rulers().rulers().size(), 1);
+}
+
+// The angle mark is missing from the usual fonts (and may be from every font on the machine), which
+// drew it as an empty box: the field draws the mark itself and gives the font only the rest.
+TEST(SurfaceRulerInteraction, TheAngleMarkIsDrawnAsLinesAndNotLeftToTheFont) {
+    RulerCanvas w;
+    w.drag({40, 60});
+    w.up();
+    w.pressAt({10, 20});
+    QLabel *angle = w.rulers().angleLabel();
+    ASSERT_TRUE(angle);
+    ASSERT_EQ(angle->text(), QStringLiteral("⦝: 53.130°"));
+    angle->resize(angle->sizeHint());
+
+    RecordingDevice device;
+    {
+        QPainter painter(&device);
+        angle->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    EXPECT_EQ(device.engine.texts.join(QString()), QStringLiteral(": 53.130°"));
+    EXPECT_GE(device.engine.shapes, 2) << "the angle with its arc, and the dot";
+
+    // The mark stands in front of the text in the field's text colour.
+    QImage image(angle->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    angle->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QFontMetrics metrics(angle->font());
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < metrics.capHeight(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) ++inked;
+    EXPECT_GT(inked, metrics.capHeight()) << "the mark's two sides";
+    // Room for the mark and the whole text.
+    EXPECT_GE(angle->sizeHint().width(),
+              metrics.horizontalAdvance(QStringLiteral(": 53.130°")) + metrics.capHeight());
 }
 
 TEST(SurfaceRulerInteraction, TheReadOutDescribesTheRuler) {
