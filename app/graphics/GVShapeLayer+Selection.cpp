@@ -358,6 +358,12 @@ GVGraphicPtr GVShapeLayer::createGraphic(const std::function<GVGraphicPtr()> &ma
         setCanvasNeedsDisplayInRect(area);
         if (undo) undo->removeAllActionsWithTarget(static_cast<const void *>(graphic.get()));
         graphic->setLayer(nullptr);
+        // The inspector showed the graphic while it was drawn; it shows the layer's selection again
+        // rather than the size of a graphic that was never made.
+        if (palette && palette->selectedGraphic() == graphic) {
+            palette->setSelectedGraphic(selectedGraphic());
+            palette->updateShapeSelectionInfo();
+        }
     }
     creatingGraphic_.reset();
     if (undo) undo->setActionIsDiscardable(false);

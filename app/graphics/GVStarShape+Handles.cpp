@@ -67,9 +67,24 @@ bool GVRadiusAndLocationShape::createWithEvent(const ns::Event &event, GVLayerCa
     setLocation(snapPointIfNecessary(canvas.canvasPointForEvent(event)));
     setRadius(1);
     if (auto *star = dynamic_cast<GVStarShape *>(this)) star->setInnerRadius(0.5);
-    const bool kept = beginChangingRadius(false, canvas);
-    // A press released where it began leaves no invisible shape behind.
-    return kept && radius() >= 2;
+    // The drag is part of the creation, which names the step after the shape.
+    int clickCount = 1;
+    if (!trackRadius(false, canvas, &clickCount)) return false;
+    if (radius() >= 2) return true;
+    // A press released where it began leaves no invisible shape behind; a double click makes one of
+    // the default size.
+    if (clickCount != 2) return false;
+    makeDefaultSize();
+    return true;
+}
+
+void GVRadiusAndLocationShape::makeDefaultSize() {
+    setRadius(20);
+}
+
+void GVStarShape::makeDefaultSize() {
+    GVRadiusAndLocationShape::makeDefaultSize();
+    setInnerRadius(radius() / 2);
 }
 
 // ---- The radius drag -----------------------------------------------------------------------------------
@@ -79,6 +94,13 @@ QString GVRadiusAndLocationShape::radiusBubbleText(bool) const {
 }
 
 bool GVRadiusAndLocationShape::beginChangingRadius(bool innerRadius, GVLayerCanvasServices &canvas) {
+    const bool endedByMouseUp = trackRadius(innerRadius, canvas, nullptr);
+    if (auto doc = document()) doc->setUndoActionName(radiusActionName());
+    return endedByMouseUp;
+}
+
+bool GVRadiusAndLocationShape::trackRadius(bool innerRadius, GVLayerCanvasServices &canvas,
+                                           int *upClickCount) {
     radiusDragWillBegin(innerRadius);
     beginChangeTransaction();
     const double committedRadius = radius();
@@ -91,6 +113,7 @@ bool GVRadiusAndLocationShape::beginChangingRadius(bool innerRadius, GVLayerCanv
         if (!next || next->type() == ns::Event::KeyDown) break;
         if (next->type() == ns::Event::LeftMouseUp) {
             endedByMouseUp = true;
+            if (upClickCount) *upClickCount = next->clickCount();
             break;
         }
         if (next->type() == ns::Event::FlagsChanged) continue;
@@ -112,7 +135,6 @@ bool GVRadiusAndLocationShape::beginChangingRadius(bool innerRadius, GVLayerCanv
     canvas.hideBubbleWindow();
     commitChangeTransaction();
     radiusDragDidEnd();
-    if (auto doc = document()) doc->setUndoActionName(radiusActionName());
     return endedByMouseUp;
 }
 

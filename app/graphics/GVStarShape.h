@@ -41,11 +41,15 @@ public:
                                         ns::Error *error) override;
 
     // ---- On the canvas (GVStarShape+Handles.cpp) ----
-    // The press is the centre; the outer-radius drag that follows sizes the shape. A press released
-    // where it began keeps nothing.
+    // The press is the centre; the outer-radius drag that follows sizes the shape. As with the box
+    // shapes, a click that drags out nothing keeps nothing, and a double click keeps a shape of the
+    // default size around the click.
     bool createWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    // The default size of the box shapes (40 × 40) around the location: radius 20.
+    void makeDefaultSize() override;
     // The radius drag: the radius is the whole distance from the centre to the pointer, at least 1.
     // Answers yes when the mouse-up ended it, no for a key (the values reached are kept either way).
+    // It is an undo step of its own, named after the radius change.
     bool beginChangingRadius(bool innerRadius, GVLayerCanvasServices &canvas);
     // The rotation handle: straight up is 0 degrees; Shift turns by multiples of 45.
     void beginRotating(QPointF start, quint64 flags, GVLayerCanvasServices &canvas);
@@ -98,6 +102,10 @@ protected:
     virtual void readKind(const QVariantMap &dictionary) = 0;
     // The count used for drawing: the working one in a transaction.
     virtual int64_t currentCount() const = 0;
+
+private:
+    // The radius drag's loop; answers whether the mouse-up ended it, with that event's click count.
+    bool trackRadius(bool innerRadius, GVLayerCanvasServices &canvas, int *upClickCount);
 };
 
 // A star of `pointCount` points between an inner and an outer radius. Stored with "Class" =
@@ -127,6 +135,8 @@ public:
     QRectF drawingBounds() const override;
     bool respondsTo(const QString &name) const override;
     void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient) override;
+    // Radius 20 with the inner radius half of it.
+    void makeDefaultSize() override;
 
 protected:
     void beginKindTransaction() override;

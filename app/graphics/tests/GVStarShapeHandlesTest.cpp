@@ -3,6 +3,7 @@
 // regions a selected star offers instead of box knobs. Each drag is one named undo step.
 
 #include "ShapeMouseTestSupport.h"
+#include "ShapePaletteTestSupport.h"
 #include "foundation/GVRotation.h"
 #include "graphics/GVStarShape.h"
 
@@ -67,6 +68,46 @@ TEST(GVStarShapeHandles, AStarDraggedOutFromItsCentreGetsHalfItsRadiusInside) {
     ASSERT_EQ(g.layer->graphicCount(), 1u);
     EXPECT_DOUBLE_EQ(g.layer->firstGraphic()->radius(), 30);
     EXPECT_EQ(g.layer->firstGraphic()->className(), QStringLiteral("PolygonShape"));
+}
+
+// A click that drags nothing out keeps no shape with any of the shape tools: no step of its own, no
+// name on the step it is part of (the canvas may have added a shape layer for it in that step), and
+// the inspector does not go on showing the graphic that was never made. A double click keeps a shape
+// of the default size around the click.
+TEST(GVStarShapeHandles, AClickKeepsNothingAndADoubleClickADefaultSizedShape) {
+    const struct {
+        int tool;
+        QString className;
+    } tools[] = {{33, "StarShape"}, {46, "PolygonShape"}, {2, "Rectangle"}, {1, "Circle"}};
+    for (const auto &each : tools) {
+        SCOPED_TRACE(each.className.toStdString());
+        ToolFixture f;
+        f.canvas->tool = each.tool;
+        f.canvas->release(QPointF(60, 45));
+        const bool recorded = recordsStep(f.undo(), [&] {
+            f.undo().registerUndoWithTarget(static_cast<const void *>(f.layer.get()), [] {});
+            f.undo().setActionName(QStringLiteral("Add Layer"));
+            f.layer->mouseDown(ScriptCanvas::mouse(ns::Event::LeftMouseDown, QPointF(60, 45)), *f.canvas);
+        });
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(f.layer->graphicCount(), 0u);
+        EXPECT_EQ(f.undo().undoActionName(), QStringLiteral("Add Layer"));
+        EXPECT_EQ(f.palette.selected, nullptr);
+
+        f.canvas->release(QPointF(60, 45), 2);
+        EXPECT_TRUE(recordsStep(f.undo(), [&] {
+            f.layer->mouseDown(ScriptCanvas::mouse(ns::Event::LeftMouseDown, QPointF(60, 45), 0, 2),
+                               *f.canvas);
+        }));
+        ASSERT_EQ(f.layer->graphicCount(), 1u);
+        const GVGraphicPtr made = f.layer->firstGraphic();
+        EXPECT_EQ(made->className(), each.className);
+        EXPECT_EQ(made->bounds(), QRectF(40, 25, 40, 40));
+        if (auto star = std::dynamic_pointer_cast<GVStarShape>(made))
+            EXPECT_DOUBLE_EQ(star->innerRadius(), 10);
+        EXPECT_EQ(f.undo().undoActionName(),
+                  QStringLiteral("Create %1").arg(made->displayNameForContextMenu()));
+    }
 }
 
 TEST(GVStarShapeHandles, TheRadiusHandlesKeepTheirLimitsAndTheRatio) {
