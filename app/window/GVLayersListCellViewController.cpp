@@ -9,6 +9,7 @@
 #include "document/GVDocument.h"
 #include "foundation/GVTheme.h"
 #include "foundation/KLEventAdditions.h"
+#include "foundation/KLLocalizedString.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/UserDefaults.h"
@@ -488,7 +489,9 @@ void GVLayersListCellViewController::layerNameDidChangeAction(const QString &tex
         updateButtons();
         return;
     }
-    if (text != layer->layerName()) layer->setLayerName(text);
+    if (text == layer->layerName()) return;
+    layer->setLayerName(text);
+    if (auto document = layer->document()) document->setUndoActionName(KLLocalizedString("Rename Layer"));
 }
 
 bool GVLayersListCellViewController::thumbnailMouseDown(bool isMask, int clickCount) {

@@ -11,6 +11,7 @@
 
 #include "filterstack/GVZaredaFilter.h"
 #include "foundation/tests/ControlsTestSupport.h"
+#include "graphics/GVShapeLayer.h"
 #include "layers/GVLayerListCellInterface.h"
 #include "ns/Menu.h"
 #include "shell/GVUI.h"
@@ -387,6 +388,30 @@ TEST(GVLayersListRows, ALockedLayerKeepsItsName) {
     f.b->setLocked(false);
     f.cell(f.b)->layerNameDidChangeAction(QStringLiteral("New"));
     EXPECT_EQ(f.b->layerName(), QStringLiteral("New"));
+}
+
+// Renaming in the list is one named undo step for every kind of layer, the text layer made by the
+// text tool (a shape layer) included.
+TEST(GVLayersListRows, RenamingALayerIsANamedStepThatUndoes) {
+    ListFixture f;
+    f.document->makeWindowControllers(); // the document names its steps once it has its window
+    auto text = GVShapeLayer::layerWithSize(f.document->canvasSize(), f.document);
+    text->setLayerName(QStringLiteral("Text"));
+    f.document->baseGroup()->addLayer(text);
+    ns::UndoManager &undo = *f.document->undoManager();
+    for (const auto &[layer, before] : {std::pair{std::shared_ptr<GVLayer>(text), QStringLiteral("Text")},
+                                        std::pair{f.b, QStringLiteral("B")}}) {
+        SCOPED_TRACE(before.toStdString());
+        undo.removeAllActions();
+        undo.beginUndoGrouping();
+        f.cell(layer)->layerNameDidChangeAction(QStringLiteral("Title"));
+        undo.endUndoGrouping();
+        EXPECT_EQ(layer->layerName(), QStringLiteral("Title"));
+        EXPECT_EQ(undo.undoMenuItemTitle(), QStringLiteral("Undo Rename Layer"));
+        undo.undo();
+        EXPECT_EQ(layer->layerName(), before);
+        EXPECT_EQ(undo.redoMenuItemTitle(), QStringLiteral("Redo Rename Layer"));
+    }
 }
 
 TEST(GVLayersListRows, MaskThumbnailClicksMoveTheMarkAndShiftDisablesTheMask) {
