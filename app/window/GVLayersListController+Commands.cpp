@@ -123,6 +123,11 @@ ns::Menu *GVLayersListController::layerTableMenu() {
     if (!tableMenu_) {
         tableMenu_ = new ns::Menu(QString(), outline_);
         tableMenu_->setObjectName(QStringLiteral("layerTableMenu"));
+        // The list validates and performs its items itself, on the rows it shows. Each item is aimed
+        // at the list, which answers none of the actions, so that the item does not also send its
+        // action down the window's responder chain: the window's own layer commands ran every item a
+        // second time (a mask added and taken away again, two new layers).
+        tableMenu_->setAutoenablesItems(false);
         for (const Command &command : kTableMenu) {
             if (!*command.title) {
                 tableMenu_->addItem(ns::MenuItem::separatorItem());
@@ -130,6 +135,7 @@ ns::Menu *GVLayersListController::layerTableMenu() {
             }
             auto *item =
                 new ns::MenuItem(KLLocalizedString(command.title), QString::fromLatin1(command.action));
+            item->setTarget(this);
             const QString action = QString::fromLatin1(command.action);
             connect(item, &QAction::triggered, this, [this, action] { performLayerCommand(action); });
             tableMenu_->addItem(item);

@@ -370,6 +370,70 @@ TEST(GVDocumentWindow, AnOpacityDragIsOneUndoStepAndTheSliderFollowsUndo) {
     EXPECT_EQ(slider->value(), 42);
 }
 
+// Add Layer Mask from the Layer menu, then Undo and Redo: the current layer's row stays highlighted.
+TEST(GVDocumentWindow, TheCurrentLayersRowStaysSelectedWhenAnAddedMaskIsUndoneAndRedone) {
+    RealWindow w;
+    ns::UndoManager *undo = w.document->undoManager();
+    GVLayersListController *list = w.palette()->layersListController();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->selectedLayer(), w.sky);
+    ns::Menu *layerMenu = GVMainMenu::submenuWithTitle(QStringLiteral("Layer"));
+    ASSERT_TRUE(layerMenu);
+    ns::MenuItem *toggle = layerMenu->itemWithAction(QStringLiteral("toggleLayerMaskAction:"));
+    ASSERT_TRUE(toggle);
+    layerMenu->updateItems();
+    EXPECT_TRUE(toggle->sendAction());
+    spinFor(30);
+    ASSERT_TRUE(w.sky->mask());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add Layer Mask"));
+    EXPECT_EQ(list->selectedLayer(), w.sky);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        undo->undo();
+        spinFor(30);
+        EXPECT_FALSE(w.sky->mask());
+        EXPECT_EQ(list->selectedLayer(), w.sky) << "after undo";
+        EXPECT_EQ(w.document->selectedLayerIDs(), QStringList{w.sky->layerId()});
+        undo->redo();
+        spinFor(30);
+        EXPECT_TRUE(w.sky->mask());
+        EXPECT_EQ(list->selectedLayer(), w.sky) << "after redo";
+    }
+}
+
+// The layers list's context menu runs each command once: its items do not also go down the window's
+// responder chain, which ran them a second time (Add Layer Mask added the mask and took it away again
+// in one step named Delete Layer Mask; New Layer added two layers).
+TEST(GVDocumentWindow, TheLayersListContextMenuRunsEachCommandOnce) {
+    RealWindow w;
+    ns::UndoManager *undo = w.document->undoManager();
+    GVLayersListController *list = w.palette()->layersListController();
+    ASSERT_TRUE(list);
+    auto item = [&](const char *action) -> ns::MenuItem * {
+        for (ns::MenuItem *each : list->layerTableMenu()->items())
+            if (each->actionName() == QLatin1String(action)) return each;
+        return nullptr;
+    };
+    ns::MenuItem *mask = item("toggleLayerMaskAction:");
+    ASSERT_TRUE(mask);
+    ASSERT_TRUE(mask->isEnabled());
+    mask->trigger();
+    spinFor(30);
+    EXPECT_TRUE(w.sky->mask());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add Layer Mask"));
+    undo->undo();
+    spinFor(30);
+    EXPECT_FALSE(w.sky->mask());
+    EXPECT_EQ(list->selectedLayer(), w.sky);
+
+    ns::MenuItem *add = item("addNewLayer:");
+    ASSERT_TRUE(add);
+    add->trigger();
+    spinFor(30);
+    EXPECT_EQ(w.document->baseGroup()->layers().size(), 2u);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add Layer"));
+}
+
 // Undo and redo of "Add Layer" and of the "−" button of the layers list.
 TEST(GVDocumentWindow, AddedAndDeletedLayersComeBackWhole) {
     RealWindow w;
