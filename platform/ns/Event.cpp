@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -30,6 +31,9 @@ struct PressNumbering {
     int qtButton = -1;
     QPointF qtGlobal;
     qint64 qtNumber = 0;
+    // The click count of the last press, per button number: Qt gives a release no click count, and the
+    // release that ends the second press of a double click counts two clicks, as its press did.
+    int pressClicks[4] = {1, 1, 1, 1};
 };
 
 PressNumbering &pressNumbering() {
@@ -49,6 +53,16 @@ qint64 numberForQtMouseEvent(const QMouseEvent &mouse, bool press) {
         n.qtGlobal = mouse.globalPosition();
     }
     return n.qtNumber;
+}
+
+int clickCountForQtMouseEvent(QEvent::Type type, int buttonNumber) {
+    if (type == QEvent::MouseMove) return 0;
+    PressNumbering &n = pressNumbering();
+    std::lock_guard guard(n.lock);
+    int &clicks = n.pressClicks[std::clamp(buttonNumber, 0, 3)];
+    if (type == QEvent::MouseButtonRelease) return clicks;
+    clicks = type == QEvent::MouseButtonDblClick ? 2 : 1;
+    return clicks;
 }
 
 qint64 numberForMadeMouseEvent(bool press) {
@@ -370,7 +384,7 @@ Event Event::fromQt(const QEvent *qevent, const QObject *receiver) {
                               : button == Qt::RightButton  ? 1
                               : button == Qt::MiddleButton ? 2
                                                            : 3;
-        event.clickCount_ = qevent->type() == QEvent::MouseButtonDblClick ? 2 : (press || release) ? 1 : 0;
+        event.clickCount_ = clickCountForQtMouseEvent(qevent->type(), int(event.buttonNumber_));
         event.eventNumber_ = numberForQtMouseEvent(*mouse, press);
         event.pressure_ = (mouse->buttons() & Qt::LeftButton) || press ? 1.0 : 0.0;
         event.location_ = locationInWindowFor(receiver, mouse->position());

@@ -80,6 +80,29 @@ TEST(EventTest, EveryPressTakesANewNumberThatItsDragsAndReleaseCarry) {
               0);
 }
 
+// Qt gives releases no click count: the release that ends a press counts the press's clicks, so that
+// the release of the second press of a double click counts two, as the tracking loops that end at a
+// release read it.
+TEST(EventTest, AReleaseCountsTheClicksOfThePressItEnds) {
+    QWidget window;
+    window.resize(200, 100);
+    auto clicks = [&](QEvent::Type type, Qt::MouseButton button) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(5, 5), QPointF(5, 5), button, held, Qt::NoModifier);
+        return ns::Event::fromQt(&event, &window).clickCount();
+    };
+    EXPECT_EQ(clicks(QEvent::MouseButtonPress, Qt::LeftButton), 1);
+    EXPECT_EQ(clicks(QEvent::MouseButtonRelease, Qt::LeftButton), 1);
+    EXPECT_EQ(clicks(QEvent::MouseButtonDblClick, Qt::LeftButton), 2);
+    EXPECT_EQ(clicks(QEvent::MouseButtonPress, Qt::RightButton), 1) << "another button counts its own";
+    EXPECT_EQ(clicks(QEvent::MouseButtonRelease, Qt::RightButton), 1);
+    EXPECT_EQ(clicks(QEvent::MouseButtonRelease, Qt::LeftButton), 2);
+    EXPECT_EQ(clicks(QEvent::MouseMove, Qt::NoButton), 0);
+    EXPECT_EQ(clicks(QEvent::MouseButtonPress, Qt::LeftButton), 1);
+    EXPECT_EQ(clicks(QEvent::MouseButtonRelease, Qt::LeftButton), 1);
+}
+
 TEST(EventTest, KeyEventsCarryCharactersRepeatAndTheKeyFlag) {
     QWidget window;
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, 38, 0, 0, "A", true);
