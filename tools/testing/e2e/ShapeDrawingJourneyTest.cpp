@@ -1,6 +1,7 @@
 // Drawing shapes on a photo: the rectangle tool chosen by its key drags out a rectangle on a new shape
-// layer, the oval tool adds an oval to the same layer, the move tool drags the rectangle elsewhere and
-// Undo puts it back; the document saved keeps both graphics where they were drawn and shows them when
+// layer, the oval tool adds an oval to the same layer, a click with the rectangle tool adds nothing and
+// a double click a rectangle of the default size, the move tool drags the rectangle elsewhere and
+// Undo puts it back; the document saved keeps the graphics where they were drawn and shows them when
 // it is opened again.
 #include "Journey.h"
 #include "OrviaFile.h"
@@ -76,6 +77,20 @@ TEST_F(ShapeDrawingJourney, ARectangleAndAnOvalAreDrawnMovedUndoneSavedAndReopen
         << session().screenshot(QStringLiteral("no-oval")).toStdString();
     session().screenshot(QStringLiteral("oval-drawn"));
 
+    // With the rectangle tool a click that drags nothing out keeps nothing, and a double click keeps a
+    // rectangle of the default size, 40 × 40, around the click.
+    const QPoint clicked = at(0.5, 0.85), doubled = at(0.3, 0.8);
+    const QColor underClick = session().grabScreen().pixelColor(clicked);
+    const QColor underDouble = session().grabScreen().pixelColor(doubled);
+    session().key(QStringLiteral("r"));
+    session().click(clicked);
+    session().clickButton(doubled, 1, 2);
+    ASSERT_TRUE(E2ESession::waitUntil([&] { return coveredAt(doubled, underDouble); }, 10000))
+        << "a double click made no rectangle: "
+        << session().screenshot(QStringLiteral("no-default-rectangle")).toStdString();
+    EXPECT_FALSE(coveredAt(clicked, underClick)) << "a click made a shape";
+    session().screenshot(QStringLiteral("default-rectangle"));
+
     const QString drawn = session().filePath(QStringLiteral("yard-drawn.orvia"));
     ASSERT_TRUE(saveAs(drawn));
     const OrviaFile first = OrviaFile::read(drawn);
@@ -85,7 +100,9 @@ TEST_F(ShapeDrawingJourney, ARectangleAndAnOvalAreDrawnMovedUndoneSavedAndReopen
     EXPECT_TRUE(row.contains("Rectangle")) << "the rectangle was not saved";
     EXPECT_TRUE(row.contains("Circle")) << "the oval was not saved";
     const QStringList drawnBounds = boundsIn(drawn, QStringLiteral("Shape Layer"));
-    ASSERT_EQ(drawnBounds.size(), 2) << drawnBounds.join(" ").toStdString();
+    ASSERT_EQ(drawnBounds.size(), 3) << drawnBounds.join(" ").toStdString();
+    EXPECT_EQ(drawnBounds.filter(QStringLiteral(", {40, 40}}")).size(), 1)
+        << drawnBounds.join(" ").toStdString();
 
     // The move tool drags the rectangle to the upper right; Undo brings it back.
     session().key(QStringLiteral("v"));
@@ -97,7 +114,7 @@ TEST_F(ShapeDrawingJourney, ARectangleAndAnOvalAreDrawnMovedUndoneSavedAndReopen
     const QString moved = session().filePath(QStringLiteral("yard-moved.orvia"));
     ASSERT_TRUE(saveAs(moved));
     const QStringList movedBounds = boundsIn(moved, QStringLiteral("Shape Layer"));
-    ASSERT_EQ(movedBounds.size(), 2);
+    ASSERT_EQ(movedBounds.size(), 3);
     EXPECT_NE(movedBounds, drawnBounds) << "the saved rectangle did not move";
 
     session().key(QStringLiteral("ctrl+z"));
