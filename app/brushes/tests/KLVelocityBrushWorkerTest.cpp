@@ -516,3 +516,68 @@ TEST_F(KLVelocityBrushWorkerTest, AStrokeSentAsFastEventsPaintsAsOneSentSlowly) 
         EXPECT_EQ(fast.committed, slow.committed) << "road " << road;
     }
 }
+
+// Every road of the worker starts its dirty rectangle with the sampler's brush size around the press,
+// adds each dab's square, commits that rectangle once (the layer's pixels outside it untouched) and
+// remembers the release as the end of the stroke.
+TEST_F(KLVelocityBrushWorkerTest, EveryRoadCommitsTheSquaresItPaintedAndRemembersTheRelease) {
+    enum Road { Paint, Smudge, Dodge, Burn, FilterBrush };
+    ns::UserDefaults::standardUserDefaults().setDouble(30, QStringLiteral("dodgeBurnExposure"));
+    const double size = 10;
+    const auto prepare = [&](GVBrushState &brush) {
+        brush.setBrushSize(size);
+        brush.setSoftness(0);
+        brush.setVelocityCausesWidth(false); // every dab of the full radius
+    };
+    GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+    for (GVBrushState *brush :
+         {designer->brush().get(), designer->dodgeBrush().get(), designer->burnBrush().get()})
+        prepare(*brush);
+    for (Road road : {Paint, Smudge, Dodge, Burn, FilterBrush}) {
+        FakeLayer layer;
+        // Stripes, so that smudging and filtering change what they pass over.
+        for (int x = 0; x < W; x += 8)
+            layer.drawable->setImage(ci::CIImage::imageWithColor(ci::CIColor(0.2, 0.3, 0.6, 1))
+                                         ->imageByCroppingToRect(QRectF(x, 0, 4, H)),
+                                     QRectF(x, 0, 4, H));
+        layer.snapshot();
+        const quint64 before = checksum(layer.drawable);
+        layer.script(QPointF(20, 40), QPointF(100, 40), 16);
+        const ns::Event down = mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0);
+        KLVelocityBrushWorker worker;
+        worker.strokeColor = cg::Color::rgb(0, 0, 0);
+        switch (road) {
+        case Paint:
+            worker.beginVelocityBrushingWithEvent(down, layer);
+            break;
+        case Smudge:
+            worker.beginVelocitySmudgingWithEvent(down, layer);
+            break;
+        case Dodge:
+            worker.beginVelocityDodgingWithEvent(down, layer);
+            break;
+        case Burn:
+            worker.beginVelocityBurningWithEvent(down, layer);
+            break;
+        case FilterBrush: {
+            auto brush = hardBrush(size);
+            brush->setVelocityCausesWidth(false);
+            worker.beginVelocityCIBrushWithEvent(down,
+                                                 ci::CIImage::imageWithColor(ci::CIColor(0.9, 0.1, 0.1, 1))
+                                                     ->imageByCroppingToRect(QRectF(0, 0, W, H)),
+                                                 brush, layer);
+            break;
+        }
+        }
+        ASSERT_EQ(layer.commits.size(), 1u) << "road " << road;
+        // The press's square of the whole brush size, then the dabs' squares of half of it up to the release.
+        EXPECT_EQ(layer.commits[0].first,
+                  QRectF(20 - size, 40 - size, 100 + size / 2 - (20 - size), 2 * size))
+            << "road " << road;
+        EXPECT_EQ(layer.lastDown, QPointF(100, 40)) << "road " << road;
+        EXPECT_NE(checksum(layer.drawable), before) << "road " << road;
+        layer.drawable->setImage(layer.undoImage, layer.commits[0].first);
+        EXPECT_EQ(checksum(layer.drawable), before)
+            << "road " << road << ": a pixel outside the commit changed";
+    }
+}
