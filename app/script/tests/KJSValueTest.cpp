@@ -61,6 +61,71 @@ TEST_F(KJSTest, ScalarScriptForms) {
     });
 }
 
+// The native readers of every scalar code: the slot's own member read with its sign and width, the
+// floating codes truncated towards zero for the integer readers, and the script form of the numbers.
+TEST_F(KJSTest, NativeReadersOfEveryScalarCode) {
+    runtime->dispatchOnQueue([&] {
+        JSContextRef context = runtime->contextRef();
+        struct Case {
+            char type;
+            quint64 bits;
+            double asDouble;
+            qint64 asLongLong;
+            bool isNumberInScript;
+        } cases[] = {
+            {'c', 0xff, -1, -1, true},
+            {'C', 0xff, 255, 255, true},
+            {'B', 0x101, 1, 1, false},
+            {'s', 0xffff, -1, -1, true},
+            {'S', 0xffff, 65535, 65535, true},
+            {'i', 0xffffffff, -1, -1, true},
+            {'I', 0xffffffff, 4294967295.0, 4294967295LL, true},
+            {'l', ~0ull, -1, -1, true},
+            {'q', 0x8000000000000000ull, -9223372036854775808.0, std::numeric_limits<qint64>::min(), true},
+            // The unsigned long codes read as a double unsigned, as a long long from the same bits.
+            {'L', ~0ull, 18446744073709551615.0, -1, true},
+            {'Q', 0x8000000000000001ull, 9223372036854775809.0, std::numeric_limits<qint64>::min() + 1,
+             true}};
+        for (const Case &c : cases) {
+            const KJSValuePtr v = scalar(c.type, c.bits, runtime);
+            EXPECT_EQ(v->toDouble(), c.asDouble) << c.type;
+            EXPECT_EQ(v->toLongLong(), c.asLongLong) << c.type;
+            EXPECT_EQ(v->toBOOL(), (c.bits & 0xff) != 0) << c.type;
+            JSValueRef ref = v->JSValueRef_();
+            ASSERT_TRUE(ref) << c.type;
+            EXPECT_EQ(JSValueIsNumber(context, ref), c.isNumberInScript) << c.type;
+            if (c.isNumberInScript) EXPECT_EQ(JSValueToNumber(context, ref, nullptr), c.asDouble) << c.type;
+        }
+        struct Floating {
+            char type;
+            double value;
+            qint64 truncated;
+        } floating[] = {{'f', 2.75, 2},
+                        {'f', -2.75, -2},
+                        {'d', -7.5, -7},
+                        {'d', 1e300, std::numeric_limits<qint64>::max()}};
+        for (const Floating &f : floating) {
+            KJSCValue c;
+            c.type = f.type;
+            if (f.type == 'f')
+                c.value.floatValue = float(f.value);
+            else
+                c.value.doubleValue = f.value;
+            const KJSValuePtr v = KJSValue::valueWithCValue(c, runtime);
+            EXPECT_EQ(v->toDouble(), f.value) << f.type << f.value;
+            EXPECT_EQ(v->toLongLong(), f.truncated) << f.type << f.value;
+            EXPECT_EQ(JSValueToNumber(context, v->JSValueRef_(), nullptr), f.value) << f.type << f.value;
+        }
+        // A pointer to a double reads the double; another code reads the slot as a double.
+        double pointed = 4.25;
+        EXPECT_EQ(KJSValue::valueWithPointer(&pointed, '^', runtime)->toDouble(), 4.25);
+        KJSCValue other;
+        other.type = ':';
+        other.value.doubleValue = 1.5;
+        EXPECT_EQ(KJSValue::valueWithCValue(other, runtime)->toDouble(), 1.5);
+    });
+}
+
 TEST_F(KJSTest, CoercionToParameterTypes) {
     runtime->dispatchOnQueue([&] {
         auto fromScript = [&](const char *script) {
