@@ -39,9 +39,7 @@ void KLVelocityBrushWorker::retouchLayerPixels(const ns::Event &event, KLVelocit
     state.skipFirst = alwaysSkipFirst || brush->brushRotateDeg() > 0 || sampler.velocityThinningEnabled;
     sampler.dabCallback = maskedDabs(state, [&](QPointF p, double r, double) {
         lay(*dabber, p, maskSize * (r / (brushSize / 2)), dabAngle(*brush, state, p), p - state.lastDabPoint);
-        const QRectF rect = squareAround(p, r);
-        layer.appendToNeedsDisplayLayerRect(rect);
-        state.dirty = unite(state.dirty, rect);
+        markDab(layer, state, squareAround(p, r));
     });
     trackStroke(event, layer, sampler, start, state, false, false,
                 [&] { flushAfterEvent(*dabber, layer, target); });

@@ -282,9 +282,7 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
         const double angle = dabAngle(*brush, state, p);
         const double scale = r / (brushSize / 2);
         dabber->addDabAtPoint(p, maskSize * scale, angle, opacity);
-        const QRectF rect = squareAround(p, r);
-        layer.appendToNeedsDisplayLayerRect(rect);
-        state.dirty = unite(state.dirty, rect);
+        markDab(layer, state, squareAround(p, r));
     });
 
     trackStroke(event, layer, sampler, start, state, recordBrushingStrokes, rotate,
@@ -345,8 +343,7 @@ void KLVelocityBrushWorker::beginVelocityCGBlockDrawingWithEvent(const ns::Event
             context->setFillColor(fill);
             context->fillRect(rect);
         });
-        layer.appendToNeedsDisplayLayerRect(rect);
-        state.dirty = unite(state.dirty, rect);
+        markDab(layer, state, rect);
     };
     trackStroke(event, layer, sampler, start, state, false, false,
                 [&] { layer.commitNeedsDisplayInCanvas(); });

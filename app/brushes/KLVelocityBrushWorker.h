@@ -120,6 +120,11 @@ private:
     }
     // The union of two rectangles where an empty one adds nothing.
     static QRectF unite(const QRectF &a, const QRectF &b);
+    // A laid dab's rectangle: drawn again on the canvas and added to the stroke's dirty rectangle.
+    static void markDab(KLVelocityBrushTarget &layer, StrokeState &state, const QRectF &rect) {
+        layer.appendToNeedsDisplayLayerRect(rect);
+        state.dirty = unite(state.dirty, rect);
+    }
     // Waits for the dabber's last pass and adds what it wrote to the stroke's dirty rectangle.
     static void addLastFlush(KLMetalBrushDabber &dabber, StrokeState &state);
     // The smudge and the dodge or burn stroke: the layer's own pixels changed through a dabber batch
