@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -521,7 +522,6 @@ TEST_F(KLVelocityBrushWorkerTest, AStrokeSentAsFastEventsPaintsAsOneSentSlowly) 
 // adds each dab's square, commits that rectangle once (the layer's pixels outside it untouched) and
 // remembers the release as the end of the stroke.
 TEST_F(KLVelocityBrushWorkerTest, EveryRoadCommitsTheSquaresItPaintedAndRemembersTheRelease) {
-    enum Road { Paint, Smudge, Dodge, Burn, FilterBrush };
     ns::UserDefaults::standardUserDefaults().setDouble(30, QStringLiteral("dodgeBurnExposure"));
     const double size = 10;
     const auto prepare = [&](GVBrushState &brush) {
@@ -533,7 +533,24 @@ TEST_F(KLVelocityBrushWorkerTest, EveryRoadCommitsTheSquaresItPaintedAndRemember
     for (GVBrushState *brush :
          {designer->brush().get(), designer->dodgeBrush().get(), designer->burnBrush().get()})
         prepare(*brush);
-    for (Road road : {Paint, Smudge, Dodge, Burn, FilterBrush}) {
+    using Stroke = std::function<void(KLVelocityBrushWorker &, const ns::Event &, FakeLayer &)>;
+    const ci::CIImagePtr red =
+        ci::CIImage::imageWithColor(ci::CIColor(0.9, 0.1, 0.1, 1))->imageByCroppingToRect(QRectF(0, 0, W, H));
+    auto filterBrush = hardBrush(size);
+    filterBrush->setVelocityCausesWidth(false);
+    const std::pair<const char *, Stroke> roads[] = {
+        {"paint",
+         [](auto &worker, auto &down, auto &layer) { worker.beginVelocityBrushingWithEvent(down, layer); }},
+        {"smudge",
+         [](auto &worker, auto &down, auto &layer) { worker.beginVelocitySmudgingWithEvent(down, layer); }},
+        {"dodge",
+         [](auto &worker, auto &down, auto &layer) { worker.beginVelocityDodgingWithEvent(down, layer); }},
+        {"burn",
+         [](auto &worker, auto &down, auto &layer) { worker.beginVelocityBurningWithEvent(down, layer); }},
+        {"filter brush", [&](auto &worker, auto &down, auto &layer) {
+             worker.beginVelocityCIBrushWithEvent(down, red, filterBrush, layer);
+         }}};
+    for (const auto &[road, stroke] : roads) {
         FakeLayer layer;
         // Stripes, so that smudging and filtering change what they pass over.
         for (int x = 0; x < W; x += 8)
@@ -546,29 +563,7 @@ TEST_F(KLVelocityBrushWorkerTest, EveryRoadCommitsTheSquaresItPaintedAndRemember
         const ns::Event down = mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0);
         KLVelocityBrushWorker worker;
         worker.strokeColor = cg::Color::rgb(0, 0, 0);
-        switch (road) {
-        case Paint:
-            worker.beginVelocityBrushingWithEvent(down, layer);
-            break;
-        case Smudge:
-            worker.beginVelocitySmudgingWithEvent(down, layer);
-            break;
-        case Dodge:
-            worker.beginVelocityDodgingWithEvent(down, layer);
-            break;
-        case Burn:
-            worker.beginVelocityBurningWithEvent(down, layer);
-            break;
-        case FilterBrush: {
-            auto brush = hardBrush(size);
-            brush->setVelocityCausesWidth(false);
-            worker.beginVelocityCIBrushWithEvent(down,
-                                                 ci::CIImage::imageWithColor(ci::CIColor(0.9, 0.1, 0.1, 1))
-                                                     ->imageByCroppingToRect(QRectF(0, 0, W, H)),
-                                                 brush, layer);
-            break;
-        }
-        }
+        stroke(worker, down, layer);
         ASSERT_EQ(layer.commits.size(), 1u) << "road " << road;
         // The press's square of the whole brush size, then the dabs' squares of half of it up to the release.
         EXPECT_EQ(layer.commits[0].first,
