@@ -11,16 +11,6 @@
 
 #include <cmath>
 
-namespace {
-
-QRectF unite(const QRectF &a, const QRectF &b) {
-    if (b.isEmpty()) return a;
-    if (a.isEmpty()) return b;
-    return a.united(b);
-}
-
-} // namespace
-
 std::vector<std::pair<QPointF, double>> KLVelocityBrushWorker::previewStrokePoints(QSizeF size) {
     const double w = size.width(), h = size.height();
     const double e = w / 6;
@@ -70,17 +60,7 @@ void KLVelocityBrushWorker::drawVelocityPreviewInImageAccumulator(const GVImageA
     StrokeState state;
     state.skipFirst = brush->brushRotateDeg() > 0;
     KLVelocityBrushWorker angles;
-    sampler.dabCallback = [&](QPointF p, double r, double q, double) {
-        if (state.skipFirst) {
-            state.skipFirst = false;
-            state.hasDrawn = true;
-            state.lastDabPoint = p;
-            return;
-        }
-        if (!(r > 0)) {
-            state.lastDabPoint = p;
-            return;
-        }
+    sampler.dabCallback = maskedDabs(state, [&](QPointF p, double r, double q) {
         const double opacity = pressureOpacity ? q : 1;
         const double angle = angles.dabAngle(*brush, state, p);
         ci::CIImagePtr dab = dabImage;
@@ -91,10 +71,8 @@ void KLVelocityBrushWorker::drawVelocityPreviewInImageAccumulator(const GVImageA
                 QTransform::fromScale(r / (brushSize / 2), r / (brushSize / 2)));
         const QRectF extent = dab->extent();
         dab = dab->imageByTranslating(p.x() - r - extent.x(), p.y() - r - extent.y());
-        buffer->compositeOverImage(dab, GVIntegralRect(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r)));
-        state.lastDabPoint = p;
-        state.hasDrawn = true;
-    };
+        buffer->compositeOverImage(dab, GVIntegralRect(squareAround(p, r)));
+    });
     double t = 0;
     const auto points = previewStrokePoints(buffer->extent().size());
     for (size_t i = 0; i < points.size(); ++i) {
@@ -138,29 +116,16 @@ void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushSta
     }
     const QPointF first = recordedBrushingStrokes.front().location;
     StrokeState state;
-    state.dirty = QRectF(first.x() - sampler.brushSize, first.y() - sampler.brushSize, 2 * sampler.brushSize,
-                         2 * sampler.brushSize);
+    state.dirty = squareAround(first, sampler.brushSize);
     state.skipFirst = brush->brushRotateDeg() > 0 || sampler.velocityThinningEnabled;
     const double brushSize = brush->brushSize();
     const bool pressureOpacity = brush->pressureCausesOpacity();
     const QSizeF maskSize(double(mask->width()), double(mask->height()));
-    sampler.dabCallback = [&](QPointF p, double r, double q, double) {
-        if (state.skipFirst) {
-            state.skipFirst = false;
-            state.hasDrawn = true;
-            state.lastDabPoint = p;
-            return;
-        }
-        if (!(r > 0)) {
-            state.lastDabPoint = p;
-            return;
-        }
+    sampler.dabCallback = maskedDabs(state, [&](QPointF p, double r, double q) {
         dabber->addDabAtPoint(p, maskSize * (r / (brushSize / 2)), dabAngle(*brush, state, p),
                               pressureOpacity ? q : 1);
-        state.dirty = unite(state.dirty, QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r));
-        state.lastDabPoint = p;
-        state.hasDrawn = true;
-    };
+        state.dirty = unite(state.dirty, squareAround(p, r));
+    });
     // The last recorded event is the release: the replay ends the stroke there as the live one did.
     for (size_t i = 0; i < recordedBrushingStrokes.size(); ++i) {
         const KLVelocityBrushStrokeEvent &recorded = recordedBrushingStrokes[i];
@@ -174,8 +139,7 @@ void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushSta
         // Nothing reads the buffer before the last flush: each pass runs while the next is sampled.
         dabber->flushWithoutWaiting();
     }
-    const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
+    addLastFlush(*dabber, state);
     target->discardCaches();
     layer.setLastDrawDownPoint(layer.translateLayerPointToCanvasPoint(first));
     done();

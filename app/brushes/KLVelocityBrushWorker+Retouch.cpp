@@ -13,24 +13,14 @@
 
 #include <cmath>
 
-namespace {
-
-QRectF unite(const QRectF &a, const QRectF &b) {
-    if (b.isEmpty()) return a;
-    if (a.isEmpty()) return b;
-    return a.united(b);
-}
-
-} // namespace
-
-void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &event,
-                                                           KLVelocityBrushTarget &layer) {
+void KLVelocityBrushWorker::retouchLayerPixels(const ns::Event &event, KLVelocityBrushTarget &layer,
+                                               const GVBrushStatePtr &brush, bool alwaysSkipFirst,
+                                               const BeginRetouchBatch &begin, const QString &failure,
+                                               const LayRetouchDab &lay) {
     takeStartStateFromEvent(event, layer);
     layer.commitDelta();
     layer.placeFloatImageAndDestroyCache(true);
     const QPointF start = startPoint_;
-    GVBrushStatePtr brush = GVBrushDesignerController::sharedBrushDesigner()->brush()->copy();
-    brush->setSpacing(0);
     KLVelocityBrush sampler;
     sampler.loadBrushState(*brush);
 
@@ -38,114 +28,67 @@ void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &even
     GVImageAccumulator::Ptr target = layer.drawableAccumulator();
     std::unique_ptr<KLMetalBrushDabber> dabber = target ? dabberForLayer(layer, target) : nullptr;
     ns::Error error;
-    if (!dabber || !mask || !dabber->beginSmudgeBatchWithMask(mask, &error)) {
-        ns::log(QStringLiteral("KLMetalBrushDabber beginSmudgeBatch failed: %1")
-                    .arg(error.localizedDescription()));
+    if (!dabber || !mask || !begin(*dabber, mask, &error)) {
+        ns::log(failure.arg(error.localizedDescription()));
         return;
     }
     const double brushSize = brush->brushSize();
     const QSizeF maskSize(double(mask->width()), double(mask->height()));
     StrokeState state;
-    state.dirty = QRectF(start.x() - sampler.brushSize, start.y() - sampler.brushSize, 2 * sampler.brushSize,
-                         2 * sampler.brushSize);
-    state.skipFirst = true;
-    sampler.dabCallback = [&](QPointF p, double r, double, double) {
-        if (state.skipFirst) {
-            state.skipFirst = false;
-            state.hasDrawn = true;
-            state.lastDabPoint = p;
-            return;
-        }
-        if (!(r > 0)) {
-            state.lastDabPoint = p;
-            return;
-        }
-        const QPointF offset = p - state.lastDabPoint;
-        dabber->addSmudgeDabAtPoint(p, maskSize * (r / (brushSize / 2)), dabAngle(*brush, state, p), 1,
-                                    offset);
-        const QRectF rect(p.x() - r, p.y() - r, 2 * r, 2 * r);
-        layer.appendToNeedsDisplayLayerRect(rect);
-        state.dirty = unite(state.dirty, rect);
-        state.lastDabPoint = p;
-        state.hasDrawn = true;
-    };
+    state.dirty = squareAround(start, sampler.brushSize);
+    state.skipFirst = alwaysSkipFirst || brush->brushRotateDeg() > 0 || sampler.velocityThinningEnabled;
+    sampler.dabCallback = maskedDabs(state, [&](QPointF p, double r, double) {
+        lay(*dabber, p, maskSize * (r / (brushSize / 2)), dabAngle(*brush, state, p), p - state.lastDabPoint);
+        markDab(layer, state, squareAround(p, r));
+    });
     trackStroke(event, layer, sampler, start, state, false, false,
                 [&] { flushAfterEvent(*dabber, layer, target); });
-    const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
+    addLastFlush(*dabber, state);
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
     target->discardCaches();
     layer.setLastDrawDownPoint(layer.translateLayerPointToCanvasPoint(state.lastInputPoint));
     if (!dirty.isEmpty()) layer.commitFrameOfDrawableAccumulator(dirty, QString());
+}
+
+void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &event,
+                                                           KLVelocityBrushTarget &layer) {
+    GVBrushStatePtr brush = GVBrushDesignerController::sharedBrushDesigner()->brush()->copy();
+    brush->setSpacing(0);
+    // Every dab drags the pixels under the last one along to it, so the first only marks the start.
+    retouchLayerPixels(
+        event, layer, brush, true,
+        [](KLMetalBrushDabber &dabber, const cg::ImageRef &mask, ns::Error *error) {
+            return dabber.beginSmudgeBatchWithMask(mask, error);
+        },
+        QStringLiteral("KLMetalBrushDabber beginSmudgeBatch failed: %1"),
+        [](KLMetalBrushDabber &dabber, QPointF p, QSizeF size, double angle, QPointF offset) {
+            dabber.addSmudgeDabAtPoint(p, size, angle, 1, offset);
+        });
 }
 
 void KLVelocityBrushWorker::beginVelocityDodgeOrBurnWithEvent(const ns::Event &event, bool isDodge,
                                                               KLVelocityBrushTarget &layer) {
-    takeStartStateFromEvent(event, layer);
-    layer.commitDelta();
-    layer.placeFloatImageAndDestroyCache(true);
-    const QPointF start = startPoint_;
     const ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
     const qint64 range = defaults.integerForKey(QStringLiteral("dodgeBurnRangeTag"));
     const double exposure = defaults.doubleForKey(QStringLiteral("dodgeBurnExposure")) / 100;
+    const unsigned tonalRange = unsigned(std::max<qint64>(range, 0));
     GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
     GVBrushStatePtr brush = isDodge ? designer->dodgeBrush() : designer->burnBrush();
-    KLVelocityBrush sampler;
-    sampler.loadBrushState(*brush);
-
-    const cg::ImageRef mask = preparedBrushMask(*brush);
-    GVImageAccumulator::Ptr target = layer.drawableAccumulator();
-    std::unique_ptr<KLMetalBrushDabber> dabber = target ? dabberForLayer(layer, target) : nullptr;
-    ns::Error error;
-    const unsigned tonalRange = unsigned(std::max<qint64>(range, 0));
-    const bool begun = dabber && mask &&
-                       (isDodge ? dabber->beginDodgeBatchWithMask(mask, exposure, tonalRange, true, &error)
-                                : dabber->beginBurnBatchWithMask(mask, exposure, tonalRange, true, &error));
-    if (!begun) {
-        ns::log(QString::fromLatin1(isDodge ? "KLMetalBrushDabber beginDodgeBatchWithMask failed: %1"
-                                            : "KLMetalBrushDabber beginBurnBatchWithMask failed: %1")
-                    .arg(error.localizedDescription()));
-        return;
-    }
-    const double brushSize = brush->brushSize();
-    const QSizeF maskSize(double(mask->width()), double(mask->height()));
-    StrokeState state;
-    state.dirty = QRectF(start.x() - sampler.brushSize, start.y() - sampler.brushSize, 2 * sampler.brushSize,
-                         2 * sampler.brushSize);
-    state.skipFirst = brush->brushRotateDeg() > 0 || sampler.velocityThinningEnabled;
-    sampler.dabCallback = [&](QPointF p, double r, double, double) {
-        if (state.skipFirst) {
-            state.skipFirst = false;
-            state.hasDrawn = true;
-            state.lastDabPoint = p;
-            return;
-        }
-        if (!(r > 0)) {
-            state.lastDabPoint = p;
-            return;
-        }
-        const QSizeF size = maskSize * (r / (brushSize / 2));
-        const double angle = dabAngle(*brush, state, p);
-        if (isDodge)
-            dabber->addDodgeDabAtPoint(p, size, angle, 1);
-        else
-            dabber->addBurnDabAtPoint(p, size, angle, 1);
-        const QRectF rect(p.x() - r, p.y() - r, 2 * r, 2 * r);
-        layer.appendToNeedsDisplayLayerRect(rect);
-        state.dirty = unite(state.dirty, rect);
-        state.lastDabPoint = p;
-        state.hasDrawn = true;
-    };
-    trackStroke(event, layer, sampler, start, state, false, false,
-                [&] { flushAfterEvent(*dabber, layer, target); });
-    const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
-    layer.commitNeedsDisplayInCanvas();
-    const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
-    target->discardCaches();
-    layer.setLastDrawDownPoint(layer.translateLayerPointToCanvasPoint(state.lastInputPoint));
-    if (!dirty.isEmpty()) layer.commitFrameOfDrawableAccumulator(dirty, QString());
+    retouchLayerPixels(
+        event, layer, brush, false,
+        [&](KLMetalBrushDabber &dabber, const cg::ImageRef &mask, ns::Error *error) {
+            return isDodge ? dabber.beginDodgeBatchWithMask(mask, exposure, tonalRange, true, error)
+                           : dabber.beginBurnBatchWithMask(mask, exposure, tonalRange, true, error);
+        },
+        QString::fromLatin1(isDodge ? "KLMetalBrushDabber beginDodgeBatchWithMask failed: %1"
+                                    : "KLMetalBrushDabber beginBurnBatchWithMask failed: %1"),
+        [isDodge](KLMetalBrushDabber &dabber, QPointF p, QSizeF size, double angle, QPointF) {
+            if (isDodge)
+                dabber.addDodgeDabAtPoint(p, size, angle, 1);
+            else
+                dabber.addBurnDabAtPoint(p, size, angle, 1);
+        });
 }
 
 void KLVelocityBrushWorker::beginVelocityCIBrushWithEvent(const ns::Event &event, const ci::CIImagePtr &image,
@@ -169,20 +112,9 @@ void KLVelocityBrushWorker::beginVelocityCIBrushWithEvent(const ns::Event &event
     target->beginAsyncRendering();
     const double brushSize = brush->brushSize();
     StrokeState state;
-    state.dirty = QRectF(start.x() - sampler.brushSize, start.y() - sampler.brushSize, 2 * sampler.brushSize,
-                         2 * sampler.brushSize);
+    state.dirty = squareAround(start, sampler.brushSize);
     state.skipFirst = brush->brushRotateDeg() > 0 || sampler.velocityThinningEnabled;
-    sampler.dabCallback = [&](QPointF p, double r, double, double) {
-        if (state.skipFirst) {
-            state.skipFirst = false;
-            state.hasDrawn = true;
-            state.lastDabPoint = p;
-            return;
-        }
-        if (!(r > 0)) {
-            state.lastDabPoint = p;
-            return;
-        }
+    sampler.dabCallback = maskedDabs(state, [&](QPointF p, double r, double) {
         ci::CIImagePtr dab = dabImage;
         const double angle = dabAngle(*brush, state, p);
         if (std::fabs(angle) > 1.1920928955078125e-07) dab = imageByRotatingAroundCenterWithAngle(dab, angle);
@@ -191,7 +123,7 @@ void KLVelocityBrushWorker::beginVelocityCIBrushWithEvent(const ns::Event &event
                 QTransform::fromScale(r / (brushSize / 2), r / (brushSize / 2)));
         const QRectF extent = dab->extent();
         dab = dab->imageByTranslating(p.x() - r - extent.x(), p.y() - r - extent.y());
-        const QRectF rect(p.x() - r, p.y() - r, 2 * r, 2 * r);
+        const QRectF rect = squareAround(p, r);
         const QRectF integral = GVIntegralRect(rect);
         // Every dab takes its pixels from the source as it was before the stroke, so a stroke that
         // crosses itself does not filter twice: the source seen through the dab, over the buffer.
@@ -199,9 +131,7 @@ void KLVelocityBrushWorker::beginVelocityCIBrushWithEvent(const ns::Event &event
         if (laid) target->setImage(laid, integral);
         layer.appendToNeedsDisplayLayerRect(integral);
         state.dirty = unite(state.dirty, rect);
-        state.lastDabPoint = p;
-        state.hasDrawn = true;
-    };
+    });
     trackStroke(event, layer, sampler, start, state, false, false,
                 [&] { layer.commitNeedsDisplayInCanvas(); });
     QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());

@@ -27,12 +27,6 @@ bool preference(const char *key) {
     return ns::UserDefaults::standardUserDefaults().boolForKey(QLatin1String(key));
 }
 
-QRectF unite(const QRectF &a, const QRectF &b) {
-    if (b.isEmpty()) return a;
-    if (a.isEmpty()) return b;
-    return a.united(b);
-}
-
 double clampToPositiveAngle(double degrees) {
     double a = std::fmod(degrees, 360.0);
     if (a < 0) a += 360;
@@ -54,6 +48,29 @@ QPointF KLVelocityBrushTarget::lastDrawDownPoint() const {
 cg::ImageRef KLVelocityBrushWorker::preparedBrushMask(GVBrushState &brush) {
     // The fixed rotation is already part of the brush's mask.
     return brush.brushMask();
+}
+
+QRectF KLVelocityBrushWorker::unite(const QRectF &a, const QRectF &b) {
+    if (b.isEmpty()) return a;
+    if (a.isEmpty()) return b;
+    return a.united(b);
+}
+
+void KLVelocityBrushWorker::addLastFlush(KLMetalBrushDabber &dabber, StrokeState &state) {
+    const QRectF last = dabber.flushAndWait();
+    if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(dabber, last));
+}
+
+void KLVelocityBrushWorker::mergeScratchPad(KLVelocityBrushTarget &layer, const QRectF &dirty) {
+    const QPointF origin = layer.translateLayerPointToCanvasPoint(QPointF(0, 0));
+    if (ci::CIImagePtr merged = layer.applyScratchPadBlendings(layer.translatedCIImageFromUndoContext()))
+        layer.drawableAccumulator()->setImage(merged->imageByTranslating(-origin.x(), -origin.y()), dirty);
+}
+
+void KLVelocityBrushWorker::resetScratchPad(KLVelocityBrushTarget &layer) {
+    layer.setScrachPadOpactiy(1);
+    layer.setDrawWithScrachPad(false);
+    layer.setScratchPadBlendFilter(nullptr);
 }
 
 QRectF KLVelocityBrushWorker::layerRectOfFlush(const KLMetalBrushDabber &dabber, const QRectF &rect) {
@@ -226,14 +243,9 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
     const int mode = brush->compositeMode();
     const bool scratch = mode != kEraseMode && (brush->layerBlendOpacity() < 100 ||
                                                 !brush->accumulativeDabs() || isForLayerMaskingOperation);
-    auto resetScratchPad = [&layer] {
-        layer.setScrachPadOpactiy(1);
-        layer.setDrawWithScrachPad(false);
-        layer.setScratchPadBlendFilter(nullptr);
-    };
     GVImageAccumulator::Ptr target = scratch ? layer.scratchAccumulator() : layer.drawableAccumulator();
     if (!target) {
-        resetScratchPad();
+        resetScratchPad(layer);
         return;
     }
     if (scratch) {
@@ -243,7 +255,6 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
     }
 
     const cg::ImageRef mask = preparedBrushMask(*brush);
-    const double rotateDeg = brush->brushRotateDeg();
     const bool rotate = brush->rotateBrush();
     const bool pressureOpacity = brush->pressureCausesOpacity();
     const double brushSize = brush->brushSize();
@@ -258,43 +269,26 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
     }
     if (!dabber || !dabber->beginBatchWithMask(mask, &color, &error)) {
         ns::log(QStringLiteral("KLMetalBrushDabber beginBatch failed: %1").arg(error.localizedDescription()));
-        resetScratchPad();
+        resetScratchPad(layer);
         return;
     }
 
     StrokeState state;
-    state.dirty = QRectF(start.x() - sampler.brushSize, start.y() - sampler.brushSize, 2 * sampler.brushSize,
-                         2 * sampler.brushSize);
+    state.dirty = squareAround(start, sampler.brushSize);
     state.skipFirst = rotate || sampler.velocityThinningEnabled;
     const QSizeF maskSize(double(mask->width()), double(mask->height()));
-    sampler.dabCallback = [&](QPointF p, double r, double q, double) {
-        if (state.skipFirst) {
-            state.skipFirst = false;
-            state.hasDrawn = true;
-            state.lastDabPoint = p;
-            return;
-        }
-        if (!(r > 0)) {
-            state.lastDabPoint = p;
-            return;
-        }
+    sampler.dabCallback = maskedDabs(state, [&](QPointF p, double r, double q) {
         const double opacity = pressureOpacity ? q : 1;
         const double angle = dabAngle(*brush, state, p);
         const double scale = r / (brushSize / 2);
         dabber->addDabAtPoint(p, maskSize * scale, angle, opacity);
-        const QRectF rect(p.x() - r, p.y() - r, 2 * r, 2 * r);
-        layer.appendToNeedsDisplayLayerRect(rect);
-        state.dirty = unite(state.dirty, rect);
-        state.lastDabPoint = p;
-        state.hasDrawn = true;
-    };
-    (void)rotateDeg;
+        markDab(layer, state, squareAround(p, r));
+    });
 
     trackStroke(event, layer, sampler, start, state, recordBrushingStrokes, rotate,
                 [&] { flushAfterEvent(*dabber, layer, target); });
 
-    const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
+    addLastFlush(*dabber, state);
     target->discardCaches();
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
@@ -302,15 +296,9 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
     if (willCommitVelocityBrushing) willCommitVelocityBrushing(*this, dirty);
 
     if (scratch && layer.isBitmapLayer()) {
-        if (!isForLayerMaskingOperation) {
-            const QPointF origin = layer.translateLayerPointToCanvasPoint(QPointF(0, 0));
-            if (ci::CIImagePtr merged =
-                    layer.applyScratchPadBlendings(layer.translatedCIImageFromUndoContext()))
-                layer.drawableAccumulator()->setImage(merged->imageByTranslating(-origin.x(), -origin.y()),
-                                                      dirty);
-        }
+        if (!isForLayerMaskingOperation) mergeScratchPad(layer, dirty);
         target->clearRect(dirty);
-        resetScratchPad();
+        resetScratchPad(layer);
     }
     if (!isForLayerMaskingOperation && !dirty.isEmpty())
         layer.commitFrameOfDrawableAccumulator(dirty, KLLocalizedString("Brushing"));
@@ -342,8 +330,7 @@ void KLVelocityBrushWorker::beginVelocityCGBlockDrawingWithEvent(const ns::Event
     }
 
     StrokeState state;
-    state.dirty = QRectF(start.x() - sampler.brushSize, start.y() - sampler.brushSize, 2 * sampler.brushSize,
-                         2 * sampler.brushSize);
+    state.dirty = squareAround(start, sampler.brushSize);
     const cg::Color fill = isErase ? cg::Color::gray(0, brush->opacity() / 100) : paintColor(layer);
     const cg::BlendMode blend =
         isErase ? cg::BlendMode::DestinationOut
@@ -356,8 +343,7 @@ void KLVelocityBrushWorker::beginVelocityCGBlockDrawingWithEvent(const ns::Event
             context->setFillColor(fill);
             context->fillRect(rect);
         });
-        layer.appendToNeedsDisplayLayerRect(rect);
-        state.dirty = unite(state.dirty, rect);
+        markDab(layer, state, rect);
     };
     trackStroke(event, layer, sampler, start, state, false, false,
                 [&] { layer.commitNeedsDisplayInCanvas(); });
@@ -368,14 +354,9 @@ void KLVelocityBrushWorker::beginVelocityCGBlockDrawingWithEvent(const ns::Event
     target->discardCaches();
     layer.setLastDrawDownPoint(layer.translateLayerPointToCanvasPoint(state.lastInputPoint));
     if (scratch && layer.isBitmapLayer()) {
-        const QPointF origin = layer.translateLayerPointToCanvasPoint(QPointF(0, 0));
-        if (ci::CIImagePtr merged = layer.applyScratchPadBlendings(layer.translatedCIImageFromUndoContext()))
-            layer.drawableAccumulator()->setImage(merged->imageByTranslating(-origin.x(), -origin.y()),
-                                                  dirty);
+        mergeScratchPad(layer, dirty);
         target->clearRect(dirty);
-        layer.setScrachPadOpactiy(1);
-        layer.setDrawWithScrachPad(false);
-        layer.setScratchPadBlendFilter(nullptr);
+        resetScratchPad(layer);
     }
     layer.commitNeedsDisplayInCanvas();
     if (!dirty.isEmpty()) layer.commitFrameOfDrawableAccumulator(dirty, QString());

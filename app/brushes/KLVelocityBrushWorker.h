@@ -92,6 +92,54 @@ private:
         QPointF lastInputPoint;
     };
     double dabAngle(const GVBrushState &brush, StrokeState &state, QPointF point) const;
+    // The dab callback of the drives that lay the brush mask. With `skipFirst` the first dab only
+    // marks where the stroke begins; a dab without a radius only moves the last dab point; every
+    // other dab is laid by `lay(point, radius, pressure)` (which still sees the previous dab in the
+    // state) and then becomes the last dab.
+    template <class Lay> static KLVelocityBrush::DabCallback maskedDabs(StrokeState &state, Lay lay) {
+        return [&state, lay](QPointF p, double r, double q, double) {
+            if (state.skipFirst) {
+                state.skipFirst = false;
+                state.hasDrawn = true;
+                state.lastDabPoint = p;
+                return;
+            }
+            if (!(r > 0)) {
+                state.lastDabPoint = p;
+                return;
+            }
+            lay(p, r, q);
+            state.lastDabPoint = p;
+            state.hasDrawn = true;
+        };
+    }
+    // The square of half-side `half` around a point: a dab's rectangle (the radius), or the first
+    // dirty rectangle of a stroke (the sampler's brush size around the start).
+    static QRectF squareAround(QPointF centre, double half) {
+        return QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half);
+    }
+    // The union of two rectangles where an empty one adds nothing.
+    static QRectF unite(const QRectF &a, const QRectF &b);
+    // A laid dab's rectangle: drawn again on the canvas and added to the stroke's dirty rectangle.
+    static void markDab(KLVelocityBrushTarget &layer, StrokeState &state, const QRectF &rect) {
+        layer.appendToNeedsDisplayLayerRect(rect);
+        state.dirty = unite(state.dirty, rect);
+    }
+    // Waits for the dabber's last pass and adds what it wrote to the stroke's dirty rectangle.
+    static void addLastFlush(KLMetalBrushDabber &dabber, StrokeState &state);
+    // The smudge and the dodge or burn stroke: the layer's own pixels changed through a dabber batch
+    // that `begin` opens with the brush mask (`failure` is logged when it does not), one dab of the
+    // mask's size scaled to the radius laid by `lay(dabber, point, size, angle, offset from the last
+    // dab)`, and one undo step of the dirty rectangle.
+    using BeginRetouchBatch = std::function<bool(KLMetalBrushDabber &, const cg::ImageRef &, ns::Error *)>;
+    using LayRetouchDab = std::function<void(KLMetalBrushDabber &, QPointF, QSizeF, double, QPointF)>;
+    void retouchLayerPixels(const ns::Event &event, KLVelocityBrushTarget &layer,
+                            const GVBrushStatePtr &brush, bool alwaysSkipFirst,
+                            const BeginRetouchBatch &begin, const QString &failure, const LayRetouchDab &lay);
+    // Lays the scratch pad's blendings over the layer's pixels from before the stroke, within `dirty`.
+    static void mergeScratchPad(KLVelocityBrushTarget &layer, const QRectF &dirty);
+    // The scratch pad back to unused: full opacity, not drawn, no blend filter.
+    static void resetScratchPad(KLVelocityBrushTarget &layer);
     // The Shift line or the tracking loop; `perEvent` runs after each event's sampling.
     void trackStroke(const ns::Event &event, KLVelocityBrushTarget &layer, KLVelocityBrush &sampler,
                      QPointF start, StrokeState &state, bool record, bool requestEarlyDab,

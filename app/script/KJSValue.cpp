@@ -17,6 +17,7 @@
 #include "script/KJSSymbolManager.h"
 
 #include <execinfo.h>
+#include <optional>
 
 namespace {
 
@@ -54,6 +55,47 @@ KJSValuePtr makeValue(const KJSValue::RuntimePtr &runtime) {
 
 JSContextRef contextOf(const KJSValue::RuntimePtr &runtime) {
     return runtime ? runtime->contextRef() : nullptr;
+}
+
+// The integer codes no wider than 32 bits, read from their own member with its sign (a boolean as
+// its byte); none for any other code.
+std::optional<qint64> narrowInteger(const KJSCValue &c) {
+    switch (c.type) {
+    case 'c':
+        return c.value.charValue;
+    case 'C':
+    case 'B':
+        return c.value.ucharValue;
+    case 's':
+        return c.value.shortValue;
+    case 'S':
+        return c.value.ushortValue;
+    case 'i':
+        return c.value.intValue;
+    case 'I':
+        return c.value.uintValue;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Every numeric code as a double (the 64-bit codes rounded to the nearest double); none for others.
+std::optional<double> numberOf(const KJSCValue &c) {
+    if (const std::optional<qint64> n = narrowInteger(c)) return double(*n);
+    switch (c.type) {
+    case 'l':
+    case 'q':
+        return double(c.value.longLongValue);
+    case 'L':
+    case 'Q':
+        return double(c.value.unsignedLongLongValue);
+    case 'f':
+        return c.value.floatValue;
+    case 'd':
+        return c.value.doubleValue;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -394,42 +436,14 @@ JSValueRef KJSValue::JSValueRef_() {
     case 'B':
         result = JSValueMakeBoolean(context, c.value.ucharValue != 0);
         break;
-    case 'c':
-        result = JSValueMakeNumber(context, c.value.charValue);
-        break;
-    case 'C':
-        result = JSValueMakeNumber(context, c.value.ucharValue);
-        break;
-    case 's':
-        result = JSValueMakeNumber(context, c.value.shortValue);
-        break;
-    case 'S':
-        result = JSValueMakeNumber(context, c.value.ushortValue);
-        break;
-    case 'i':
-        result = JSValueMakeNumber(context, c.value.intValue);
-        break;
-    case 'I':
-        result = JSValueMakeNumber(context, c.value.uintValue);
-        break;
-    case 'l':
-    case 'q':
-        result = JSValueMakeNumber(context, double(c.value.longLongValue));
-        break;
-    case 'L':
-    case 'Q':
-        result = JSValueMakeNumber(context, double(c.value.unsignedLongLongValue));
-        break;
-    case 'f':
-        result = JSValueMakeNumber(context, c.value.floatValue);
-        break;
-    case 'd':
-        result = JSValueMakeNumber(context, c.value.doubleValue);
-        break;
     case 'v':
         result = JSValueMakeUndefined(context);
         break;
     default:
+        if (const std::optional<double> n = numberOf(c)) {
+            result = JSValueMakeNumber(context, *n);
+            break;
+        }
         return nullptr;
     }
     // A wrapper object is not kept: the engine may collect it whenever no script refers to it, so a
@@ -576,31 +590,8 @@ double KJSValue::toDouble() const {
         if (auto pointer = object.as<KJSPointer>()) return pointer->toDouble();
     }
     if (c.type == '^') return c.value.pointerValue ? *static_cast<const double *>(c.value.pointerValue) : 0;
-    switch (c.type) {
-    case 'c':
-        return c.value.charValue;
-    case 'C':
-    case 'B':
-        return c.value.ucharValue;
-    case 's':
-        return c.value.shortValue;
-    case 'S':
-        return c.value.ushortValue;
-    case 'i':
-        return c.value.intValue;
-    case 'I':
-        return c.value.uintValue;
-    case 'l':
-    case 'q':
-        return double(c.value.longLongValue);
-    case 'L':
-    case 'Q':
-        return double(c.value.unsignedLongLongValue);
-    case 'f':
-        return c.value.floatValue;
-    default:
-        return c.value.doubleValue;
-    }
+    // Any other code reads its slot as a double.
+    return numberOf(c).value_or(c.value.doubleValue);
 }
 
 qint64 KJSValue::toLongLong() const {
@@ -622,20 +613,8 @@ qint64 KJSValue::toLongLong() const {
         if (instanceNumber(object, &d)) return KJSClampToInteger<qint64>(d);
         if (auto pointer = object.as<KJSPointer>()) return pointer->toInt();
     }
+    if (const std::optional<qint64> n = narrowInteger(c)) return *n;
     switch (c.type) {
-    case 'c':
-        return c.value.charValue;
-    case 'C':
-    case 'B':
-        return c.value.ucharValue;
-    case 's':
-        return c.value.shortValue;
-    case 'S':
-        return c.value.ushortValue;
-    case 'i':
-        return c.value.intValue;
-    case 'I':
-        return c.value.uintValue;
     case 'f':
         return KJSClampToInteger<qint64>(c.value.floatValue);
     case 'd':

@@ -11,28 +11,12 @@
 #include "ns/ParagraphStyle.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
 const QString kPathDict = QStringLiteral("PathDict");
 const QString kStartOffset = QStringLiteral("StartOffset");
 const QString kInvert = QStringLiteral("Invert");
-
-ns::Font fontAt(const ns::AttributedString &text, qsizetype index) {
-    const QVariant v = text.attribute(ns::FontAttributeName, index);
-    return v.canConvert<ns::Font>() && v.isValid() ? v.value<ns::Font>() : ns::defaultTextFont();
-}
-
-char32_t characterAt(const QString &s, qsizetype i, qsizetype *length) {
-    *length = 1;
-    const QChar c = s.at(i);
-    if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-        *length = 2;
-        return QChar::surrogateToUcs4(c, s.at(i + 1));
-    }
-    return c.unicode();
-}
 
 } // namespace
 
@@ -171,13 +155,7 @@ std::vector<GVBezierText::GlyphPlacement> GVBezierText::placementsFor(const ns::
         notFitting_ = true;
         return out;
     }
-    // One line; the container is tall enough for any line (a baseline offset makes a line taller than
-    // its fonts), and only the first line is used.
-    auto container = std::make_shared<ns::TextContainer>(QSizeF(width, 10000000));
-    container->setLineFragmentPadding(0);
-    container->setLineBreakMode(ns::LineBreakMode::CharWrapping);
-    lm.addTextContainer(container);
-    lm.setAttributedString(text);
+    GVCurveTextLayOutOneLine(text, lm, width);
     if (lm.numberOfGlyphs() == 0) return out;
     ns::Range line;
     const QRectF fragment = lm.lineFragmentRectForGlyphAtIndex(0, &line);
@@ -189,43 +167,20 @@ std::vector<GVBezierText::GlyphPlacement> GVBezierText::placementsFor(const ns::
 
     double b = float(text.attribute(ns::BaselineOffsetAttributeName, 0).toDouble());
     if (invert()) b = -b;
-    const QString &s = text.string();
-    double tallest = maxGlyphHeight_.load();
-    for (qsizetype i = qsizetype(line.location); i < qsizetype(ns::rangeEnd(line)) && i < s.size();) {
-        qsizetype length = 1;
-        const char32_t ch = characterAt(s, i, &length);
-        const ns::Font font = fontAt(text, i);
-        const quint32 glyph = font.glyphForCharacter(ch);
-        const QRectF r = glyph ? font.boundingRectForGlyph(glyph) : QRectF();
-        if (glyph == 0 || !(r.width() > 0)) {
-            i += length;
-            continue;
-        }
-        const QPointF l = lm.locationForGlyphAtIndex(i);
-        const double c = r.x() + r.width() * 0.5;
-        double d = s0 + l.x() + c;
-        if (wraps && L > 0)
-            while (d > L)
-                d -= L;
-        GlyphPlacement p;
-        p.index = i;
-        p.length = length;
-        p.glyph = glyph;
-        p.inkCentre = c;
-        p.ink = r;
-        p.distance = d;
-        p.layoutOrigin = QPointF(l.x() + fragment.x(), l.y() + fragment.y());
-        p.point = path->locationAlongPathAtDistance(d, 1.0, &p.angle);
-        QTransform t;
-        t.translate(p.point.x(), p.point.y());
-        t.rotate(p.angle);
-        t.translate(0, b);
-        p.transform = t;
-        tallest = std::max(tallest, r.height());
-        out.push_back(p);
-        i += length;
-    }
-    maxGlyphHeight_ = tallest;
+    maxGlyphHeight_ = GVCurveTextPlaceInkedGlyphs(
+        text, lm, line, fragment, maxGlyphHeight_.load(), out, [&](GlyphPlacement &p, QPointF l) {
+            double d = s0 + l.x() + p.inkCentre;
+            if (wraps && L > 0)
+                while (d > L)
+                    d -= L;
+            p.distance = d;
+            p.point = path->locationAlongPathAtDistance(d, 1.0, &p.angle);
+            QTransform t;
+            t.translate(p.point.x(), p.point.y());
+            t.rotate(p.angle);
+            t.translate(0, b);
+            p.transform = t;
+        });
     return out;
 }
 
@@ -241,33 +196,15 @@ bool GVBezierText::textDoesNotFit() const {
 // ---- Outlines and hit testing ----
 
 void GVBezierText::ensureBezierPathCacheExists() const {
-    {
-        std::lock_guard lock(cacheMutex_);
-        if (bezierPathCache_) return;
-    }
+    if (outlines_.isBuilt()) return;
     const ns::AttributedString text = textSnapshot();
-    const std::vector<GlyphPlacement> placements = glyphPlacements();
-    std::vector<GVCircleTextGlyph> glyphs;
-    QRectF united;
-    for (const GlyphPlacement &p : placements) {
-        QPainterPath outline = fontAt(text, p.index).outlineForGlyph(p.glyph);
-        outline.translate(-p.inkCentre, 0);
-        GVCircleTextGlyph g;
-        g.path = cg::Path::fromQPainterPath(p.transform.map(outline));
-        g.glyphIndex = p.index;
-        const QRectF box = g.path.bounds();
-        united = united.width() > 0 ? GVUnionRect(united, box) : box;
-        glyphs.push_back(std::move(g));
-    }
-    std::lock_guard lock(cacheMutex_);
-    bezierPathCache_ = std::move(glyphs);
-    bezierPathUnionBoundsCache_ = united;
+    // The placements are in canvas coordinates already.
+    outlines_.store(GVCurveTextGlyphOutlines(text, glyphPlacements()));
 }
 
 std::vector<GVCircleTextGlyph> GVBezierText::glyphsAsPaths() const {
     ensureBezierPathCacheExists();
-    std::lock_guard lock(cacheMutex_);
-    return bezierPathCache_ ? *bezierPathCache_ : std::vector<GVCircleTextGlyph>();
+    return outlines_.glyphs();
 }
 
 bool GVBezierText::pointInGraphic(QPointF point) const {
@@ -278,18 +215,7 @@ bool GVBezierText::pointInGraphic(QPointF point) const {
 }
 
 std::optional<qint64> GVBezierText::glyphIndexNearPoint(QPointF point) const {
-    std::optional<qint64> hit;
-    double best = std::numeric_limits<double>::max();
-    for (const GVCircleTextGlyph &g : glyphsAsPaths()) {
-        const QRectF box = g.path.bounds();
-        const double m = std::max(box.width(), box.height());
-        const double delta = GVDistanceBetweenPoints(box.center(), point);
-        if (delta < m && delta < best) {
-            best = delta;
-            hit = g.glyphIndex;
-        }
-    }
-    return hit;
+    return GVCurveTextGlyphNearPoint(glyphsAsPaths(), point);
 }
 
 // ---- Drawing ----
@@ -298,16 +224,14 @@ void GVBezierText::clearCaches() {
     GVTextArea::clearCaches();
     fontSizeExpansionCache_ = -1;
     maxGlyphHeight_ = -1;
-    std::lock_guard lock(cacheMutex_);
-    bezierPathCache_.reset();
-    bezierPathUnionBoundsCache_ = QRectF();
+    outlines_.clear();
 }
 
 QRectF GVBezierText::drawingBounds() const {
     QRectF r = GVExpandRect(bounds(), fontExpansion());
     ensureBezierPathCacheExists();
-    std::lock_guard lock(cacheMutex_);
-    if (bezierPathUnionBoundsCache_.width() > 0) r = GVUnionRect(r, bezierPathUnionBoundsCache_);
+    const QRectF united = outlines_.unionBounds();
+    if (united.width() > 0) r = GVUnionRect(r, united);
     return r;
 }
 
@@ -336,17 +260,7 @@ void GVBezierText::drawInCanvas(cg::Context &context) {
     context.setShouldAntialias(shouldAntiAlias());
     beginShadow(context);
     setTextLineJoin(context);
-    const auto drawGlyphs = [&] {
-        for (const GlyphPlacement &p : placements) {
-            context.saveGState();
-            context.concatCTM(p.transform);
-            context.scaleCTM(1, -1);
-            lm.drawGlyphsForGlyphRange(ns::makeRange(p.index, p.length),
-                                       QPointF(-(p.layoutOrigin.x() + p.inkCentre), -p.layoutOrigin.y()),
-                                       context);
-            context.restoreGState();
-        }
-    };
+    const auto drawGlyphs = [&] { GVCurveTextDrawPlacedGlyphs(context, lm, placements); };
     drawTextStrokeAndFillPasses(context, lm, text.length(), drawGlyphs,
                                 {drawingBounds(), unrotatedBounds(), QPointF(), false});
     endShadow(context);
@@ -412,8 +326,5 @@ bool GVBezierText::loadPropertyListRepresentation(const QVariantMap &d,
 }
 
 std::vector<cg::Path> GVBezierText::glyphOutlinePaths() const {
-    std::vector<cg::Path> paths;
-    for (const GVCircleTextGlyph &glyph : glyphsAsPaths())
-        paths.push_back(glyph.path);
-    return paths;
+    return GVCurveTextOutlinePaths(glyphsAsPaths());
 }

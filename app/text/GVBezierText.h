@@ -148,7 +148,5 @@ private:
     mutable std::atomic<bool> notFitting_{false};
     mutable std::atomic<double> fontSizeExpansionCache_{-1};
     mutable std::atomic<double> maxGlyphHeight_{-1};
-    mutable std::mutex cacheMutex_;
-    mutable std::optional<std::vector<GVCircleTextGlyph>> bezierPathCache_;
-    mutable QRectF bezierPathUnionBoundsCache_;
+    mutable GVCurveTextOutlineCache outlines_;
 };

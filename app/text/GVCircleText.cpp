@@ -24,11 +24,6 @@ const QString kInvert = QStringLiteral("Invert");
 
 constexpr double kTwoPi = 6.283185307179586;
 
-ns::Font fontAt(const ns::AttributedString &text, qsizetype index) {
-    const QVariant v = text.attribute(ns::FontAttributeName, index);
-    return v.canConvert<ns::Font>() && v.isValid() ? v.value<ns::Font>() : ns::defaultTextFont();
-}
-
 // The platform's text form of a point: "{x, y}".
 QString stringFromPoint(QPointF p) {
     return QStringLiteral("{%1, %2}").arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17);
@@ -45,28 +40,18 @@ std::optional<QPointF> pointFromString(const QString &s) {
     return QPointF(x, y);
 }
 
-// The character (a whole code point) of glyph i, and how many code units it takes.
-char32_t characterAt(const QString &s, qsizetype i, qsizetype *length) {
-    *length = 1;
-    const QChar c = s.at(i);
-    if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-        *length = 2;
-        return QChar::surrogateToUcs4(c, s.at(i + 1));
-    }
-    return c.unicode();
+// The first glyph's ink, not its origin, starts at the start direction: the x of that ink (0 when the
+// font lacks the first character).
+double firstInkX(const ns::AttributedString &text) {
+    if (text.isEmpty()) return 0;
+    qsizetype length = 1;
+    const char32_t ch = GVCurveTextCharacterAt(text.string(), 0, &length);
+    const ns::Font font = GVCurveTextFontAt(text, 0);
+    const quint32 glyph = font.glyphForCharacter(ch);
+    return glyph ? font.boundingRectForGlyph(glyph).x() : 0.0;
 }
 
 } // namespace
-
-void GVCircleText::layOutAroundTheCircle(const ns::AttributedString &text, ns::LayoutManager &lm) const {
-    // One line of the circumference's width. The container is far taller than that line: a line made
-    // taller than its fonts (by a baseline offset) is still laid out, and only the first line is used.
-    auto container = std::make_shared<ns::TextContainer>(QSizeF(textContainerWidth(), 10000000));
-    container->setLineFragmentPadding(0);
-    container->setLineBreakMode(ns::LineBreakMode::CharWrapping);
-    lm.addTextContainer(container);
-    lm.setAttributedString(text);
-}
 
 GVCircleText::GVCircleText() {
     setCommittedRadiusDirectly(100);
@@ -198,7 +183,7 @@ std::vector<GVCircleText::GlyphPlacement> GVCircleText::placementsFor(const ns::
     *lineGlyphs = ns::makeRange(0, 0);
     const double R = radius();
     if (text.isEmpty() || !(R > 0)) return out;
-    layOutAroundTheCircle(text, lm);
+    GVCurveTextLayOutOneLine(text, lm, textContainerWidth());
     if (lm.numberOfGlyphs() == 0) return out;
     ns::Range line;
     const QRectF fragment = lm.lineFragmentRectForGlyphAtIndex(0, &line);
@@ -210,63 +195,30 @@ std::vector<GVCircleText::GlyphPlacement> GVCircleText::placementsFor(const ns::
     if (inverted) A = -A;
     const double b = baselineShift();
     const double rho = R + b;
-    const QString &s = text.string();
-    double theta0 = 0;
-    double tallest = maxGlyphHeight_.load();
-    for (qsizetype i = qsizetype(line.location); i < qsizetype(ns::rangeEnd(line)) && i < s.size();) {
-        qsizetype length = 1;
-        const char32_t ch = characterAt(s, i, &length);
-        const ns::Font font = fontAt(text, i);
-        const quint32 glyph = font.glyphForCharacter(ch);
-        const QPointF l = lm.locationForGlyphAtIndex(i);
-        const QRectF r = glyph ? font.boundingRectForGlyph(glyph) : QRectF();
-        // The first glyph's ink, not its origin, starts at the start direction.
-        if (i == 0) theta0 = r.x() / R;
-        if (glyph == 0 || !(r.width() > 0)) {
-            i += length;
-            continue;
-        }
-        const double c = r.x() + r.width() * 0.5;
-        double theta = (l.x() + c) / R;
-        if (std::abs(A) > 1e-6) theta -= GVDegreesToRadian(A);
-        theta -= theta0;
-        if (inverted) theta = -theta;
-        GlyphPlacement p;
-        p.index = i;
-        p.length = length;
-        p.glyph = glyph;
-        p.theta = theta;
-        p.inkCentre = c;
-        p.ink = r;
-        p.layoutOrigin = QPointF(l.x() + fragment.x(), l.y() + fragment.y());
-        p.anchor = QPointF(rho * std::sin(theta), rho * std::cos(theta));
-        // A half turn when inverted (tops to the centre), then a turn by −θ, then to the anchor.
-        QTransform t;
-        t.translate(p.anchor.x(), p.anchor.y());
-        t.rotateRadians(-theta);
-        if (inverted) t.scale(-1, -1);
-        p.transform = t;
-        tallest = std::max(tallest, r.height());
-        out.push_back(p);
-        i += length;
-    }
-    maxGlyphHeight_ = tallest;
+    const double theta0 = firstInkX(text) / R;
+    maxGlyphHeight_ = GVCurveTextPlaceInkedGlyphs(
+        text, lm, line, fragment, maxGlyphHeight_.load(), out, [&](GlyphPlacement &p, QPointF l) {
+            double theta = (l.x() + p.inkCentre) / R;
+            if (std::abs(A) > 1e-6) theta -= GVDegreesToRadian(A);
+            theta -= theta0;
+            if (inverted) theta = -theta;
+            p.theta = theta;
+            p.anchor = QPointF(rho * std::sin(theta), rho * std::cos(theta));
+            // A half turn when inverted (tops to the centre), then a turn by −θ, then to the anchor.
+            QTransform t;
+            t.translate(p.anchor.x(), p.anchor.y());
+            t.rotateRadians(-theta);
+            if (inverted) t.scale(-1, -1);
+            p.transform = t;
+        });
     return out;
 }
 
 double GVCircleText::directionForLayoutX(double x) const {
     const double R = radius();
     if (!(R > 0)) return 0;
-    const ns::AttributedString text = textSnapshot();
     // As the glyphs are placed: the first glyph's ink, not its origin, starts at the handle.
-    double theta0 = 0;
-    if (!text.isEmpty()) {
-        qsizetype length = 1;
-        const char32_t ch = characterAt(text.string(), 0, &length);
-        const ns::Font font = fontAt(text, 0);
-        if (const quint32 glyph = font.glyphForCharacter(ch))
-            theta0 = font.boundingRectForGlyph(glyph).x() / R;
-    }
+    const double theta0 = firstInkX(textSnapshot()) / R;
     double A = currentAngle();
     if (invert()) A = -A;
     double theta = x / R;
@@ -286,7 +238,7 @@ double GVCircleText::endingDegreesAngle() const {
     const double R = radius();
     if (text.isEmpty() || !(R > 0)) return 0;
     ns::LayoutManager lm;
-    layOutAroundTheCircle(text, lm);
+    GVCurveTextLayOutOneLine(text, lm, textContainerWidth());
     if (lm.numberOfGlyphs() == 0) return 0;
     ns::Range glyphs;
     lm.lineFragmentRectForGlyphAtIndex(0, &glyphs);
@@ -295,8 +247,8 @@ double GVCircleText::endingDegreesAngle() const {
     const QString &s = text.string();
     if (last > 0 && s.at(last).isLowSurrogate()) --last;
     qsizetype length = 1;
-    const char32_t ch = characterAt(s, last, &length);
-    const ns::Font font = fontAt(text, text.length() - 1);
+    const char32_t ch = GVCurveTextCharacterAt(s, last, &length);
+    const ns::Font font = GVCurveTextFontAt(text, text.length() - 1);
     const quint32 glyph = font.glyphForCharacter(ch);
     const double width = glyph ? font.boundingRectForGlyph(glyph).width() : 0.0;
     return GVRadianToDegrees((lm.locationForGlyphAtIndex(last).x() + width) / R);
@@ -309,42 +261,22 @@ void GVCircleText::balance() {
 // ---- Outlines and hit testing ----
 
 void GVCircleText::ensureBezierPathCacheExists() const {
-    {
-        std::lock_guard lock(cacheMutex_);
-        if (bezierPathCache_) return;
-    }
+    if (outlines_.isBuilt()) return;
     const ns::AttributedString text = textSnapshot();
     const std::vector<GlyphPlacement> placements = glyphPlacements();
+    // The placements are about the centre.
     const QPointF centre = location();
-    std::vector<GVCircleTextGlyph> glyphs;
-    QRectF united;
-    for (const GlyphPlacement &p : placements) {
-        const ns::Font font = fontAt(text, p.index);
-        QPainterPath outline = font.outlineForGlyph(p.glyph);
-        outline.translate(-p.inkCentre, 0);
-        QTransform toCanvas = p.transform;
-        toCanvas *= QTransform::fromTranslate(centre.x(), centre.y());
-        GVCircleTextGlyph g;
-        g.path = cg::Path::fromQPainterPath(toCanvas.map(outline));
-        g.glyphIndex = p.index;
-        const QRectF box = g.path.bounds();
-        united = united.width() > 0 ? GVUnionRect(united, box) : box;
-        glyphs.push_back(std::move(g));
-    }
-    std::lock_guard lock(cacheMutex_);
-    bezierPathCache_ = std::move(glyphs);
-    bezierPathUnionBoundsCache_ = united;
+    outlines_.store(
+        GVCurveTextGlyphOutlines(text, placements, QTransform::fromTranslate(centre.x(), centre.y())));
 }
 
 std::vector<GVCircleTextGlyph> GVCircleText::glyphsAsPaths() const {
     ensureBezierPathCacheExists();
-    std::lock_guard lock(cacheMutex_);
-    return bezierPathCache_ ? *bezierPathCache_ : std::vector<GVCircleTextGlyph>();
+    return outlines_.glyphs();
 }
 
 QRectF GVCircleText::bezierPathUnionBounds() const {
-    std::lock_guard lock(cacheMutex_);
-    return bezierPathUnionBoundsCache_;
+    return outlines_.unionBounds();
 }
 
 bool GVCircleText::pointInGraphic(QPointF point) const {
@@ -359,19 +291,7 @@ bool GVCircleText::pointInGraphic(QPointF point) const {
 }
 
 std::optional<qint64> GVCircleText::glyphIndexNearPoint(QPointF point) const {
-    std::optional<qint64> hit;
-    // The search starts from the largest distance, so a click on any glyph finds it.
-    double best = std::numeric_limits<double>::max();
-    for (const GVCircleTextGlyph &g : glyphsAsPaths()) {
-        const QRectF box = g.path.bounds();
-        const double m = std::max(box.width(), box.height());
-        const double delta = GVDistanceBetweenPoints(box.center(), point);
-        if (delta < m && delta < best) {
-            best = delta;
-            hit = g.glyphIndex;
-        }
-    }
-    return hit;
+    return GVCurveTextGlyphNearPoint(glyphsAsPaths(), point);
 }
 
 // ---- Drawing ----
@@ -380,9 +300,7 @@ void GVCircleText::clearCaches() {
     GVTextArea::clearCaches();
     fontSizeExpansionCache_ = -1;
     maxGlyphHeight_ = -1;
-    std::lock_guard lock(cacheMutex_);
-    bezierPathCache_.reset();
-    bezierPathUnionBoundsCache_ = QRectF();
+    outlines_.clear();
 }
 
 QRectF GVCircleText::drawingBounds() const {
@@ -419,18 +337,7 @@ void GVCircleText::drawInCanvas(cg::Context &context) {
     beginShadow(context);
     context.translateCTM(centre.x(), centre.y());
     setTextLineJoin(context);
-    const auto drawGlyphs = [&] {
-        for (const GlyphPlacement &p : placements) {
-            context.saveGState();
-            context.concatCTM(p.transform);
-            // The layout draws y down: flipped, the glyph stands upright in the turned space.
-            context.scaleCTM(1, -1);
-            lm.drawGlyphsForGlyphRange(ns::makeRange(p.index, p.length),
-                                       QPointF(-(p.layoutOrigin.x() + p.inkCentre), -p.layoutOrigin.y()),
-                                       context);
-            context.restoreGState();
-        }
-    };
+    const auto drawGlyphs = [&] { GVCurveTextDrawPlacedGlyphs(context, lm, placements); };
     drawTextStrokeAndFillPasses(context, lm, text.length(), drawGlyphs,
                                 {drawingBounds().translated(-centre), unrotatedBounds(), -centre, true});
     endShadow(context);
@@ -552,8 +459,5 @@ bool GVCircleText::loadPropertyListRepresentation(const QVariantMap &d,
 }
 
 std::vector<cg::Path> GVCircleText::glyphOutlinePaths() const {
-    std::vector<cg::Path> paths;
-    for (const GVCircleTextGlyph &glyph : glyphsAsPaths())
-        paths.push_back(glyph.path);
-    return paths;
+    return GVCurveTextOutlinePaths(glyphsAsPaths());
 }

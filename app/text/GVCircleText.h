@@ -1,19 +1,13 @@
 #pragma once
 
 #include "cg/Path.h"
+#include "text/GVCurveTextSupport.h"
 #include "text/GVTextArea.h"
 
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
-
-// The outline of one drawn glyph of a text set along a curve, in canvas coordinates, with the index
-// of its glyph (which is its character index, so a click on it places the caret there).
-struct GVCircleTextGlyph {
-    cg::Path path;
-    qint64 glyphIndex = 0;
-};
 
 // The first line of a text set around a circle (graphic type 39): a centre (`location`), a radius and
 // an angle that turns the text about the centre; the text starts in the direction angle + 90°. The
@@ -177,7 +171,6 @@ public:
     void commitChangeTransaction() override;
 
 private:
-    void layOutAroundTheCircle(const ns::AttributedString &text, ns::LayoutManager &lm) const;
     // Glyph placement for a snapshot with the given geometry (drawing and the main thread share it).
     std::vector<GlyphPlacement> placementsFor(const ns::AttributedString &text, ns::LayoutManager &lm,
                                               ns::Range *lineGlyphs) const;
@@ -186,7 +179,5 @@ private:
     bool directInvert_ = false;
     mutable std::atomic<double> fontSizeExpansionCache_{-1};
     mutable std::atomic<double> maxGlyphHeight_{-1};
-    mutable std::mutex cacheMutex_;
-    mutable std::optional<std::vector<GVCircleTextGlyph>> bezierPathCache_;
-    mutable QRectF bezierPathUnionBoundsCache_;
+    mutable GVCurveTextOutlineCache outlines_;
 };

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -514,5 +515,64 @@ TEST_F(KLVelocityBrushWorkerTest, AStrokeSentAsFastEventsPaintsAsOneSentSlowly) 
         EXPECT_GT(fast.waiting, 80) << "road " << road;
         EXPECT_EQ(fast.sum, slow.sum) << "road " << road;
         EXPECT_EQ(fast.committed, slow.committed) << "road " << road;
+    }
+}
+
+// Every road of the worker starts its dirty rectangle with the sampler's brush size around the press,
+// adds each dab's square, commits that rectangle once (the layer's pixels outside it untouched) and
+// remembers the release as the end of the stroke.
+TEST_F(KLVelocityBrushWorkerTest, EveryRoadCommitsTheSquaresItPaintedAndRemembersTheRelease) {
+    ns::UserDefaults::standardUserDefaults().setDouble(30, QStringLiteral("dodgeBurnExposure"));
+    const double size = 10;
+    const auto prepare = [&](GVBrushState &brush) {
+        brush.setBrushSize(size);
+        brush.setSoftness(0);
+        brush.setVelocityCausesWidth(false); // every dab of the full radius
+    };
+    GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+    for (GVBrushState *brush :
+         {designer->brush().get(), designer->dodgeBrush().get(), designer->burnBrush().get()})
+        prepare(*brush);
+    using Stroke = std::function<void(KLVelocityBrushWorker &, const ns::Event &, FakeLayer &)>;
+    const ci::CIImagePtr red =
+        ci::CIImage::imageWithColor(ci::CIColor(0.9, 0.1, 0.1, 1))->imageByCroppingToRect(QRectF(0, 0, W, H));
+    auto filterBrush = hardBrush(size);
+    filterBrush->setVelocityCausesWidth(false);
+    const std::pair<const char *, Stroke> roads[] = {
+        {"paint",
+         [](auto &worker, auto &down, auto &layer) { worker.beginVelocityBrushingWithEvent(down, layer); }},
+        {"smudge",
+         [](auto &worker, auto &down, auto &layer) { worker.beginVelocitySmudgingWithEvent(down, layer); }},
+        {"dodge",
+         [](auto &worker, auto &down, auto &layer) { worker.beginVelocityDodgingWithEvent(down, layer); }},
+        {"burn",
+         [](auto &worker, auto &down, auto &layer) { worker.beginVelocityBurningWithEvent(down, layer); }},
+        {"filter brush", [&](auto &worker, auto &down, auto &layer) {
+             worker.beginVelocityCIBrushWithEvent(down, red, filterBrush, layer);
+         }}};
+    for (const auto &[road, stroke] : roads) {
+        FakeLayer layer;
+        // Stripes, so that smudging and filtering change what they pass over.
+        for (int x = 0; x < W; x += 8)
+            layer.drawable->setImage(ci::CIImage::imageWithColor(ci::CIColor(0.2, 0.3, 0.6, 1))
+                                         ->imageByCroppingToRect(QRectF(x, 0, 4, H)),
+                                     QRectF(x, 0, 4, H));
+        layer.snapshot();
+        const quint64 before = checksum(layer.drawable);
+        layer.script(QPointF(20, 40), QPointF(100, 40), 16);
+        const ns::Event down = mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0);
+        KLVelocityBrushWorker worker;
+        worker.strokeColor = cg::Color::rgb(0, 0, 0);
+        stroke(worker, down, layer);
+        ASSERT_EQ(layer.commits.size(), 1u) << "road " << road;
+        // The press's square of the whole brush size, then the dabs' squares of half of it up to the release.
+        EXPECT_EQ(layer.commits[0].first,
+                  QRectF(20 - size, 40 - size, 100 + size / 2 - (20 - size), 2 * size))
+            << "road " << road;
+        EXPECT_EQ(layer.lastDown, QPointF(100, 40)) << "road " << road;
+        EXPECT_NE(checksum(layer.drawable), before) << "road " << road;
+        layer.drawable->setImage(layer.undoImage, layer.commits[0].first);
+        EXPECT_EQ(checksum(layer.drawable), before)
+            << "road " << road << ": a pixel outside the commit changed";
     }
 }

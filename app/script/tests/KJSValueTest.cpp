@@ -32,32 +32,83 @@ TEST_F(KJSTest, ValuesOfInstancesNilAndClasses) {
 TEST_F(KJSTest, ScalarScriptForms) {
     runtime->dispatchOnQueue([&] {
         JSContextRef context = runtime->contextRef();
+        // The slot's own member read with its sign and width: the script form and the double reader
+        // give `expected`, the long long reader `asLongLong` (the unsigned long codes from the same bits).
         struct Case {
             char type;
             quint64 bits;
             double expected;
-        } cases[] = {{'Q', ~0ull, 18446744073709551615.0},
-                     {'q', ~0ull, -1},
-                     {'c', 0xff, -1},
-                     {'C', 0xff, 255},
-                     {'s', 0xffff, -1},
-                     {'S', 0xffff, 65535},
-                     {'i', 0xffffffff, -1},
-                     {'I', 0xffffffff, 4294967295.0}};
+            qint64 asLongLong;
+        } cases[] = {
+            {'Q', ~0ull, 18446744073709551615.0, -1},
+            {'Q', 0x8000000000000001ull, 9223372036854775809.0, std::numeric_limits<qint64>::min() + 1},
+            {'L', ~0ull, 18446744073709551615.0, -1},
+            {'q', ~0ull, -1, -1},
+            {'q', 0x8000000000000000ull, -9223372036854775808.0, std::numeric_limits<qint64>::min()},
+            {'l', ~0ull, -1, -1},
+            {'c', 0xff, -1, -1},
+            {'C', 0xff, 255, 255},
+            {'s', 0xffff, -1, -1},
+            {'S', 0xffff, 65535, 65535},
+            {'i', 0xffffffff, -1, -1},
+            {'I', 0xffffffff, 4294967295.0, 4294967295LL}};
         for (const Case &c : cases) {
-            JSValueRef ref = scalar(c.type, c.bits, runtime)->JSValueRef_();
+            const KJSValuePtr value = scalar(c.type, c.bits, runtime);
+            JSValueRef ref = value->JSValueRef_();
             ASSERT_TRUE(JSValueIsNumber(context, ref)) << c.type;
             EXPECT_EQ(JSValueToNumber(context, ref, nullptr), c.expected) << c.type;
+            EXPECT_EQ(value->toDouble(), c.expected) << c.type;
+            EXPECT_EQ(value->toLongLong(), c.asLongLong) << c.type;
+            EXPECT_EQ(value->toBOOL(), (c.bits & 0xff) != 0) << c.type;
         }
-        JSValueRef b = scalar('B', 2, runtime)->JSValueRef_();
+        // A boolean is its byte.
+        const KJSValuePtr boolean = scalar('B', 0x102, runtime);
+        JSValueRef b = boolean->JSValueRef_();
         EXPECT_TRUE(JSValueIsBoolean(context, b));
         EXPECT_TRUE(JSValueToBoolean(context, b));
+        EXPECT_EQ(boolean->toDouble(), 2);
+        EXPECT_EQ(boolean->toLongLong(), 2);
         EXPECT_TRUE(JSValueIsNull(context, KJSValue::valueWithPointer(nullptr, '*', runtime)->JSValueRef_()));
         EXPECT_TRUE(JSValueIsUndefined(context, scalar('v', 0, runtime)->JSValueRef_()));
         EXPECT_FALSE(scalar(':', 0, runtime)->JSValueRef_());
         KJSValuePtr i = scalar('i', 5, runtime);
         EXPECT_TRUE(i->toObject().isNil());
         EXPECT_EQ(JSValueToNumber(context, i->JSValueRef_(), nullptr), 5);
+    });
+}
+
+// The floating codes: the value itself for the double reader and the script form, truncated towards
+// zero (and clamped) for the long long reader; a pointer to a double reads the double, and a code
+// that is no number reads its slot as a double.
+TEST_F(KJSTest, FloatingCodesAndPointersReadNatively) {
+    runtime->dispatchOnQueue([&] {
+        struct Floating {
+            char type;
+            double value;
+            qint64 truncated;
+        } floating[] = {{'f', 2.75, 2},
+                        {'f', -2.75, -2},
+                        {'d', -7.5, -7},
+                        {'d', 1e300, std::numeric_limits<qint64>::max()}};
+        for (const Floating &f : floating) {
+            KJSCValue c;
+            c.type = f.type;
+            if (f.type == 'f')
+                c.value.floatValue = float(f.value);
+            else
+                c.value.doubleValue = f.value;
+            const KJSValuePtr v = KJSValue::valueWithCValue(c, runtime);
+            EXPECT_EQ(v->toDouble(), f.value) << f.type << f.value;
+            EXPECT_EQ(v->toLongLong(), f.truncated) << f.type << f.value;
+            EXPECT_EQ(JSValueToNumber(runtime->contextRef(), v->JSValueRef_(), nullptr), f.value)
+                << f.type << f.value;
+        }
+        double pointed = 4.25;
+        EXPECT_EQ(KJSValue::valueWithPointer(&pointed, '^', runtime)->toDouble(), 4.25);
+        KJSCValue other;
+        other.type = ':';
+        other.value.doubleValue = 1.5;
+        EXPECT_EQ(KJSValue::valueWithCValue(other, runtime)->toDouble(), 1.5);
     });
 }
 

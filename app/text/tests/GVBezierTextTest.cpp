@@ -330,3 +330,38 @@ TEST(GVBezierText, TheOverlayDrawsThePathsAnchorsOnTheTextsLayer) {
     t.graphic->drawSurfaceInCanvas(*c, true, true, cg::Color::rgb(0, 0, 1));
     EXPECT_TRUE(has(QPointF(100, 20))) << "the handle (200, 40) of the curve into anchor 1";
 }
+
+// A character outside the basic plane is one glyph of two code units; blanks get none. Each glyph's
+// outline is its font's outline with the ink centre at the origin, turned into its place; outline
+// export gives the same outlines and the drawing bounds hold them all.
+TEST(GVBezierText, OutlinesAreTheFontsGlyphsTurnedIntoTheirPlaces) {
+    const QString text = QStringLiteral("A\U0001D538b\U00010300 c");
+    for (const cg::Path &path : {straightLine(), closedCircle()}) {
+        PathText t(path, text, 24);
+        t.graphic->setStartOffset(15);
+        const auto placed = t.graphic->glyphPlacements();
+        std::vector<std::pair<qsizetype, qsizetype>> units;
+        for (const auto &p : placed)
+            units.emplace_back(p.index, p.length);
+        EXPECT_EQ(units,
+                  (std::vector<std::pair<qsizetype, qsizetype>>{{0, 1}, {1, 2}, {3, 1}, {4, 2}, {7, 1}}));
+        const auto glyphs = t.graphic->glyphsAsPaths();
+        const auto exported = t.graphic->glyphOutlinePaths();
+        ASSERT_EQ(glyphs.size(), placed.size());
+        ASSERT_EQ(exported.size(), placed.size());
+        const QRectF drawn = t.graphic->drawingBounds();
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const auto &p = placed[i];
+            EXPECT_EQ(p.glyph, dejaVuSans(24).glyphForCharacter(text.toUcs4()[i < 4 ? i : 5]));
+            QPainterPath outline = dejaVuSans(24).outlineForGlyph(p.glyph);
+            outline.translate(-p.inkCentre, 0);
+            const QRectF expected = p.transform.map(outline).boundingRect();
+            const QRectF box = glyphs[i].path.bounds();
+            EXPECT_EQ(glyphs[i].glyphIndex, p.index);
+            EXPECT_NEAR(QLineF(box.topLeft(), expected.topLeft()).length(), 0, 1e-9) << p.index;
+            EXPECT_NEAR(QLineF(box.bottomRight(), expected.bottomRight()).length(), 0, 1e-9) << p.index;
+            EXPECT_EQ(exported[i].bounds(), box);
+            EXPECT_TRUE(drawn.contains(box)) << p.index;
+        }
+    }
+}

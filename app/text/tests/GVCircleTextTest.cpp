@@ -402,3 +402,41 @@ TEST(GVCircleText, HandlesSitOnTheCircle) {
     EXPECT_GT(inkNear(*c, QPointF(305, 150), 3), 5);  // the invert button
     EXPECT_GT(inkNear(*c, QPointF(200, 70), 1), 0.5); // the ring, below the centre
 }
+
+// A character outside the basic plane is one glyph of two code units; blanks get none. Each glyph's
+// outline is its font's outline with the ink centre at the origin, turned into its place about the
+// centre and moved to the canvas; outline export gives the same outlines.
+TEST(GVCircleText, OutlinesAreTheFontsGlyphsTurnedIntoTheirPlaces) {
+    const QString text = QStringLiteral("A\U0001D538b\U00010300 c");
+    for (bool inverted : {false, true}) {
+        Circle circle(text, 24, QPointF(200, 150), 90);
+        GVCircleText &t = *circle.graphic;
+        t.setAngle(20);
+        t.setInvert(inverted);
+        const auto placed = t.glyphPlacements();
+        std::vector<std::pair<qsizetype, qsizetype>> units;
+        for (const auto &p : placed)
+            units.emplace_back(p.index, p.length);
+        EXPECT_EQ(units,
+                  (std::vector<std::pair<qsizetype, qsizetype>>{{0, 1}, {1, 2}, {3, 1}, {4, 2}, {7, 1}}));
+        const auto glyphs = t.glyphsAsPaths();
+        const auto exported = t.glyphOutlinePaths();
+        ASSERT_EQ(glyphs.size(), placed.size());
+        ASSERT_EQ(exported.size(), placed.size());
+        QRectF united;
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const auto &p = placed[i];
+            QPainterPath outline = dejaVuSans(24).outlineForGlyph(p.glyph);
+            outline.translate(-p.inkCentre, 0);
+            const QRectF expected =
+                (p.transform * QTransform::fromTranslate(200, 150)).map(outline).boundingRect();
+            const QRectF box = glyphs[i].path.bounds();
+            EXPECT_EQ(glyphs[i].glyphIndex, p.index);
+            EXPECT_NEAR(QLineF(box.topLeft(), expected.topLeft()).length(), 0, 1e-9) << p.index;
+            EXPECT_NEAR(QLineF(box.bottomRight(), expected.bottomRight()).length(), 0, 1e-9) << p.index;
+            EXPECT_EQ(exported[i].bounds(), box);
+            united = united.isNull() ? box : united.united(box);
+        }
+        EXPECT_EQ(t.bezierPathUnionBounds(), united);
+    }
+}
