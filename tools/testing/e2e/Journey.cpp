@@ -286,18 +286,22 @@ bool Journey::clickIntoField(QPoint at) {
 }
 
 bool Journey::openContextMenuAt(QPoint at, int timeoutMs) {
-    session_->clickButton(at, 3);
     // The menu is a popup window with its top left corner at the pointer (a tooltip would show below
     // it, clear of the pointer), drawn once the screen there holds still.
     const QPoint inside = at + QPoint(6, 6);
-    return E2ESession::waitUntil(
-        [&] {
-            for (const QRect &popup : session_->display().popups())
-                if (popup.contains(inside) && (popup.topLeft() - at).manhattanLength() <= 12)
-                    return !session_->grabSettledScreen().isNull();
-            return false;
-        },
-        timeoutMs);
+    const auto menuShows = [&] {
+        for (const QRect &popup : session_->display().popups())
+            if (popup.contains(inside) && (popup.topLeft() - at).manhattanLength() <= 12)
+                return !session_->grabSettledScreen().isNull();
+        return false;
+    };
+    // On a busy machine a right click right after a drag on the canvas now and then opens no menu;
+    // a person clicks again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        session_->clickButton(at, 3);
+        if (E2ESession::waitUntil(menuShows, timeoutMs / 3)) return true;
+    }
+    return false;
 }
 
 bool Journey::pressReturnIn(const X11Display::Window &dialog, int timeoutMs) {

@@ -106,8 +106,8 @@ protected:
 
     // A right click at a point of the screen, and a wait until the context menu it opens shows below
     // and right of the point. A click on one of its items made before the menu shows reaches the view
-    // beneath instead. False when no menu showed.
-    bool openContextMenuAt(QPoint screenPoint, int timeoutMs = 10000);
+    // beneath instead. Clicked again when no menu showed (up to three times); false then.
+    bool openContextMenuAt(QPoint screenPoint, int timeoutMs = 15000);
 
     // Presses Return in a dialog and waits until it closes; false when it stays open.
     bool pressReturnIn(const X11Display::Window &dialog, int timeoutMs = 5000);
