@@ -105,10 +105,15 @@ GVCanvasColorLoupeController::showWithEvent(const ns::Event *event,
     controller->mouseMoved();
 
     controller->observers_ = new QObject(controller);
+    // The loupe ends when the keyboard goes to another window. The canvas's own window is not
+    // another: a picker's eyedropper hands it the keyboard, and on a busy machine the window system
+    // may pass it on only once the loupe already shows.
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, controller->observers_,
                      [controller](QWindow *w) {
-                         if (w && controller->panel_ && w != controller->panel_->windowHandle())
-                             controller->cancelOperation();
+                         if (!w || !controller->panel_ || w == controller->panel_->windowHandle()) return;
+                         if (GVCanvas *own = controller->canvas())
+                             if (own->window()->windowHandle() == w) return;
+                         controller->cancelOperation();
                      });
     ns::NotificationCenter::defaultCenter().addObserver(
         controller, GVCanvasScaleDidChangeNotification, nullptr,

@@ -1,5 +1,6 @@
 #include "canvas/GVCanvasColorLoupe.h"
 #include "XvfbServer.h"
+#include "canvas/GVCanvas.h"
 #include "cg/WindowServices.h"
 #include "ns/Event.h"
 #include "ns/UserDefaults.h"
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -141,4 +144,28 @@ TEST(ColorLoupe, SamplesAWindowOfAnotherProcessUnderXvfb) {
     loupe->cancelOperation();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     GVAppDelegate::screenshotSources() = saved;
+}
+
+TEST(ColorLoupe, StaysWhileItsCanvasWindowTakesTheKeyboardAndEndsWhenAnotherWindowDoes) {
+    QWidget documentWindow, otherWindow;
+    auto *canvas = new GVCanvas(&documentWindow);
+    canvas->resize(200, 150);
+    documentWindow.resize(300, 200);
+    otherWindow.resize(100, 100);
+    const auto focusGoesTo = [](QWidget &window) {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 5000);
+    };
+    ASSERT_TRUE(focusGoesTo(otherWindow));
+    documentWindow.show();
+    auto *loupe = GVCanvasColorLoupeController::showWithEvent(nullptr, nullptr, canvas);
+    QPointer<GVCanvasColorLoupeController> open(loupe);
+    // The eyedropper hands the canvas's window the keyboard, which may come after the loupe showed.
+    ASSERT_TRUE(focusGoesTo(documentWindow));
+    EXPECT_TRUE(open && open->isOpen()) << "the loupe ended when its own canvas's window took the keyboard";
+    ASSERT_TRUE(focusGoesTo(otherWindow));
+    EXPECT_FALSE(open && open->isOpen()) << "the loupe stayed while another window had the keyboard";
+    if (open && open->isOpen()) open->cancelOperation();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -117,8 +117,7 @@ TEST_F(CloseJourney, ClosingAnEditedImageAndChoosingSaveWritesItBeforeClosing) {
     const X11Display::Window panel = session().waitForActiveWindow(QStringLiteral("^Save"));
     ASSERT_NE(panel.id, 0u) << "Save on an untitled image showed no save panel";
     const QString path = session().filePath(QStringLiteral("kept.orvia"));
-    session().key(QStringLiteral("ctrl+a"));
-    session().type(path);
+    ASSERT_TRUE(typeIntoFocusedField(path)) << "the save panel did not take the typed path";
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(E2ESession::waitUntil([&] { return !stillOpen(window.id); }, 20000))
         << "the window stayed open after saving";
@@ -134,8 +133,8 @@ TEST_F(CloseJourney, SaveAsThatFailsShowsTheErrorAndKeepsTheWindow) {
     // A folder nobody can make a file in, root included.
     session().key(QStringLiteral("ctrl+shift+s"));
     ASSERT_NE(session().waitForActiveWindow(QStringLiteral("^Save As")).id, 0u) << "no Save As panel";
-    session().key(QStringLiteral("ctrl+a"));
-    session().type(QStringLiteral("/sys/orvia-journey.png"));
+    ASSERT_TRUE(typeIntoFocusedField(QStringLiteral("/sys/orvia-journey.png")))
+        << "the Save As panel did not take the typed path";
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Save As")));
     const X11Display::Window alert = waitForAlert(window.id, 10000);

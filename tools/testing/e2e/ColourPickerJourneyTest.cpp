@@ -57,6 +57,22 @@ protected:
         return {};
     }
 
+    // Waits until the canvas loupe stands in for the pointer at this point of the screen: a window of
+    // the program other than the document window, centred there (it follows the pointer). The
+    // eyedropper's button opens the loupe only once the document window has the keyboard, which on a
+    // busy machine comes a while after the press; a click before that reaches the canvas's tool.
+    bool loupeCentredAt(QPoint point, uint32_t documentWindow) {
+        return E2ESession::waitUntil(
+            [&] {
+                for (const X11Display::Window &shown : session().windows())
+                    if (shown.id != documentWindow && shown.geometry.width() >= 100 &&
+                        (shown.geometry.center() - point).manhattanLength() <= 4)
+                        return true;
+                return false;
+            },
+            15000);
+    }
+
     bool wellIs(QPoint well, const std::function<bool(const QColor &)> &test, QColor *seen) {
         return E2ESession::waitUntil(
             [&] {
@@ -162,6 +178,8 @@ TEST_F(ColourPickerJourney, TheEyedropperPicksOffThePhotoAndASwatchChoosesItsCol
     const QPoint blue(place.left() + place.width() * 3 / 4, place.top() + place.height() * 3 / 4);
     session().moveMouse(blue + QPoint(-20, -20));
     session().moveMouse(blue);
+    ASSERT_TRUE(loupeCentredAt(blue, window.id))
+        << "no loupe at the pointer: " << session().screenshot(QStringLiteral("no-loupe")).toStdString();
     session().grabSettledScreen();
     session().screenshot(QStringLiteral("loupe"));
     session().click(blue);

@@ -68,8 +68,7 @@ TEST_F(DataMergeJourney, ThreeRowsArePagedThroughAndExportedAsThreeBadges) {
         session().waitForActiveWindow(QStringLiteral("^Choose a CSV File"), 8000);
     ASSERT_NE(panel.id, 0u) << "Choose… showed no file panel: "
                             << session().screenshot("no-panel").toStdString();
-    session().key(QStringLiteral("ctrl+a"));
-    session().type(folder + "/badges.csv");
+    ASSERT_TRUE(typeIntoFocusedField(folder + "/badges.csv")) << "the file panel did not take the typed path";
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Choose a CSV File"), 8000));
     ASSERT_FALSE(pictureOf(red).isEmpty())
@@ -100,8 +99,7 @@ TEST_F(DataMergeJourney, ThreeRowsArePagedThroughAndExportedAsThreeBadges) {
         session().waitForActiveWindow(QStringLiteral("^Choose a Folder for the Merged Images"), 15000);
     ASSERT_NE(folderPanel.id, 0u) << "Ctrl+S asked for no folder: "
                                   << session().screenshot("no-folder").toStdString();
-    session().key(QStringLiteral("ctrl+a"));
-    session().type(out);
+    ASSERT_TRUE(typeIntoFocusedField(out)) << "the folder panel did not take the typed path";
     session().key(QStringLiteral("Return"));
 
     const QStringList expected = {"badge-al.png", "badge-bo.png", "badge-jo.png"};

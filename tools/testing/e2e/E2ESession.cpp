@@ -254,9 +254,12 @@ X11Display::Window E2ESession::waitForActiveWindow(const QString &pattern, int t
 
 bool E2ESession::activate(const X11Display::Window &window, int timeoutMs) {
     if (!x11_ || window.id == 0) return false;
-    if (x11_->activeWindow() == window.id) return true;
-    x11_->requestActivate(window.id);
-    return waitUntil([&] { return x11_->activeWindow() == window.id; }, timeoutMs);
+    // Active by the window manager's mark and with the keyboard focus (the server moves it a moment
+    // after the mark; keys typed in between reach the window that had it).
+    const auto focused = [&] { return x11_->activeWindow() == window.id && x11_->hasInputFocus(window.id); };
+    if (focused()) return true;
+    if (x11_->activeWindow() != window.id) x11_->requestActivate(window.id);
+    return waitUntil(focused, timeoutMs);
 }
 
 void E2ESession::key(const QString &keys) {

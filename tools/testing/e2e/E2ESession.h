@@ -62,7 +62,8 @@ public:
     bool waitForNoWindow(const QString &pattern, int timeoutMs = 20000);
     // Waits until the active (focused) window's title matches, and answers it.
     X11Display::Window waitForActiveWindow(const QString &pattern, int timeoutMs = 20000);
-    // Asks for keyboard focus on a window as a click on it does; waits until it has it.
+    // Asks for keyboard focus on a window as a click on it does; waits until it has it (the window
+    // manager marks it active and the server sends it the typed keys).
     bool activate(const X11Display::Window &window, int timeoutMs = 10000);
 
     // Keys in xdotool's names ("ctrl+n", "Return", "ctrl+shift+z"), to the focused window.

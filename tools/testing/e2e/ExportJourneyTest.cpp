@@ -53,8 +53,7 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         session().key(QStringLiteral("ctrl+shift+s"));
         const X11Display::Window panel = session().waitForActiveWindow(QStringLiteral("^Save As"));
         ASSERT_NE(panel.id, 0u) << "Ctrl+Shift+S showed no Save As panel";
-        session().key(QStringLiteral("ctrl+a"));
-        session().type(path);
+        ASSERT_TRUE(typeIntoFocusedField(path)) << "the Save As panel did not take the typed path";
         session().screenshot(QStringLiteral("save-as-") + file.name);
         session().key(QStringLiteral("Return"));
         ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Save As"))) << "the Save As panel stayed open";
@@ -105,8 +104,7 @@ TEST_F(ExportJourney, AnExportPresetOfTheFileMenuWritesThePhotoAtItsOwnSize) {
     ASSERT_NE(panel.id, 0u) << "the preset asked for no file: "
                             << session().screenshot(QStringLiteral("no-panel")).toStdString();
     const QString path = session().filePath(QStringLiteral("web.jpg"));
-    session().key(QStringLiteral("ctrl+a"));
-    session().type(path);
+    ASSERT_TRUE(typeIntoFocusedField(path)) << "the Save As panel did not take the typed path";
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForWindowGone(panel)) << "the Export panel stayed open";
     ASSERT_TRUE(E2ESession::waitUntil([&] { return startsWith(path, QByteArray("\xff\xd8\xff")); }, 30000))
@@ -142,8 +140,7 @@ TEST_F(ExportJourney, APhotoSavedAsJpeg2000KeepsItsResolutionAndOpensAgain) {
     const QString path = session().filePath(QStringLiteral("print.jp2"));
     session().key(QStringLiteral("ctrl+shift+s"));
     ASSERT_NE(session().waitForActiveWindow(QStringLiteral("^Save As")).id, 0u) << "no Save As panel";
-    session().key(QStringLiteral("ctrl+a"));
-    session().type(path);
+    ASSERT_TRUE(typeIntoFocusedField(path)) << "the Export panel did not take the typed path";
     session().screenshot(QStringLiteral("save-as-jp2"));
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Save As"))) << "the Save As panel stayed open";

@@ -107,15 +107,22 @@ TEST_F(ExportWindowJourney, APhotoExportedAsPNGWithAPresetOpensAgainWithItsColou
                                                          QStringLiteral("export-jpeg"), 20000);
     EXPECT_TRUE(jpeg) << "the JPEG preview did not show the photo";
 
-    // The format menu has the focus: typing the start of a format's name picks it (a space would open
-    // the menu).
+    // The format menu has the focus: a space opens its list, the typed start of a format's name goes
+    // to that format's row and Return picks it. (Typed into the closed menu, each letter picks the
+    // format it reaches at once; on a busy machine the switch to it outlasted the pause that ends a
+    // typed name, and "PDF" picked the first format starting with P.)
+    const auto chooseFormat = [&](const QString &name) {
+        session().key(QStringLiteral("space"));
+        session().type(name);
+        session().key(QStringLiteral("Return"));
+    };
     for (const char *format : {"TIFF", "PDF", "Animated"}) {
-        session().type(QString::fromLatin1(format));
+        chooseFormat(QString::fromLatin1(format));
         QThread::msleep(1500);
         session().screenshot(QStringLiteral("export-") + QString::fromLatin1(format).toLower());
         if (QByteArray(format) == "PDF") zoomThePDFPreviewAndHideTheOptions();
     }
-    session().type(QStringLiteral("PNG"));
+    chooseFormat(QStringLiteral("PNG"));
     // The PNG preview is crushed by the outside tool first, which takes many seconds on a busy machine.
     const ::testing::AssertionResult png = waitForPhoto(QStringLiteral("^Export beach"), 5, photoRatio, 0.05,
                                                         QStringLiteral("export-png"), 60000);

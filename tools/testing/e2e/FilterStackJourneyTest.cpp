@@ -97,10 +97,11 @@ TEST_F(FilterStackJourney, ALookUpTableFileGradesTheLayerAndUndoes) {
     for (int i = 0; i < 11; ++i)
         session().key(QStringLiteral("Down"));
     session().key(QStringLiteral("Return"));
-    const X11Display::Window chooser = session().waitForWindow(QStringLiteral("^Lookup Table \\(LUT\\)"));
+    const X11Display::Window chooser =
+        session().waitForActiveWindow(QStringLiteral("^Lookup Table \\(LUT\\)"));
     ASSERT_NE(chooser.id, 0u) << "no file chooser for the table: "
                               << session().screenshot(QStringLiteral("no-chooser")).toStdString();
-    session().type(table);
+    ASSERT_TRUE(typeIntoFocusedField(table)) << "the file chooser did not take the typed path";
     session().key(QStringLiteral("Return"));
     QColor seen;
     ASSERT_TRUE(waitForSampleColour(sample, graded, &seen))

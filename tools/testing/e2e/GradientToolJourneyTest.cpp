@@ -101,8 +101,8 @@ TEST_F(GradientToolJourney, APresetIsChosenPaintedAddedToTheGridAndUndone) {
     session().screenshot(QStringLiteral("painted"));
 
     // The strip's context menu adds the gradient to the grid: a seventh swatch, the rainbow again.
-    session().clickButton(QPoint(stripGreen->x(), stripGreen->y()), 3);
-    session().grabSettledScreen();
+    ASSERT_TRUE(openContextMenuAt(*stripGreen))
+        << "no context menu on the strip: " << session().screenshot(QStringLiteral("no-menu")).toStdString();
     session().screenshot(QStringLiteral("strip-menu"));
     session().click(QPoint(stripGreen->x() + 60, stripGreen->y() + 12));
     EXPECT_TRUE(E2ESession::waitUntil(

@@ -265,6 +265,45 @@ bool Journey::typeIntoFocusedField(const QString &text) {
     return false;
 }
 
+bool Journey::clickIntoField(QPoint at) {
+    // The field's middle band, clear of the rows above and below.
+    const QRect band(at - QPoint(20, 7), QSize(40, 14));
+    const auto focused = [&] {
+        const QImage screen = session_->grabScreen();
+        int accent = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QColor c = screen.pixelColor(x, y);
+                if (c.blue() > 180 && c.red() < 120 && c.blue() - c.red() > 100) ++accent;
+            }
+        return accent >= 6;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        session_->clickButton(at, 1, 3);
+        if (E2ESession::waitUntil(focused, 5000)) return true;
+    }
+    return false;
+}
+
+bool Journey::openContextMenuAt(QPoint at, int timeoutMs) {
+    // The menu is a popup window with its top left corner at the pointer (a tooltip would show below
+    // it, clear of the pointer), drawn once the screen there holds still.
+    const QPoint inside = at + QPoint(6, 6);
+    const auto menuShows = [&] {
+        for (const QRect &popup : session_->display().popups())
+            if (popup.contains(inside) && (popup.topLeft() - at).manhattanLength() <= 12)
+                return !session_->grabSettledScreen().isNull();
+        return false;
+    };
+    // On a busy machine a right click right after a drag on the canvas now and then opens no menu;
+    // a person clicks again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        session_->clickButton(at, 3);
+        if (E2ESession::waitUntil(menuShows, timeoutMs / 3)) return true;
+    }
+    return false;
+}
+
 bool Journey::pressReturnIn(const X11Display::Window &dialog, int timeoutMs) {
     if (!session_->activate(dialog)) return false;
     session_->key(QStringLiteral("Return"));

@@ -97,6 +97,18 @@ protected:
     // keys while it takes the keyboard; the text is then typed again. False when it never took it.
     bool typeIntoFocusedField(const QString &text);
 
+    // A triple click into the text field at a point of the screen, which gives it the keyboard with its
+    // text selected, and a wait until the field shows that (its frame or its selection in the accent
+    // blue). A click made while the window is still busy with the last edit (its palette refreshing)
+    // can leave the keyboard in the field before; a person then clicks again, and so does this, up to
+    // three times. False when the field never took the keyboard.
+    bool clickIntoField(QPoint screenPoint);
+
+    // A right click at a point of the screen, and a wait until the context menu it opens shows below
+    // and right of the point. A click on one of its items made before the menu shows reaches the view
+    // beneath instead. Clicked again when no menu showed (up to three times); false then.
+    bool openContextMenuAt(QPoint screenPoint, int timeoutMs = 15000);
+
     // Presses Return in a dialog and waits until it closes; false when it stays open.
     bool pressReturnIn(const X11Display::Window &dialog, int timeoutMs = 5000);
 

@@ -95,8 +95,8 @@ TEST_F(MetadataJourney, EditTheTitleUndoItSaveAndSeeItAgain) {
     session().clickButton(mapCentre, 5, 40);
     session().grabSettledScreen();
     session().screenshot(QStringLiteral("gps-whole-earth"));
-    session().clickButton(mapCentre + QPoint(150, 90), 3);
-    QThread::msleep(300);
+    ASSERT_TRUE(openContextMenuAt(mapCentre + QPoint(150, 90)))
+        << "no context menu on the map: " << session().screenshot(QStringLiteral("no-menu")).toStdString();
     session().screenshot(QStringLiteral("gps-menu"));
     session().key(QStringLiteral("Down"));
     session().key(QStringLiteral("Return"));

@@ -48,10 +48,10 @@ TEST_F(QuickProcessJourney, ReturnOpensThePanelThatDuplicatesAppliesAsOneStepAnd
 
     // Return over the drawn rectangle opens the panel, its duplicate field ready for typing.
     session().key(QStringLiteral("Return"));
-    const X11Display::Window panel = session().waitForWindow(QStringLiteral("^Quick Process$"), 10000);
+    // Typed numbers go to the panel once it has the keyboard, not as soon as it shows.
+    const X11Display::Window panel = session().waitForActiveWindow(QStringLiteral("^Quick Process$"), 10000);
     ASSERT_NE(panel.id, 0u) << "Return opened no panel: "
                             << session().screenshot(QStringLiteral("no-panel")).toStdString();
-    QThread::msleep(300);
     session().screenshot(QStringLiteral("panel"));
     typeAndTab(QStringLiteral("3"));
     typeAndTab(QStringLiteral("400"));
@@ -77,9 +77,8 @@ TEST_F(QuickProcessJourney, ReturnOpensThePanelThatDuplicatesAppliesAsOneStepAnd
 
     // Again: a preview, then Escape puts everything back, and leaves the drawing as the last step.
     session().key(QStringLiteral("Return"));
-    ASSERT_NE(session().waitForWindow(QStringLiteral("^Quick Process$"), 10000).id, 0u)
+    ASSERT_NE(session().waitForActiveWindow(QStringLiteral("^Quick Process$"), 10000).id, 0u)
         << session().screenshot(QStringLiteral("no-second-panel")).toStdString();
-    QThread::msleep(300);
     typeAndTab(QStringLiteral("2"));
     typeAndTab(QStringLiteral("400"));
     ASSERT_TRUE(E2ESession::waitUntil([&] { return blackAt(second); }, 10000))

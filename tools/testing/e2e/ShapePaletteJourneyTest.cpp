@@ -109,7 +109,9 @@ TEST_F(ShapePaletteJourney, FillStrokeAndCornersAreSetInThePaletteUndoneSavedAnd
 
     // The stroke width typed into its field.
     const int widthBefore = whiteRunLeftOf(session().grabScreen(), probe);
-    session().clickButton(slider + QPoint(-36, 0), 1, 3);
+    ASSERT_TRUE(clickIntoField(slider + QPoint(-36, 0)))
+        << "the stroke width field did not take the keyboard: "
+        << session().screenshot(QStringLiteral("no-stroke-field")).toStdString();
     session().key(QStringLiteral("ctrl+a"));
     session().type(QStringLiteral("8"));
     session().key(QStringLiteral("Return"));
@@ -122,7 +124,9 @@ TEST_F(ShapePaletteJourney, FillStrokeAndCornersAreSetInThePaletteUndoneSavedAnd
     // corner shows the photo again.
     ASSERT_TRUE(squareCorner(session().grabScreen(), probe))
         << "the corner is not square: " << session().screenshot(QStringLiteral("corner")).toStdString();
-    session().clickButton(slider + QPoint(-36, 27), 1, 3);
+    ASSERT_TRUE(clickIntoField(slider + QPoint(-36, 27)))
+        << "the corner radius field did not take the keyboard: "
+        << session().screenshot(QStringLiteral("no-corner-field")).toStdString();
     session().key(QStringLiteral("ctrl+a"));
     session().type(QStringLiteral("40"));
     // Tab commits the radius and leaves the field, so that Undo is the document's, not the field's.

@@ -236,7 +236,9 @@ TEST_F(ShapeProcessorJourney, TheProcessMenuAddsAProcessorWhileThePalettesFieldH
     ASSERT_TRUE(E2ESession::waitUntil([&] { return !(slider = strokeSliderButton(window)).isNull(); }, 10000))
         << "the shape palette does not show: "
         << session().screenshot(QStringLiteral("no-palette")).toStdString();
-    session().clickButton(slider + QPoint(-36, 0), 1, 3);
+    ASSERT_TRUE(clickIntoField(slider + QPoint(-36, 0)))
+        << "the stroke width field did not take the keyboard: "
+        << session().screenshot(QStringLiteral("no-stroke-field")).toStdString();
     session().key(QStringLiteral("ctrl+a"));
     session().type(QStringLiteral("6"));
     session().key(QStringLiteral("Return"));

@@ -85,8 +85,7 @@ TEST_F(SmartExportJourney, TheFramedPartOfThePhotoIsExportedAndExportLayerWrites
     ASSERT_NE(panel.id, 0u) << "Export Now… showed no folder panel: "
                             << session().screenshot(QStringLiteral("no-folder-panel")).toStdString();
     session().screenshot(QStringLiteral("folder-panel"));
-    session().key(QStringLiteral("ctrl+a"));
-    session().type(folder);
+    ASSERT_TRUE(typeIntoFocusedField(folder)) << "the folder panel did not take the typed path";
     session().key(QStringLiteral("Return"));
     const QString written = QDir(folder).filePath(QStringLiteral("harbour.png"));
     ASSERT_TRUE(E2ESession::waitUntil([&] { return !QImage(written).isNull(); }, 15000))
@@ -115,8 +114,7 @@ TEST_F(SmartExportJourney, TheFramedPartOfThePhotoIsExportedAndExportLayerWrites
     QThread::msleep(800);
     session().screenshot(QStringLiteral("export-layer-panel"));
     const QString layerFile = session().filePath(QStringLiteral("layer.jpg"));
-    session().key(QStringLiteral("ctrl+a"));
-    session().type(layerFile);
+    ASSERT_TRUE(typeIntoFocusedField(layerFile)) << "the save panel did not take the typed path";
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] {

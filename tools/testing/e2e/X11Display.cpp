@@ -103,6 +103,25 @@ QList<X11Display::Window> X11Display::windows() {
     return result;
 }
 
+QList<QRect> X11Display::popups() {
+    QList<QRect> result;
+    if (!connection_) return result;
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree) return result;
+    const xcb_window_t *children = xcb_query_tree_children(tree.value);
+    for (int i = 0; i < xcb_query_tree_children_length(tree.value); ++i) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+        if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
+        if (geometry) result.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));
+    }
+    return result;
+}
+
 uint32_t X11Display::activeWindow() {
     if (!connection_) return 0;
     const QList<uint32_t> active = cardinalList(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);

@@ -36,6 +36,9 @@ public:
     bool hasWindowManager();
     // The managed top-level windows in stacking order, bottom first.
     QList<Window> windows();
+    // Where the shown popups are (menus, tooltips, the lists of combo boxes): the windows on the screen
+    // that pass the window manager by, in stacking order, bottom first.
+    QList<QRect> popups();
     // The window with keyboard focus as the window manager reports it (0 when none).
     uint32_t activeWindow();
     // Whether the X server sends typed keys to the window or one of its children: the window manager
