@@ -54,9 +54,14 @@ public:
     void saveFeedbackWindows();
     void loadFeedbackWindows();
 
-    // Opening from outside: files by absolute path, "x-orvia:" / "x-orvia-action:" URLs. A file that
-    // does not open is named in an alert with the reason, and the next one is tried.
+    // Opening for a person (the command line, the file manager, the Open panel, the start window): files
+    // by absolute path. A file that does not open is named in an alert with the reason, and the next one
+    // is tried.
     void openFiles(const QStringList &paths);
+    // Opening for a program that waits for the answer (an automation event): the same, without any
+    // alert. Answers one text per file that did not open ("The document “name” could not be opened."
+    // and the reason), in order; none when all opened.
+    QStringList openFilesReportingFailures(const QStringList &paths);
     // File > Open…: the open panel, then the files chosen (commandHooks().runOpenPanel asks).
     // The panel lists every file, and offers a filter for each type a loaded plug-in reads.
     static QStringList openPanelNameFilters();
@@ -268,6 +273,9 @@ private:
 
 private:
     void runDeferredLaunchWork();
+    // Opens one file and shows its document; false with the alert's title and reason when it did not
+    // open.
+    bool openFile(const QString &path, QString *failureTitle, QString *failureReason);
     void openWebPage(const QString &path);
     QPointer<ns::Menu> dockMenu_;
     std::shared_ptr<void> actionsWatcher_;

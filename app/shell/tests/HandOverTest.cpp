@@ -10,6 +10,7 @@
 #include "shell/GVStartWindow.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -114,6 +115,43 @@ TEST(HandOverTest, TheRunningCopyOpensHandedFilesAndAsksAboutHandedURLs) {
     if (auto document = GVDocumentController::gvshared().documentForPath(picture))
         GVDocumentController::gvshared().removeDocument(document.get());
     manager.unregisterService();
+}
+
+// A person opening a file that is no picture from the file manager or the command line while a copy
+// runs: the later start hands it over and exits at once, and the running copy names the file in an
+// alert with the reason, as when the person opens it there.
+TEST(HandOverTest, AHandedFileThatDoesNotOpenIsNamedInTheRunningCopysAlert) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    QTemporaryDir dir;
+    const QString notes = dir.filePath("notes.txt");
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture in here\n");
+    }
+    ns::UserDefaults defaults(dir.filePath("d.ini"));
+    GVAppDelegate::setupDefaults(defaults);
+    GVAppDelegate delegate(defaults);
+    GVInstallEventHandlers(delegate, defaults);
+    auto &manager = ae::EventManager::sharedManager();
+    ASSERT_TRUE(manager.registerService());
+    QList<KLAlert::Request> alerts;
+    auto previous = KLAlert::setAutomaticResponder([&](const KLAlert::Request &request) {
+        alerts << request;
+        return KLAlert::Response{KLAlert::FirstButtonReturn, false};
+    });
+    QProcess second;
+    second.start(QStringLiteral(ORVIA_HANDOVER_HELPER), {notes});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 3000));
+    KLAlert::setAutomaticResponder(previous);
+    manager.unregisterService();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageText,
+              QStringLiteral("The document \u201cnotes.txt\u201d could not be opened."));
+    EXPECT_FALSE(alerts[0].informativeText.trimmed().isEmpty());
 }
 
 // A later start with a script: the running copy runs it as the do JavaScript event, and the later start

@@ -587,6 +587,44 @@ TEST_F(ScriptingEntryTest, OpenRepliesWithTheOpenedDocument) {
     EXPECT_EQ(opened->canvasSize(), QSizeF(10, 20));
 }
 
+// A program that asks for the reply waits for it and sees no window: the files that do not open come
+// back as the reply's error (after the reference of the one that did open), and no alert is left
+// waiting for a person.
+TEST_F(ScriptingEntryTest, OpenAnswersFilesThatDoNotOpenWithAnErrorAndShowsNoAlert) {
+    GVInstallEventHandlers(testDelegate(), testDefaults());
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("picture.png");
+    QImage image(8, 6, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture));
+    const QString notes = dir.filePath("notes.txt");
+    const QString broken = dir.filePath("broken.png");
+    for (const QString &path : {notes, broken}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture in here\n");
+    }
+    int status = -1;
+    const QJsonObject reply =
+        sendEvent("aevt", "odoc", {{"----", QJsonArray{notes, picture, broken}}}, &status);
+    EXPECT_EQ(status, 1) << QJsonDocument(reply).toJson().toStdString();
+    EXPECT_EQ(reply.value("errn").toObject().value("i").toInt(), -10000);
+    const QStringList lines = reply.value("errs").toObject().value("s").toString().split('\n');
+    ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("The document \u201cnotes.txt\u201d could not be opened. ")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("The document \u201cbroken.png\u201d could not be opened. ")))
+        << lines[1].toStdString();
+    EXPECT_GT(lines[1].size(),
+              QStringLiteral("The document \u201cbroken.png\u201d could not be opened. ").size())
+        << "the reason follows";
+    EXPECT_EQ(reply.value("----").toObject().value("desc").toString(), "obj ");
+    EXPECT_NE(GVDocumentController::gvshared().documentForPath(picture), nullptr);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(" | ").toStdString();
+}
+
 // A record as the workflow actions send it: user fields, keys and values alternating.
 QJsonObject record(const QJsonArray &fields) {
     return {{"desc", "reco"}, {"value", QJsonObject{{"usrf", fields}}}};
