@@ -113,7 +113,13 @@ public:
     // Window > JavaScript Console: shows the application's script console.
     Q_INVOKABLE void showJSConsole(QObject *sender);
     void closeWelcomeWindow();
+    // File > New Image from Clipboard: makeNewDocumentFromClipboard().
     Q_INVOKABLE void newDocumentFromClipboard(QObject *sender);
+    // The one way to a new image from the clipboard, taken by the menu command, Paste with no document,
+    // the New Image window, the scripting command and the automation intent: what the pasteboard helper
+    // makes of the general clipboard, a new untitled document with its window shown; none (after a
+    // beep) when nothing there makes an image.
+    static std::shared_ptr<GVDocument> makeNewDocumentFromClipboard();
     // File > New Image from Camera: the camera window for a new image (through the hook).
     Q_INVOKABLE void newImageFromCamera(QObject *sender);
     // ---- New Image (GVAppDelegate+NewDocument.cpp) ----
@@ -197,9 +203,6 @@ public:
         std::function<int()> currentToolTag;
         std::function<bool(int)> shouldChangeToTool;
         std::function<void(int)> selectToolWithTag;
-        // Whether a document can be made from the clipboard's image, and making it.
-        std::function<bool()> canMakeImageFromClipboard;
-        std::function<void()> makeNewDocumentFromClipboard;
         // Runs script text; false when scripting is not available.
         std::function<bool(const QString &)> scriptRun;
         // The floating palette window and tools window, when they exist.

@@ -7,6 +7,7 @@
 #include "cg/Color.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVPasteboardHelper.h"
 #include "foundation/KLAlert.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Log.h"
@@ -20,9 +21,11 @@
 #include "shell/GVJavaScriptScriptingResult.h"
 #include "shell/GVShellInfo.h"
 
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -131,7 +134,6 @@ protected:
         ae::EventManager::sharedManager().unregisterService();
         auto &hooks = GVAppDelegate::commandHooks();
         hooks.compareImageFiles = {};
-        hooks.makeNewDocumentFromClipboard = {};
         hooks.terminate = {};
         // A copy: closing removes the document from the controller's list.
         const auto documents = GVDocumentController::gvshared().documents();
@@ -459,16 +461,39 @@ TEST_F(ScriptingEntryTest, ACancelledReviewCancelsTheRelaunch) {
     EXPECT_TRUE(document->isDocumentEdited());
 }
 
-TEST_F(ScriptingEntryTest, TheOtherCommandsAnswer) {
-    std::shared_ptr<GVDocument> made;
-    GVAppDelegate::commandHooks().makeNewDocumentFromClipboard = [&] {
-        made = app->makeUntitledDocumentWithSize(QSizeF(10, 10));
-    };
-    const QJsonObject clip = sendEvent("Orva", "NwCl", {});
-    ASSERT_TRUE(made);
+// New image from clipboard: the reply names the document made of the clipboard's image; a clipboard
+// with nothing that makes an image replies nothing, makes no document and beeps.
+TEST_F(ScriptingEntryTest, NewImageFromClipboardAnswersTheDocumentMadeOfTheClipboard) {
+    int beeps = 0;
+    GVPasteboardHelper::setBeep([&beeps] { ++beeps; });
+    QImage image(12, 7, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(image);
+    auto &controller = GVDocumentController::gvshared();
+    const size_t before = controller.documents().size();
+    int status = -1;
+    const QJsonObject clip = sendEvent("Orva", "NwCl", {}, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(controller.documents().size(), before + 1);
+    const auto made = controller.documents().back();
+    EXPECT_EQ(made->canvasSize(), QSizeF(12, 7));
     EXPECT_EQ(clip.value("----").toObject().value("desc").toString(), "obj ");
     EXPECT_EQ(clip.value("----").toObject().value("value").toObject().value("seld").toObject(),
               text(made->sessionUUID()));
+    EXPECT_EQ(beeps, 0);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("only words"));
+    const QJsonObject nothing = sendEvent("Orva", "NwCl", {}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(nothing.value("----").toObject().value("desc").toString() == "obj ")
+        << QJsonDocument(nothing).toJson().toStdString();
+    EXPECT_EQ(controller.documents().size(), before + 1);
+    EXPECT_EQ(beeps, 1);
+    GVPasteboardHelper::setBeep({});
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(ScriptingEntryTest, TheOtherCommandsAnswer) {
     const QJsonObject taunt = sendEvent("Orva", "Tant", {});
     EXPECT_FALSE(taunt.value("----").toObject().value("s").toString().isEmpty());
     EXPECT_TRUE(alerts.contains("Orvia is taunting you"));
