@@ -19,6 +19,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace {
+
+// This test process as the running copy of the program: defaults of its own in `dir`, a delegate with
+// the event handlers installed, and the bus name (`registered` when taken).
+struct RunningCopy {
+    RunningCopy() {
+        GVInstallEventHandlers(delegate, defaults);
+        registered = ae::EventManager::sharedManager().registerService();
+    }
+    QTemporaryDir dir;
+    ns::UserDefaults defaults{dir.filePath("d.ini")};
+    bool defaultsRegistered = (GVAppDelegate::setupDefaults(defaults), true);
+    GVAppDelegate delegate{defaults};
+    bool registered = false;
+};
+
+} // namespace
+
 TEST(HandOverTest, TheCommandLineSeparatesFilesURLsAndOptionValues) {
     const GVCommandLine line = GVParseCommandLine(
         {"/abs/picture.png", "x-orvia:default?k=a&v=1", "-skrivent", "print(1)", "-plugin", "/p/x.plugin",
@@ -33,13 +51,9 @@ TEST(HandOverTest, TheCommandLineSeparatesFilesURLsAndOptionValues) {
 
 TEST(HandOverTest, HandedMenuActionsRunOnlyDockMenuItems) {
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-    QTemporaryDir dir;
-    ns::UserDefaults defaults(dir.filePath("d.ini"));
-    GVAppDelegate::setupDefaults(defaults);
-    GVAppDelegate delegate(defaults);
-    GVInstallEventHandlers(delegate, defaults);
+    RunningCopy copy;
+    ASSERT_TRUE(copy.registered);
     auto &manager = ae::EventManager::sharedManager();
-    ASSERT_TRUE(manager.registerService());
     int quits = 0;
     GVAppDelegate::commandHooks().terminate = [&] { ++quits; };
     QProcess second;
@@ -58,17 +72,15 @@ TEST(HandOverTest, HandedMenuActionsRunOnlyDockMenuItems) {
 
 TEST(HandOverTest, TheRunningCopyOpensHandedFilesAndAsksAboutHandedURLs) {
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-    QTemporaryDir dir;
+    RunningCopy copy;
+    ASSERT_TRUE(copy.registered);
+    QTemporaryDir &dir = copy.dir;
+    ns::UserDefaults &defaults = copy.defaults;
     const QString picture = dir.filePath("picture.png");
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(picture));
-    ns::UserDefaults defaults(dir.filePath("d.ini"));
-    GVAppDelegate::setupDefaults(defaults);
-    GVAppDelegate delegate(defaults);
-    GVInstallEventHandlers(delegate, defaults);
     auto &manager = ae::EventManager::sharedManager();
-    ASSERT_TRUE(manager.registerService());
     EXPECT_FALSE(ae::EventManager::sharedManager().registerService("org.freedesktop.DBus"));
 
     int opened = 0;
@@ -122,19 +134,16 @@ TEST(HandOverTest, TheRunningCopyOpensHandedFilesAndAsksAboutHandedURLs) {
 // alert with the reason, as when the person opens it there.
 TEST(HandOverTest, AHandedFileThatDoesNotOpenIsNamedInTheRunningCopysAlert) {
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-    QTemporaryDir dir;
+    RunningCopy copy;
+    ASSERT_TRUE(copy.registered);
+    QTemporaryDir &dir = copy.dir;
     const QString notes = dir.filePath("notes.txt");
     {
         QFile file(notes);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("no picture in here\n");
     }
-    ns::UserDefaults defaults(dir.filePath("d.ini"));
-    GVAppDelegate::setupDefaults(defaults);
-    GVAppDelegate delegate(defaults);
-    GVInstallEventHandlers(delegate, defaults);
     auto &manager = ae::EventManager::sharedManager();
-    ASSERT_TRUE(manager.registerService());
     QList<KLAlert::Request> alerts;
     auto previous = KLAlert::setAutomaticResponder([&](const KLAlert::Request &request) {
         alerts << request;

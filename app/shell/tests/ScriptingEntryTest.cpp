@@ -612,16 +612,29 @@ TEST_F(ScriptingEntryTest, OpenRepliesWithTheOpenedDocument) {
     EXPECT_EQ(opened->canvasSize(), QSizeF(10, 20));
 }
 
+// A record as the workflow actions send it: user fields, keys and values alternating.
+QJsonObject record(const QJsonArray &fields) {
+    return {{"desc", "reco"}, {"value", QJsonObject{{"usrf", fields}}}};
+}
+
+// An image file with a transparent border of `border` pixels around an opaque blue middle.
+QString writeBorderedImage(const QString &path, int width, int height, int border) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = border; y < height - border; ++y)
+        for (int x = border; x < width - border; ++x)
+            image.setPixelColor(x, y, QColor(0, 0, 255));
+    image.save(path);
+    return path;
+}
+
 // A program that asks for the reply waits for it and sees no window: the files that do not open come
 // back as the reply's error (after the reference of the one that did open), and no alert is left
 // waiting for a person.
 TEST_F(ScriptingEntryTest, OpenAnswersFilesThatDoNotOpenWithAnErrorAndShowsNoAlert) {
     GVInstallEventHandlers(testDelegate(), testDefaults());
     QTemporaryDir dir;
-    const QString picture = dir.filePath("picture.png");
-    QImage image(8, 6, QImage::Format_ARGB32);
-    image.fill(Qt::green);
-    ASSERT_TRUE(image.save(picture));
+    const QString picture = writeBorderedImage(dir.filePath("picture.png"), 8, 6, 0);
     const QString notes = dir.filePath("notes.txt");
     const QString broken = dir.filePath("broken.png");
     for (const QString &path : {notes, broken}) {
@@ -648,22 +661,6 @@ TEST_F(ScriptingEntryTest, OpenAnswersFilesThatDoNotOpenWithAnErrorAndShowsNoAle
     EXPECT_EQ(reply.value("----").toObject().value("desc").toString(), "obj ");
     EXPECT_NE(GVDocumentController::gvshared().documentForPath(picture), nullptr);
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(" | ").toStdString();
-}
-
-// A record as the workflow actions send it: user fields, keys and values alternating.
-QJsonObject record(const QJsonArray &fields) {
-    return {{"desc", "reco"}, {"value", QJsonObject{{"usrf", fields}}}};
-}
-
-// An image file with a transparent border of `border` pixels around an opaque blue middle.
-QString writeBorderedImage(const QString &path, int width, int height, int border) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    for (int y = border; y < height - border; ++y)
-        for (int x = border; x < width - border; ++x)
-            image.setPixelColor(x, y, QColor(0, 0, 255));
-    image.save(path);
-    return path;
 }
 
 TEST_F(ScriptingEntryTest, TheWorkflowScaleTakesItsRecord) {
