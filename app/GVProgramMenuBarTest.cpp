@@ -18,6 +18,7 @@
 #include "shell/GVStartWindow.h"
 #include "text/GVTextArea.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
@@ -475,6 +476,50 @@ TEST_F(MenuBarTest, NewLayerFromSelectionCopiesTheSelectedGraphicsIntoANewShapeL
 
 // New from Clipboard with copied shape graphics: a document with one shape layer holding them where
 // they were, its canvas fitted to them, nothing to undo.
+// File > New Image from Clipboard (and Paste with no document in front): the clipboard's image becomes
+// a new document in its own window; a clipboard holding nothing that makes an image makes none and
+// beeps.
+TEST_F(MenuBarTest, NewImageFromClipboardMakesADocumentOfTheImageOrBeeps) {
+    int beeps = 0;
+    GVPasteboardHelper::setBeep([&beeps] { ++beeps; });
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(image);
+    auto &controller = GVDocumentController::gvshared();
+    const size_t before = controller.documents().size();
+    ns::MenuItem *item = menuItem(QStringLiteral("newDocumentFromClipboard:"));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->sendAction());
+    spinEvents(10);
+    ASSERT_EQ(controller.documents().size(), before + 1);
+    const auto made = controller.documents().back();
+    EXPECT_EQ(made->canvasSize(), QSizeF(20, 10));
+    ASSERT_TRUE(windowOf(made));
+    EXPECT_TRUE(windowOf(made)->isVisible());
+    EXPECT_EQ(beeps, 0);
+
+    // What Edit > Copy Merged puts on the clipboard makes a new image too.
+    show(made);
+    ASSERT_TRUE(menuItem(QStringLiteral("copyMerged:"))->sendAction());
+    spinEvents(10);
+    item = menuItem(QStringLiteral("newDocumentFromClipboard:"));
+    EXPECT_TRUE(item->isEnabled()) << "the program's own copy offers a new image";
+    ASSERT_TRUE(item->sendAction());
+    spinEvents(10);
+    ASSERT_EQ(controller.documents().size(), before + 2);
+    EXPECT_EQ(controller.documents().back()->canvasSize(), QSizeF(20, 10));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("only words"));
+    EXPECT_FALSE(menuItem(QStringLiteral("newDocumentFromClipboard:"))->isEnabled());
+    delegate->newDocumentFromClipboard(nullptr);
+    ns::sendActionThroughChain(QStringLiteral("paste:"), delegate, nullptr);
+    spinEvents(10);
+    EXPECT_EQ(controller.documents().size(), before + 2);
+    EXPECT_EQ(beeps, 2);
+    GVPasteboardHelper::setBeep({});
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST_F(MenuBarTest, NewFromClipboardWithCopiedGraphicsMakesADocumentOfThem) {
     auto document = openUntitled(QSizeF(200, 150), false);
     ASSERT_TRUE(document);

@@ -187,6 +187,24 @@ TEST_F(OrviaActionProgramTest, OpenAndCloseActionsOpenAndCloseTheFilesDocuments)
     EXPECT_EQ(printedInEditor(count), "1");
 }
 
+// A file that is no picture among the images to open: the editor answers the action at once and shows
+// no alert that would wait for a person (on this platform nobody could answer one); the action passes
+// its input on as it does for every file, and the picture after it opens.
+TEST_F(OrviaActionProgramTest, OpeningAFileThatIsNoPictureLeavesNoAlertWaiting) {
+    const QString notes = writeText(dir_.filePath("notes.txt"), "no picture in here\n");
+    const QString picture = writeImage(dir_.filePath("picture.png"), {4, 4}, Qt::red);
+    const ProgramRun run = runAction({"ImageOpener", notes, picture});
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.output, notes + "\n" + picture + "\n");
+    EXPECT_EQ(printedInEditor("print(orvia.allDocuments().count());"), "1");
+    // On this platform an alert answers itself and says so in the editor's log.
+    QFile log(dir_.filePath("orvia.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("Could not open ") + notes)) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("Alert answered"))) << logged.toStdString();
+}
+
 TEST_F(OrviaActionProgramTest, AnUnknownActionOrTypeIsAnError) {
     const ProgramRun unknown = runAction({"NoSuchAction", "/tmp/a.png"});
     EXPECT_EQ(unknown.status, 1);

@@ -892,12 +892,7 @@ std::shared_ptr<GVDocument> GVNewDocumentController::makeNewDocument() {
 }
 
 void GVNewDocumentController::makeNewDocumentFromClipboard() {
-    if (QObject *delegate = ns::applicationDelegate()) {
-        if (auto *appDelegate = qobject_cast<GVAppDelegate *>(delegate))
-            appDelegate->newDocumentFromClipboard(nullptr);
-    } else if (const auto &make = GVAppDelegate::commandHooks().makeNewDocumentFromClipboard) {
-        make();
-    }
+    GVAppDelegate::makeNewDocumentFromClipboard();
     closeDown();
 }
 

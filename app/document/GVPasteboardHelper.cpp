@@ -54,6 +54,18 @@ GVPasteboardHelper::URLFetchConfirmation &fetchConfirmation() {
     return confirmation;
 }
 
+std::function<void()> &installedBeep() {
+    static std::function<void()> beep;
+    return beep;
+}
+
+void beep() {
+    if (installedBeep())
+        installedBeep()();
+    else
+        QApplication::beep();
+}
+
 GVPasteboardHelper::URLDocumentHandler &documentHandler() {
     static GVPasteboardHelper::URLDocumentHandler handler;
     return handler;
@@ -194,6 +206,10 @@ void GVPasteboardHelper::setURLDocumentHandler(URLDocumentHandler handler) {
     documentHandler() = std::move(handler);
 }
 
+void GVPasteboardHelper::setBeep(std::function<void()> sound) {
+    installedBeep() = std::move(sound);
+}
+
 void GVPasteboardHelper::copyToPasteboard(ns::Pasteboard &pasteboard) {
     if (!doc_) return;
     const auto layers = doc_->selectedLayers();
@@ -288,7 +304,7 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromShapeGraphics
     const GVShapeGraphicsPasteboard &operations = GVInstalledShapeGraphicsPasteboard();
     const GVLayerFactory factory = GVLayerFactoryForType(GVShapeLayerUTI);
     if (!operations.paste || !factory) {
-        QApplication::beep();
+        beep();
         return nullptr;
     }
     const QSizeF imageSize = GVSizeOfImageOnPasteboard(pasteboard.mimeData());
@@ -318,13 +334,17 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromShapeGraphics
     return document;
 }
 
-std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
+namespace {
+
+// What makeNewDocumentFromClipboard makes, before its window is shown.
+std::shared_ptr<GVDocument> documentFromGeneralPasteboard() {
     ns::Pasteboard &pasteboard = ns::Pasteboard::generalPasteboard();
     GVDocumentController &controller = GVDocumentController::gvshared();
 
     const QString first = pasteboard.availableTypeFromArray(
         {GVShapeLayerPasteboardType, GVLayerSessionMultipleIdsPasteboardTypeUTI});
-    if (first == GVShapeLayerPasteboardType) return makeNewDocumentFromShapeGraphics(pasteboard);
+    if (first == GVShapeLayerPasteboardType)
+        return GVPasteboardHelper::makeNewDocumentFromShapeGraphics(pasteboard);
 
     // Copies of live layers, in a document like their source.
     const QString layersType = pasteboard.availableTypeFromArray(
@@ -394,7 +414,7 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
             const QImage platformImage = qvariant_cast<QImage>(data->imageData());
             image = GVCreateImageFromNSImage(platformImage);
             if (!image) {
-                QApplication::beep();
+                beep();
                 return nullptr;
             }
             factor = platformImage.devicePixelRatio();
@@ -406,7 +426,7 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
                 fetchImageDocument(url);
             return nullptr;
         } else {
-            QApplication::beep();
+            beep();
             return nullptr;
         }
     }
@@ -419,5 +439,26 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
                                                                 : text);
     if (!properties.isEmpty()) document->setExifDictionary(properties);
     document->removeAllUndoActions();
+    return document;
+}
+
+} // namespace
+
+bool GVPasteboardHelper::canMakeNewDocumentFromClipboard() {
+    const ns::Pasteboard &pasteboard = ns::Pasteboard::generalPasteboard();
+    if (!pasteboard
+             .availableTypeFromArray({GVShapeLayerPasteboardType, GVLayerSessionIdPasteboardType,
+                                      GVLayerSessionMultipleIdsPasteboardTypeUTI, tiffType, pdfType})
+             .isEmpty())
+        return true;
+    const QMimeData *data = pasteboard.mimeData();
+    return data && data->hasImage();
+}
+
+std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
+    auto document = documentFromGeneralPasteboard();
+    // The new image comes up in a window of its own.
+    if (document)
+        if (auto window = document->windowController()) window->showWindow();
     return document;
 }

@@ -33,10 +33,14 @@ public:
     // and TIFF with the document's metadata. False when no picture can be made.
     bool copyMergedToPasteboard(ns::Pasteboard &pasteboard);
 
-    // A new document from the general pasteboard: copies of live layers, an image, or, for clipboard
-    // text naming an https address, after the user agreed, the image downloaded from it (the document
-    // then arrives later through the URL document handler). None when nothing usable is there (a beep).
+    // A new document from the general pasteboard, shown in its window: copies of live layers, an
+    // image, or, for clipboard text naming an https address, after the user agreed, the image
+    // downloaded from it (the document then arrives later through the URL document handler). None when
+    // nothing usable is there (a beep).
     static std::shared_ptr<GVDocument> makeNewDocumentFromClipboard();
+    // Whether the general pasteboard holds something that makes an image: copied shape graphics or
+    // layers, TIFF or PDF data (what this program's own copies write), or an image of another program.
+    static bool canMakeNewDocumentFromClipboard();
     // A new document of the copied shape graphics: one shape layer holding them where they were, the
     // canvas trimmed and grown to them; no undo steps. None without the shape layer's registration.
     static std::shared_ptr<GVDocument> makeNewDocumentFromShapeGraphics(ns::Pasteboard &pasteboard);
@@ -49,6 +53,9 @@ public:
     // (the user has been told "Could not open URL").
     using URLDocumentHandler = std::function<void(const std::shared_ptr<GVDocument> &document)>;
     static void setURLDocumentHandler(URLDocumentHandler handler);
+    // The sound when the clipboard holds nothing a document can be made of; the system's beep when none
+    // is installed.
+    static void setBeep(std::function<void()> beep);
     // Downloads wait at most this long and take at most this many bytes.
     static constexpr int URLFetchTimeoutMilliseconds = 30000;
     static constexpr qint64 URLFetchMaximumBytes = qint64(512) << 20;

@@ -2,9 +2,9 @@
 
 #include "document/GVDocument.h"
 #include "document/GVNativeFormat.h"
-#include "document/GVPasteboardHelper.h"
 #include "io/ImageTypes.h"
 #include "ns/TypeIdentifier.h"
+#include "shell/GVAppDelegate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +36,7 @@ GVIntentResult GVNewImageFromClipboard::perform() {
     if (name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String(".."))
         return GVIntentResult::failure(
             QStringLiteral("The file name “%1” is not one plain file name.").arg(name));
-    const auto document = GVPasteboardHelper::makeNewDocumentFromClipboard();
+    const auto document = GVAppDelegate::makeNewDocumentFromClipboard();
     if (!document)
         return GVIntentResult::failure(QStringLiteral("Could not make a new image from the clipboard"));
 

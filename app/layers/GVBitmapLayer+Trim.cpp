@@ -1,7 +1,8 @@
 // The rectangles a bitmap layer can be trimmed to, in canvas coordinates: the bounds of its
 // non-transparent pixels, the largest rectangle opaque inside, and the bounds of everything that
 // differs from its border colour (through its shown filters when it has them). A layer whose pixels
-// all equal its border colour has nothing to trim to and is left as it is.
+// all equal its border colour has nothing to trim to and is left as it is. The canvas asks what differs
+// from the layer's surroundings on the canvas: its border colour only where it covers the canvas.
 
 #include "foundation/GVPixelScan.h"
 #include "foundation/KLLocalizedString.h"
@@ -25,6 +26,17 @@ QRectF GVBitmapLayer::opaqueInnerFrame() {
 }
 
 QRectF GVBitmapLayer::trimableFrameWithTolerance(int tolerance) {
+    return trimableFrameAgainstEdge(tolerance, false);
+}
+
+QRectF GVBitmapLayer::canvasTrimableFrameWithTolerance(int tolerance) {
+    // Where the canvas reaches beyond the layer it shows transparency, so the layer stands apart from
+    // that and not from its own border colour (a red square layer on a larger canvas keeps the square).
+    const bool coversCanvas = frame().contains(QRectF(QPointF(0, 0), canvasSize()));
+    return trimableFrameAgainstEdge(tolerance, !coversCanvas);
+}
+
+QRectF GVBitmapLayer::trimableFrameAgainstEdge(int tolerance, bool transparentEdge) {
     willUseUndoAccumulator();
     if (showStyleChain() && !styleChain().empty()) {
         // The filters may draw beyond the pixels (a shadow): trim the filtered picture of the canvas.
@@ -40,7 +52,8 @@ QRectF GVBitmapLayer::trimableFrameWithTolerance(int tolerance) {
     if (!committed) return {};
     QRectF trim;
     committed->readCGContextWithBlock([&](const cg::BitmapContextRef &context) {
-        const std::optional<KLPixelValue> edge = GVEdgePixelInBitmapContext(context);
+        const std::optional<KLPixelValue> edge = transparentEdge ? std::optional<KLPixelValue>(KLPixelValue())
+                                                                 : GVEdgePixelInBitmapContext(context);
         if (!edge) return;
         // Nothing beyond the canvas's right and top edges counts.
         const QSizeF far = canvasSize() - QSizeF(drawDelta().x(), drawDelta().y());

@@ -542,6 +542,10 @@ public:
     QRectF trimableFrame() { return trimableFrameWithTolerance(0); }
     QRectF trimableFrameWithTolerance(int tolerance) override;
     QRectF trimableBounds() override { return trimableFrameWithTolerance(0); }
+    // What the canvas could be trimmed to for this layer: its trimmable frame when it covers the
+    // canvas, else the bounds of its pixels that differ from transparency (what the canvas shows
+    // around it).
+    QRectF canvasTrimableFrameWithTolerance(int tolerance);
     void trim() override;
     void trimToOpaqueFrame();
     void trimToInnerOpaqueFrame();
@@ -680,6 +684,9 @@ private:
     // with the name; nothing when the area misses the layer (GVBitmapLayer+MouseEntry.cpp).
     void commitToolResult(const ci::CIImagePtr &result, const QRectF &changed, const QString &name);
     bool stylesFloatingPixelsOnly() const;
+    // The bounds of the pixels that differ from the border colour, or from transparency when
+    // `transparentEdge` is set (GVBitmapLayer+Trim.cpp).
+    QRectF trimableFrameAgainstEdge(int tolerance, bool transparentEdge);
     void markDamaged(const QString &reason, KLDatabase *database);
 
     ci::CIImagePtr previewCIImage_;

@@ -24,15 +24,6 @@ QRectF childUnionWithCanvasFrame(GVLayer &layer, const QRectF &canvas) {
     return canvas;
 }
 
-// The rectangle a child could be trimmed to. A bitmap layer is trimmed to its pixels that are not
-// transparent.
-QRectF childTrimableFrame(GVLayer &layer, int tolerance) {
-    if (auto *group = dynamic_cast<GVGroupLayer *>(&layer))
-        return group->trimableFrameWithTolerance(tolerance);
-    if (auto *bitmap = dynamic_cast<GVBitmapLayer *>(&layer)) return bitmap->opaqueFrame();
-    return QRectF();
-}
-
 } // namespace
 
 QRectF GVGroupLayer::frame() const {
@@ -80,7 +71,12 @@ QRectF GVGroupLayer::trimableFrameWithTolerance(int tolerance) {
     const auto children = childrenSnapshot();
     for (const auto &child : children) {
         if (!child->visible()) continue;
-        const QRectF rect = childTrimableFrame(*child, tolerance);
+        // Each kind answers its own: a bitmap layer the bounds of its pixels that differ from what
+        // surrounds it on the canvas (a photo on white trims to the photo), a shape layer its graphics,
+        // a group its children.
+        auto *bitmap = dynamic_cast<GVBitmapLayer *>(child.get());
+        const QRectF rect = bitmap ? bitmap->canvasTrimableFrameWithTolerance(tolerance)
+                                   : child->trimableFrameWithTolerance(tolerance);
         if (rect.width() != 0 || rect.height() != 0) {
             result = found ? GVUnionRect(rect, result) : rect;
             found = true;

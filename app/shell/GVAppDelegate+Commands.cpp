@@ -1,6 +1,7 @@
 // The commands that end at the application delegate: tools from menu shortcuts, the start window,
 // new documents from the clipboard, colour panel, docking the palettes, web pages and help, the debug
 // menu, the dock menu and the script arguments of the process, with the delegate's menu validation.
+#include "document/GVPasteboardHelper.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLDispatch.h"
 #include "foundation/KLSystemInformation.h"
@@ -33,12 +34,7 @@
 namespace {
 
 bool clipboardOffersNewImage() {
-    auto &hooks = GVAppDelegate::commandHooks();
-    if (hooks.canMakeImageFromClipboard) {
-        if (hooks.canMakeImageFromClipboard()) return true;
-    } else if (const QMimeData *data = QGuiApplication::clipboard()->mimeData(); data && data->hasImage()) {
-        return true;
-    }
+    if (GVPasteboardHelper::canMakeNewDocumentFromClipboard()) return true;
     if (!GVShouldTryToReadClipboard()) return false;
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText()) return false;
@@ -132,7 +128,11 @@ void GVAppDelegate::closeWelcomeWindow() {
 }
 
 void GVAppDelegate::newDocumentFromClipboard(QObject *) {
-    if (const auto &make = commandHooks().makeNewDocumentFromClipboard) make();
+    makeNewDocumentFromClipboard();
+}
+
+std::shared_ptr<GVDocument> GVAppDelegate::makeNewDocumentFromClipboard() {
+    return GVPasteboardHelper::makeNewDocumentFromClipboard();
 }
 
 void GVAppDelegate::newImageFromCamera(QObject *) {

@@ -242,27 +242,42 @@ void GVAppDelegate::showStartWindowIfNeeded() {
     GVStartWindow::openWelcomeWindow();
 }
 
+bool GVAppDelegate::openFile(const QString &path, QString *failureTitle, QString *failureReason) {
+    ns::Error error;
+    std::shared_ptr<GVDocument> document;
+    if (!GVDocumentController::gvshared().openDocumentWithContentsOfURL(path, &document, &error)) {
+        // Never an empty reason: a reader that failed without saying why still gets one.
+        const QString reason = error.description().trimmed().isEmpty()
+                                   ? KLLocalizedString("The file could not be read.")
+                                   : error.description().trimmed();
+        GVLog(QStringLiteral("Could not open %1: %2").arg(path, reason));
+        *failureTitle = KLLocalizedString("The document \u201c%1\u201d could not be opened.")
+                            .arg(QFileInfo(path).fileName());
+        *failureReason = reason;
+        return false;
+    }
+    // Presets, scripts and folders do their job without an image document.
+    if (!document) return true;
+    openedDocumentAtLaunch_ = true;
+    GVStartWindow::closeWelcomeWindow();
+    if (auto *app = GVApplication::sharedApplication()) app->showDocument(document);
+    return true;
+}
+
 void GVAppDelegate::openFiles(const QStringList &paths) {
     for (const QString &path : paths) {
-        ns::Error error;
-        std::shared_ptr<GVDocument> document;
-        if (!GVDocumentController::gvshared().openDocumentWithContentsOfURL(path, &document, &error)) {
-            // Never an empty reason: a reader that failed without saying why still gets one.
-            const QString reason = error.description().trimmed().isEmpty()
-                                       ? KLLocalizedString("The file could not be read.")
-                                       : error.description().trimmed();
-            GVLog(QStringLiteral("Could not open %1: %2").arg(path, reason));
-            GVRunAlertPanel(KLLocalizedString("The document \u201c%1\u201d could not be opened.")
-                                .arg(QFileInfo(path).fileName()),
-                            reason);
-            continue;
-        }
-        // Presets, scripts and folders do their job without an image document.
-        if (!document) continue;
-        openedDocumentAtLaunch_ = true;
-        GVStartWindow::closeWelcomeWindow();
-        if (auto *app = GVApplication::sharedApplication()) app->showDocument(document);
+        QString title, reason;
+        if (!openFile(path, &title, &reason)) GVRunAlertPanel(title, reason);
     }
+}
+
+QStringList GVAppDelegate::openFilesReportingFailures(const QStringList &paths) {
+    QStringList failures;
+    for (const QString &path : paths) {
+        QString title, reason;
+        if (!openFile(path, &title, &reason)) failures << title + QLatin1Char(' ') + reason;
+    }
+    return failures;
 }
 
 QStringList GVAppDelegate::openPanelNameFilters() {

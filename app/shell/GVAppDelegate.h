@@ -54,9 +54,14 @@ public:
     void saveFeedbackWindows();
     void loadFeedbackWindows();
 
-    // Opening from outside: files by absolute path, "x-orvia:" / "x-orvia-action:" URLs. A file that
-    // does not open is named in an alert with the reason, and the next one is tried.
+    // Opening for a person (the command line, the file manager, the Open panel, the start window): files
+    // by absolute path. A file that does not open is named in an alert with the reason, and the next one
+    // is tried.
     void openFiles(const QStringList &paths);
+    // Opening for a program that waits for the answer (an automation event): the same, without any
+    // alert. Answers one text per file that did not open ("The document “name” could not be opened."
+    // and the reason), in order; none when all opened.
+    QStringList openFilesReportingFailures(const QStringList &paths);
     // File > Open…: the open panel, then the files chosen (commandHooks().runOpenPanel asks).
     // The panel lists every file, and offers a filter for each type a loaded plug-in reads.
     static QStringList openPanelNameFilters();
@@ -108,7 +113,13 @@ public:
     // Window > JavaScript Console: shows the application's script console.
     Q_INVOKABLE void showJSConsole(QObject *sender);
     void closeWelcomeWindow();
+    // File > New Image from Clipboard: makeNewDocumentFromClipboard().
     Q_INVOKABLE void newDocumentFromClipboard(QObject *sender);
+    // The one way to a new image from the clipboard, taken by the menu command, Paste with no document,
+    // the New Image window, the scripting command and the automation intent: what the pasteboard helper
+    // makes of the general clipboard, a new untitled document with its window shown; none (after a
+    // beep) when nothing there makes an image.
+    static std::shared_ptr<GVDocument> makeNewDocumentFromClipboard();
     // File > New Image from Camera: the camera window for a new image (through the hook).
     Q_INVOKABLE void newImageFromCamera(QObject *sender);
     // ---- New Image (GVAppDelegate+NewDocument.cpp) ----
@@ -192,9 +203,6 @@ public:
         std::function<int()> currentToolTag;
         std::function<bool(int)> shouldChangeToTool;
         std::function<void(int)> selectToolWithTag;
-        // Whether a document can be made from the clipboard's image, and making it.
-        std::function<bool()> canMakeImageFromClipboard;
-        std::function<void()> makeNewDocumentFromClipboard;
         // Runs script text; false when scripting is not available.
         std::function<bool(const QString &)> scriptRun;
         // The floating palette window and tools window, when they exist.
@@ -268,6 +276,9 @@ private:
 
 private:
     void runDeferredLaunchWork();
+    // Opens one file and shows its document; false with the alert's title and reason when it did not
+    // open.
+    bool openFile(const QString &path, QString *failureTitle, QString *failureReason);
     void openWebPage(const QString &path);
     QPointer<ns::Menu> dockMenu_;
     std::shared_ptr<void> actionsWatcher_;

@@ -873,14 +873,8 @@ void GVApplication::handleRelaunchCommand(ae::ScriptCommand &command) {
 }
 
 void GVApplication::handleNewFromClipboard(ae::ScriptCommand &command) {
-    const auto before = GVDocumentController::gvshared().documents();
-    if (const auto &make = GVAppDelegate::commandHooks().makeNewDocumentFromClipboard) make();
-    for (const auto &document : GVDocumentController::gvshared().documents())
-        if (std::find(before.begin(), before.end(), document) == before.end()) {
-            command.setResult(GVDocumentScripting::documentReference(*document));
-            return;
-        }
-    command.setResult({});
+    const auto document = GVAppDelegate::makeNewDocumentFromClipboard();
+    command.setResult(document ? GVDocumentScripting::documentReference(*document) : QVariant());
 }
 
 void GVApplication::scriptingSetPref(ae::ScriptCommand &command) {

@@ -50,6 +50,8 @@ bool GVHandOverToRunningCopy(const GVCommandLine &commandLine, int *exitStatus) 
     if (exitStatus) *exitStatus = 0;
     if (!ae::EventManager::serviceIsRunning()) return false;
     bool ok = true;
+    // The files go without asking for the reply: that tells the running copy a person opens them, so a
+    // file that does not open is shown there in an alert, as when opened in that copy itself.
     if (!commandLine.files.isEmpty())
         ok &= ae::EventManager::sendEvent({"aevt", "odoc", {{ae::DirectObjectKeyword, commandLine.files}}});
     for (const QString &url : commandLine.urls)
@@ -90,11 +92,14 @@ void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults)
                 // Only absolute paths: a relative one would depend on our own working folder.
                 if (QDir::isAbsolutePath(path)) paths << path;
             }
-            // A file that fails to open shows a modal alert: the handler returns first, so that the copy
-            // handing the files over is not left waiting on the alert (and then opening them itself). A
-            // sender that asked for the reply gets it once the files are open: a reference to the
-            // document of each file (by its session identifier), also of one that was open already, as
-            // the sender's next commands address it; one alone or a list.
+            // Two kinds of sender. A later start of the program (a person opening from the file manager
+            // or the command line) and the edit agent send without waiting for an answer: a file that
+            // fails to open shows a modal alert to the person, after the handler has returned, so that
+            // the sender is not left waiting on it. A program that asked for the reply (an action, a
+            // script, a bus client) waits for it and sees no window: it gets the failures as the
+            // reply's error and no alert is shown. The reply comes once the files are open: a reference
+            // to the document of each file (by its session identifier), also of one that was open
+            // already, as the sender's next commands address it; one alone or a list.
             reply->defer();
             QPointer<GVAppDelegate> target(&delegate);
             QMetaObject::invokeMethod(
@@ -102,7 +107,11 @@ void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults)
                 [target, paths, reply] {
                     auto &controller = GVDocumentController::gvshared();
                     const auto before = controller.documents();
-                    if (target) target->openFiles(paths);
+                    QStringList failures;
+                    if (target && reply->isAwaited())
+                        failures = target->openFilesReportingFailures(paths);
+                    else if (target)
+                        target->openFiles(paths);
                     std::vector<std::shared_ptr<GVDocument>> answered;
                     for (const QString &path : paths)
                         if (auto document = controller.documentForPath(path))
@@ -119,6 +128,8 @@ void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults)
                         reply->setResult(opened.first());
                     else if (!opened.isEmpty())
                         reply->setResult(opened);
+                    // The error number of a command the application could not carry out.
+                    if (!failures.isEmpty()) reply->setError(-10000, failures.join(QLatin1Char('\n')));
                     reply->send();
                 },
                 Qt::QueuedConnection);

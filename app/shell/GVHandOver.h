@@ -10,7 +10,9 @@ class GVAppDelegate;
 // One running copy of Orvia. The first process owns the bus name; a later start hands its files
 // ('aevt'/'odoc', absolute paths), its "x-orvia:" and "x-orvia-action:" URLs ('GURL'/'GURL', one event
 // each) or, with neither, a reopen ('aevt'/'rapp') to the running copy and exits. Without a session bus
-// every process runs on its own.
+// every process runs on its own. The open event answers a sender that waits for the reply (a program)
+// with the files that did not open as its error; for one that does not wait (a later start, a person)
+// the running copy shows them in an alert.
 
 struct GVCommandLine {
     QStringList files; // absolute paths

@@ -87,6 +87,9 @@ public:
 
     void defer() { deferred_ = true; }
     bool isDeferred() const { return deferred_; }
+    // Whether the sender waits for this reply (it asked for one). The reply of an event sent without
+    // asking is dropped: nobody would read an error put into it.
+    bool isAwaited() const { return bool(sender_); }
     // Sends the reply (once; later calls do nothing).
     void send();
 

@@ -5,6 +5,7 @@
 
 #include "ns/KeyedArchive.h"
 
+#include "ns/Formatter.h"
 #include "ns/PropertyList.h"
 
 #include <QHash>
@@ -69,20 +70,6 @@ bool isUID(const QVariant &v) {
 PropertyListUID uidOf(const QVariant &v) {
     return v.value<PropertyListUID>();
 }
-bool isNumberOrBool(const QVariant &v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // ---- writing ----------------------------------------------------------------------------------------
 
@@ -95,7 +82,7 @@ public:
     bool add(const QVariant &value, PropertyListUID *uid, QString *problem, int depth = 0) {
         if (depth > PropertyList::MaximumDepth) return *problem = "The value is nested too deeply.", false;
         const int type = value.metaType().id();
-        if (type == QMetaType::QString || type == QMetaType::QByteArray || isNumberOrBool(value)) {
+        if (type == QMetaType::QString || type == QMetaType::QByteArray || ns::isNumber(value)) {
             QVariant stored = value;
             if (type == QMetaType::Int) stored = qint64(value.toInt());
             if (type == QMetaType::UInt) stored = qint64(value.toUInt());
@@ -217,7 +204,7 @@ public:
         const QVariant &entry = objects_.at(qsizetype(index));
         const int type = entry.metaType().id();
         QVariant result;
-        if (type == QMetaType::QString || type == QMetaType::QByteArray || isNumberOrBool(entry)) {
+        if (type == QMetaType::QString || type == QMetaType::QByteArray || ns::isNumber(entry)) {
             result = entry;
         } else if (type == QMetaType::QVariantMap) {
             inProgress_.insert(index);
@@ -339,7 +326,7 @@ private:
             // Its numbers only (alignment, spacing, heights, indents); tab stops and the rest are left.
             QVariantMap numbers;
             for (auto it = object.begin(); it != object.end(); ++it)
-                if (isNumberOrBool(it.value())) numbers.insert(it.key(), it.value());
+                if (ns::isNumber(it.value())) numbers.insert(it.key(), it.value());
             return numbers;
         }
         case Kind::BitmapImageRep: {
@@ -468,7 +455,7 @@ QByteArray KeyedArchive::archivedDataWithTopLevelValues(const QVariantMap &value
     QVariantMap top;
     for (auto it = values.begin(); it != values.end(); ++it) {
         const QVariant &v = it.value();
-        if (isNumberOrBool(v) || v.metaType().id() == QMetaType::QByteArray) {
+        if (ns::isNumber(v) || v.metaType().id() == QMetaType::QByteArray) {
             QVariant stored = v;
             if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::UInt)
                 stored = v.toLongLong();

@@ -374,13 +374,15 @@ TEST(GVNewDocumentController, CtrlNReachesTheWindowAndPasteClosesIt) {
     ns::sendActionThroughChain(QStringLiteral("newDocument:"), nullptr, nullptr);
     ASSERT_EQ(GVNewDocumentController::openControllers().size(), 1);
 
-    int made = 0;
-    GVAppDelegate::commandHooks().makeNewDocumentFromClipboard = [&made] { ++made; };
     QImage image(20, 10, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     QGuiApplication::clipboard()->setImage(image);
+    const size_t before = GVDocumentController::gvshared().documents().size();
     ns::sendActionThroughChain(QStringLiteral("paste:"), delegate, nullptr);
-    EXPECT_EQ(made, 1);
+    ASSERT_EQ(GVDocumentController::gvshared().documents().size(), before + 1);
+    const auto made = GVDocumentController::gvshared().documents().back();
+    EXPECT_EQ(made->canvasSize(), QSizeF(20, 10));
+    made->close();
     EXPECT_TRUE(GVNewDocumentController::openControllers().isEmpty());
 
     GVAppDelegate::commandHooks() = {};

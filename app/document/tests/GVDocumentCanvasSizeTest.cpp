@@ -171,6 +171,52 @@ TEST(GVDocumentCanvasSize, TrimToEdgesCropsAUniformBorderOrTellsThereIsNothingTo
     }
 }
 
+// A flat photo on white: one opaque layer with a white border (10 px on the left and at the top, 20 px
+// on the right, 15 px at the bottom). Trim to Edges keeps what differs from the border colour, not only
+// what is opaque, and one undo brings the whole canvas back. A flat image whose edges are not uniform
+// has nothing to trim to and says so.
+TEST(GVDocumentCanvasSize, TrimToEdgesOfOneOpaqueLayerCutsItsUniformBorder) {
+    AlertRecorder alerts;
+    {
+        GeometryDocument d(100, 80);
+        const cg::ImageRef photo =
+            seededImage(100, 80, 7, [](uint8_t *rgba, size_t index, std::mt19937 &random) {
+                const size_t x = index % 100, y = index / 100;
+                const bool inside = x >= 10 && x < 80 && y >= 10 && y < 65;
+                for (int c = 0; c < 3; ++c)
+                    rgba[c] = inside ? uint8_t(random() % 200) : 255;
+                rgba[3] = 255;
+            });
+        d->addNewLayerWithImage(photo);
+        d.endEvent();
+        d->trimToEdges();
+        EXPECT_TRUE(alerts.messages.isEmpty()) << alerts.messages.join(", ").toStdString();
+        EXPECT_EQ(d->canvasSize(), QSizeF(70, 55));
+        const cg::ImageRef trimmed = d->newCGImage();
+        ASSERT_TRUE(trimmed);
+        ASSERT_EQ(trimmed->width(), 70u);
+        ASSERT_EQ(trimmed->height(), 55u);
+        EXPECT_EQ(pixelAt(trimmed, 0, 0), pixelAt(photo, 10, 10));
+        EXPECT_EQ(pixelAt(trimmed, 69, 54), pixelAt(photo, 79, 64));
+        d.endEvent();
+        d.undo().undo();
+        EXPECT_EQ(d->canvasSize(), QSizeF(100, 80));
+        EXPECT_TRUE(samePixels(d->newCGImage(), photo)) << "undo restores the canvas and its pixels";
+    }
+    {
+        GeometryDocument d(40, 30);
+        d->addNewLayerWithImage(seededImage(40, 30, 3, [](uint8_t *rgba, size_t, std::mt19937 &random) {
+            for (int c = 0; c < 3; ++c)
+                rgba[c] = uint8_t(random());
+            rgba[3] = 255;
+        }));
+        alerts.messages.clear();
+        d->trimToEdges();
+        EXPECT_EQ(d->canvasSize(), QSizeF(40, 30));
+        EXPECT_EQ(alerts.messages, QStringList{QStringLiteral("No Transparent Edges")});
+    }
+}
+
 TEST(GVDocumentCanvasSize, ExpandCanvasToLayersGrowsToHoldTheLayer) {
     GeometryDocument d;
     auto layer = d.addSolid("wide", QRectF(-50, 0, 200, 10), kRed);

@@ -1,6 +1,7 @@
 // The intents that make new images: from the clipboard and from the screens.
 
 #include "IntentTestSupport.h"
+#include "document/GVPasteboardHelper.h"
 #include "intents/GVNewImageFromClipboard.h"
 #include "intents/GVTakeScreenshot.h"
 
@@ -59,8 +60,12 @@ TEST_F(ClipboardTest, TheClipboardsImageIsSavedInTheTemporaryFolderUnderTheName)
 
 TEST_F(ClipboardTest, AnEmptyClipboardOrANameWithFoldersFailsAndWritesNothing) {
     QGuiApplication::clipboard()->clear();
+    int beeps = 0;
+    GVPasteboardHelper::setBeep([&beeps] { ++beeps; });
     GVNewImageFromClipboard intent;
     GVIntentResult result = intent.perform();
+    GVPasteboardHelper::setBeep({});
+    EXPECT_EQ(beeps, 1);
     ASSERT_FALSE(result.succeeded());
     EXPECT_EQ(result.error->localizedText(),
               QStringLiteral("Error: Could not make a new image from the clipboard"));

@@ -10,6 +10,7 @@
 #include "shell/GVStartWindow.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,6 +18,24 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+namespace {
+
+// This test process as the running copy of the program: defaults of its own in `dir`, a delegate with
+// the event handlers installed, and the bus name (`registered` when taken).
+struct RunningCopy {
+    RunningCopy() {
+        GVInstallEventHandlers(delegate, defaults);
+        registered = ae::EventManager::sharedManager().registerService();
+    }
+    QTemporaryDir dir;
+    ns::UserDefaults defaults{dir.filePath("d.ini")};
+    bool defaultsRegistered = (GVAppDelegate::setupDefaults(defaults), true);
+    GVAppDelegate delegate{defaults};
+    bool registered = false;
+};
+
+} // namespace
 
 TEST(HandOverTest, TheCommandLineSeparatesFilesURLsAndOptionValues) {
     const GVCommandLine line = GVParseCommandLine(
@@ -32,13 +51,9 @@ TEST(HandOverTest, TheCommandLineSeparatesFilesURLsAndOptionValues) {
 
 TEST(HandOverTest, HandedMenuActionsRunOnlyDockMenuItems) {
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-    QTemporaryDir dir;
-    ns::UserDefaults defaults(dir.filePath("d.ini"));
-    GVAppDelegate::setupDefaults(defaults);
-    GVAppDelegate delegate(defaults);
-    GVInstallEventHandlers(delegate, defaults);
+    RunningCopy copy;
+    ASSERT_TRUE(copy.registered);
     auto &manager = ae::EventManager::sharedManager();
-    ASSERT_TRUE(manager.registerService());
     int quits = 0;
     GVAppDelegate::commandHooks().terminate = [&] { ++quits; };
     QProcess second;
@@ -57,17 +72,15 @@ TEST(HandOverTest, HandedMenuActionsRunOnlyDockMenuItems) {
 
 TEST(HandOverTest, TheRunningCopyOpensHandedFilesAndAsksAboutHandedURLs) {
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-    QTemporaryDir dir;
+    RunningCopy copy;
+    ASSERT_TRUE(copy.registered);
+    QTemporaryDir &dir = copy.dir;
+    ns::UserDefaults &defaults = copy.defaults;
     const QString picture = dir.filePath("picture.png");
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(picture));
-    ns::UserDefaults defaults(dir.filePath("d.ini"));
-    GVAppDelegate::setupDefaults(defaults);
-    GVAppDelegate delegate(defaults);
-    GVInstallEventHandlers(delegate, defaults);
     auto &manager = ae::EventManager::sharedManager();
-    ASSERT_TRUE(manager.registerService());
     EXPECT_FALSE(ae::EventManager::sharedManager().registerService("org.freedesktop.DBus"));
 
     int opened = 0;
@@ -114,6 +127,40 @@ TEST(HandOverTest, TheRunningCopyOpensHandedFilesAndAsksAboutHandedURLs) {
     if (auto document = GVDocumentController::gvshared().documentForPath(picture))
         GVDocumentController::gvshared().removeDocument(document.get());
     manager.unregisterService();
+}
+
+// A person opening a file that is no picture from the file manager or the command line while a copy
+// runs: the later start hands it over and exits at once, and the running copy names the file in an
+// alert with the reason, as when the person opens it there.
+TEST(HandOverTest, AHandedFileThatDoesNotOpenIsNamedInTheRunningCopysAlert) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    RunningCopy copy;
+    ASSERT_TRUE(copy.registered);
+    QTemporaryDir &dir = copy.dir;
+    const QString notes = dir.filePath("notes.txt");
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture in here\n");
+    }
+    auto &manager = ae::EventManager::sharedManager();
+    QList<KLAlert::Request> alerts;
+    auto previous = KLAlert::setAutomaticResponder([&](const KLAlert::Request &request) {
+        alerts << request;
+        return KLAlert::Response{KLAlert::FirstButtonReturn, false};
+    });
+    QProcess second;
+    second.start(QStringLiteral(ORVIA_HANDOVER_HELPER), {notes});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 3000));
+    KLAlert::setAutomaticResponder(previous);
+    manager.unregisterService();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageText,
+              QStringLiteral("The document \u201cnotes.txt\u201d could not be opened."));
+    EXPECT_FALSE(alerts[0].informativeText.trimmed().isEmpty());
 }
 
 // A later start with a script: the running copy runs it as the do JavaScript event, and the later start

@@ -1,3 +1,5 @@
+#include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "ns/UserDefaults.h"
@@ -205,11 +207,15 @@ TEST_F(MenusFixture, DockMenuActionsRunOnlyTheirOwnValidatedItems) {
     EXPECT_FALSE(delegate->performDockMenuAction("terminate:"));
     QGuiApplication::clipboard()->setText("plain");
     EXPECT_FALSE(delegate->performDockMenuAction("newDocumentFromClipboard:"));
-    int made = 0;
-    GVAppDelegate::commandHooks().makeNewDocumentFromClipboard = [&] { ++made; };
-    QGuiApplication::clipboard()->setText("https://example.org/x.png");
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QGuiApplication::clipboard()->setImage(image);
+    const size_t before = GVDocumentController::gvshared().documents().size();
     EXPECT_TRUE(delegate->performDockMenuAction("newDocumentFromClipboard:"));
-    EXPECT_EQ(made, 1);
+    ASSERT_EQ(GVDocumentController::gvshared().documents().size(), before + 1);
+    const auto made = GVDocumentController::gvshared().documents().back();
+    EXPECT_EQ(made->canvasSize(), QSizeF(6, 4));
+    made->close();
     QGuiApplication::clipboard()->clear();
     ns::Menu *dock = delegate->applicationDockMenu();
     EXPECT_EQ(dock->numberOfItems(), 3);

@@ -7,6 +7,7 @@
 #include "cg/Color.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVPasteboardHelper.h"
 #include "foundation/KLAlert.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Log.h"
@@ -20,9 +21,11 @@
 #include "shell/GVJavaScriptScriptingResult.h"
 #include "shell/GVShellInfo.h"
 
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -131,7 +134,6 @@ protected:
         ae::EventManager::sharedManager().unregisterService();
         auto &hooks = GVAppDelegate::commandHooks();
         hooks.compareImageFiles = {};
-        hooks.makeNewDocumentFromClipboard = {};
         hooks.terminate = {};
         // A copy: closing removes the document from the controller's list.
         const auto documents = GVDocumentController::gvshared().documents();
@@ -459,16 +461,39 @@ TEST_F(ScriptingEntryTest, ACancelledReviewCancelsTheRelaunch) {
     EXPECT_TRUE(document->isDocumentEdited());
 }
 
-TEST_F(ScriptingEntryTest, TheOtherCommandsAnswer) {
-    std::shared_ptr<GVDocument> made;
-    GVAppDelegate::commandHooks().makeNewDocumentFromClipboard = [&] {
-        made = app->makeUntitledDocumentWithSize(QSizeF(10, 10));
-    };
-    const QJsonObject clip = sendEvent("Orva", "NwCl", {});
-    ASSERT_TRUE(made);
+// New image from clipboard: the reply names the document made of the clipboard's image; a clipboard
+// with nothing that makes an image replies nothing, makes no document and beeps.
+TEST_F(ScriptingEntryTest, NewImageFromClipboardAnswersTheDocumentMadeOfTheClipboard) {
+    int beeps = 0;
+    GVPasteboardHelper::setBeep([&beeps] { ++beeps; });
+    QImage image(12, 7, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(image);
+    auto &controller = GVDocumentController::gvshared();
+    const size_t before = controller.documents().size();
+    int status = -1;
+    const QJsonObject clip = sendEvent("Orva", "NwCl", {}, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(controller.documents().size(), before + 1);
+    const auto made = controller.documents().back();
+    EXPECT_EQ(made->canvasSize(), QSizeF(12, 7));
     EXPECT_EQ(clip.value("----").toObject().value("desc").toString(), "obj ");
     EXPECT_EQ(clip.value("----").toObject().value("value").toObject().value("seld").toObject(),
               text(made->sessionUUID()));
+    EXPECT_EQ(beeps, 0);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("only words"));
+    const QJsonObject nothing = sendEvent("Orva", "NwCl", {}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(nothing.value("----").toObject().value("desc").toString() == "obj ")
+        << QJsonDocument(nothing).toJson().toStdString();
+    EXPECT_EQ(controller.documents().size(), before + 1);
+    EXPECT_EQ(beeps, 1);
+    GVPasteboardHelper::setBeep({});
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(ScriptingEntryTest, TheOtherCommandsAnswer) {
     const QJsonObject taunt = sendEvent("Orva", "Tant", {});
     EXPECT_FALSE(taunt.value("----").toObject().value("s").toString().isEmpty());
     EXPECT_TRUE(alerts.contains("Orvia is taunting you"));
@@ -601,6 +626,41 @@ QString writeBorderedImage(const QString &path, int width, int height, int borde
             image.setPixelColor(x, y, QColor(0, 0, 255));
     image.save(path);
     return path;
+}
+
+// A program that asks for the reply waits for it and sees no window: the files that do not open come
+// back as the reply's error (after the reference of the one that did open), and no alert is left
+// waiting for a person.
+TEST_F(ScriptingEntryTest, OpenAnswersFilesThatDoNotOpenWithAnErrorAndShowsNoAlert) {
+    GVInstallEventHandlers(testDelegate(), testDefaults());
+    QTemporaryDir dir;
+    const QString picture = writeBorderedImage(dir.filePath("picture.png"), 8, 6, 0);
+    const QString notes = dir.filePath("notes.txt");
+    const QString broken = dir.filePath("broken.png");
+    for (const QString &path : {notes, broken}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture in here\n");
+    }
+    int status = -1;
+    const QJsonObject reply =
+        sendEvent("aevt", "odoc", {{"----", QJsonArray{notes, picture, broken}}}, &status);
+    EXPECT_EQ(status, 1) << QJsonDocument(reply).toJson().toStdString();
+    EXPECT_EQ(reply.value("errn").toObject().value("i").toInt(), -10000);
+    const QStringList lines = reply.value("errs").toObject().value("s").toString().split('\n');
+    ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("The document \u201cnotes.txt\u201d could not be opened. ")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("The document \u201cbroken.png\u201d could not be opened. ")))
+        << lines[1].toStdString();
+    EXPECT_GT(lines[1].size(),
+              QStringLiteral("The document \u201cbroken.png\u201d could not be opened. ").size())
+        << "the reason follows";
+    EXPECT_EQ(reply.value("----").toObject().value("desc").toString(), "obj ");
+    EXPECT_NE(GVDocumentController::gvshared().documentForPath(picture), nullptr);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(" | ").toStdString();
 }
 
 TEST_F(ScriptingEntryTest, TheWorkflowScaleTakesItsRecord) {

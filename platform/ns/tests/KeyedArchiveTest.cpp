@@ -62,6 +62,41 @@ TEST(KeyedArchive, PlainValuesRoundTrip) {
     EXPECT_TRUE(KeyedArchive::archivedDataWithRootObject(QDateTime::currentDateTimeUtc()).isEmpty());
 }
 
+// Every kind of number archives as a number and reads back as the property list's: a Boolean stays a
+// Boolean (never 1 or 0), integers of any width read back as 64-bit integers, floats as doubles.
+TEST(KeyedArchive, NumbersOfEveryKindRoundTripAndBooleansStayBooleans) {
+    struct Case {
+        QVariant value;
+        QVariant back;
+    };
+    const Case cases[] = {
+        {true, true},
+        {false, false},
+        {int(-3), qint64(-3)},
+        {uint(4000000000u), qint64(4000000000)},
+        {QVariant::fromValue(short(-12)), qint64(-12)},
+        {QVariant::fromValue(static_cast<unsigned short>(65535)), qint64(65535)},
+        {QVariant::fromValue(static_cast<signed char>(-5)), qint64(-5)},
+        {QVariant::fromValue(static_cast<unsigned char>(200)), qint64(200)},
+        {QVariant::fromValue(long(-9)), qint64(-9)},
+        {qint64(1) << 40, qint64(1) << 40},
+        {1.5f, 1.5},
+        {0.25, 0.25},
+    };
+    for (const Case &c : cases) {
+        const QByteArray data = KeyedArchive::archivedDataWithRootObject(QVariantList{c.value});
+        ASSERT_FALSE(data.isEmpty()) << c.value.typeName();
+        const QVariantList back = KeyedArchive::unarchivedRootObject(data).toList();
+        ASSERT_EQ(back.size(), 1) << c.value.typeName();
+        EXPECT_EQ(back[0].metaType(), c.back.metaType()) << c.value.typeName();
+        EXPECT_EQ(back[0], c.back) << c.value.typeName();
+        const QVariantMap top = KeyedArchive::unarchivedTopLevelValues(
+            KeyedArchive::archivedDataWithTopLevelValues({{"n", c.value}}));
+        EXPECT_EQ(top.value("n").metaType(), c.back.metaType()) << "top level " << c.value.typeName();
+        EXPECT_EQ(top.value("n"), c.back) << "top level " << c.value.typeName();
+    }
+}
+
 TEST(KeyedArchive, ColoursOnlyWhenAdmitted) {
     const ArchivedColor rgb{ArchivedColor::Model::RGB, true, {0.25, 0.5, 0.75, 1}};
     const ArchivedColor white{ArchivedColor::Model::White, false, {0.3, 0.5}};
