@@ -27,8 +27,7 @@ namespace {
 
 ns::Font benchFont() {
     static const ns::Font font = [] {
-        ns::FontManager::sharedFontManager().registerFontFile(
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        ns::FontManager::sharedFontManager().registerFontFile(ORVIA_TEST_FONTS_DIR "/DejaVuSans.ttf");
         return ns::Font::fontWithName("DejaVuSans", 24);
     }();
     return font;

@@ -75,7 +75,8 @@ PACKAGES=(
   tesseract-ocr tesseract-ocr-eng libtesseract-dev
   # the script bridge: the JavaScript engine, foreign calls of C functions and blocks, the bridge-support reader
   libjavascriptcoregtk-4.1-dev libffi-dev libxml2-dev
-  # the text system: font lists and substitution; the font the text tests lay out in
+  # the text system: font lists and substitution; a font for the program's own interface (the tests
+  # lay out in the DejaVu files of tools/testing/fonts)
   libfontconfig-dev fonts-dejavu-core
   # the faces that answer SVG's generic families (sans-serif, serif, monospace ask for Helvetica, Times, Courier)
   fonts-liberation2 fonts-urw-base35

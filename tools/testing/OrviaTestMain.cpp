@@ -1,6 +1,10 @@
 // The main() of every test binary: a QApplication on the offscreen platform, so that tests can use
 // the event loop, widgets and the clipboard without a display, and a private home of XDG folders and
-// temporary folder for this process, so that no test touches the user's own settings or data.
+// temporary folder for this process, so that no test touches the user's own settings or data. The
+// committed test fonts are registered before any test runs, so that text is laid out in the same faces
+// whatever fonts the machine has.
+#include "TestFonts.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -14,6 +18,9 @@ QApplication *orviaMakeTestApplication(int &argc, char **argv) __attribute__((we
 // A test binary that talks to the session bus defines this variable as true: the tests then run on a
 // private bus of their own, started here and stopped at the end.
 extern const bool orviaTestUsesPrivateSessionBus __attribute__((weak));
+// A test binary whose tests run the program as a person would (the journeys) defines this variable as
+// true: fontconfig then keeps the machine's fonts as they are, for the program it starts.
+extern const bool orviaTestKeepsMachineFonts __attribute__((weak));
 
 namespace {
 
@@ -53,12 +60,15 @@ int main(int argc, char **argv) {
     QFile::setPermissions(home + "/runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
+    if (!(&orviaTestKeepsMachineFonts && orviaTestKeepsMachineFonts)) orviaHideMachineCopiesOfTestFonts(home);
+
     std::unique_ptr<QProcess> bus;
     if (&orviaTestUsesPrivateSessionBus && orviaTestUsesPrivateSessionBus) bus = startPrivateSessionBus();
 
     std::unique_ptr<QApplication> app(orviaMakeTestApplication ? orviaMakeTestApplication(argc, argv)
                                                                : new QApplication(argc, argv));
     QCoreApplication::setApplicationName("OrviaTests");
+    orviaRegisterTestFonts();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     app.reset();

@@ -108,7 +108,7 @@ TEST(FontManager, RegisteringAFilePostsTheChangeAndRefusesNonFonts) {
     auto token = NotificationCenter::defaultCenter().addObserverForName(
         FontManager::RegisteredFontsChangedNotification, nullptr, [&](const Notification &) { ++posts; });
     EXPECT_TRUE(
-        FontManager::sharedFontManager().registerFontFile(ns::testing::dejaVuFile("DejaVuSansMono.ttf")));
+        FontManager::sharedFontManager().registerFontFile(ns::testing::dejaVuFile("DejaVuSerif.ttf")));
     EXPECT_FALSE(FontManager::sharedFontManager().registerFontFile("/nonexistent/file.ttf"));
     NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(posts, 1);

@@ -1,11 +1,13 @@
 #pragma once
 
-// The fonts the text tests use: the DejaVu faces of the Debian package fonts-dejavu-core, which
-// tools/install-deps.sh installs. They are registered by file, so the tests never depend on what
-// fontconfig would pick for a family name on this machine.
+// The fonts the text tests use: the DejaVu faces committed in tools/testing/fonts. They are registered
+// by file, so the tests never depend on the fonts this machine has or on what fontconfig would pick for
+// a family name.
 
 #include "ns/Font.h"
 #include "ns/FontManager.h"
+
+#include "TestFonts.h"
 
 #include <QFile>
 #include <QString>
@@ -14,24 +16,23 @@
 namespace ns::testing {
 
 inline QString dejaVuFile(const char *name) {
-    return QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QLatin1String(name);
+    return orviaTestFontFile(QLatin1String(name));
 }
 
-// DejaVu Sans (Book) at a size, from its file. Fails the test when the package is missing.
+// DejaVu Sans (Book, or the face of `file`) at a size, from its committed file.
 inline Font dejaVuSans(double size, const char *file = "DejaVuSans.ttf") {
     const QString path = dejaVuFile(file);
     if (!QFile::exists(path)) {
-        ADD_FAILURE() << "fonts-dejavu-core is not installed (tools/install-deps.sh installs it): "
-                      << path.toStdString();
+        ADD_FAILURE() << "no such test font: " << path.toStdString();
         return {};
     }
-    static bool registered = false;
-    if (!registered) {
-        FontManager::sharedFontManager().registerFontFile(dejaVuFile("DejaVuSans.ttf"));
-        FontManager::sharedFontManager().registerFontFile(dejaVuFile("DejaVuSans-Bold.ttf"));
-        FontManager::sharedFontManager().registerFontFile(dejaVuFile("DejaVuSerif.ttf"));
-        registered = true;
-    }
+    // Through the manager, so that its reloads keep them.
+    static const bool registered = [] {
+        for (const QString &file : orviaTestFontFiles())
+            FontManager::sharedFontManager().registerFontFile(file);
+        return true;
+    }();
+    (void)registered;
     FontFace face;
     for (const FontFace &f :
          FontManager::sharedFontManager().availableMembersOfFontFamily(QStringLiteral("DejaVu Sans")))

@@ -10,6 +10,9 @@
 #include <QThread>
 #include <cmath>
 
+// The program the journeys start draws its interface in the machine's own fonts.
+extern const bool orviaTestKeepsMachineFonts = true;
+
 void Journey::SetUp() {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     session_ =

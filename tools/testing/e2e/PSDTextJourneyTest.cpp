@@ -3,6 +3,7 @@
 // Convert to Circle Text then lays the words round a circle.
 #include "Journey.h"
 #include "OrviaFile.h"
+#include "TestFonts.h"
 
 #include <QFile>
 #include <algorithm>
@@ -95,6 +96,11 @@ TEST_F(PSDTextJourney, APSDTextLayerOpensAsTextOnAShapeLayerThatSaveAsKeeps) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(psdWithTextLayer());
     }
+    // The font the text names, among the fonts of the program's home (fontconfig's user folder), so that
+    // it draws in the committed face whatever fonts the machine has.
+    const QString fonts = session().homeDir() + QStringLiteral("/.local/share/fonts");
+    ASSERT_TRUE(QDir().mkpath(fonts));
+    ASSERT_TRUE(QFile::copy(orviaTestFontFile(QStringLiteral("DejaVuSans.ttf")), fonts + "/DejaVuSans.ttf"));
     const QString title = QStringLiteral("^greeting\\.psd");
     ASSERT_NE(launchAndWaitForWindow({psd}, title).id, 0u);
     // The words show in dark glyphs over the transparent canvas (a window not drawn yet is black all
