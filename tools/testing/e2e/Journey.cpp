@@ -455,6 +455,17 @@ bool Journey::addThroughTheBrowser(const QPoint &topRight, const QString &search
     return true;
 }
 
+bool Journey::runCommand(const QString &words, const QString &shot) {
+    session().key(QStringLiteral("ctrl+k"));
+    const X11Display::Window bar = session().waitForActiveWindow(QStringLiteral("^Command Bar$"), 8000);
+    if (bar.id == 0) return false;
+    session().type(words);
+    E2ESession::waitUntil([] { return false; }, 600);
+    if (!shot.isEmpty()) session().screenshot(shot);
+    session().key(QStringLiteral("Return"));
+    return waitForWindowGone(bar);
+}
+
 void Journey::undoThroughTheEditMenu() {
     session().key(QStringLiteral("alt"));
     for (const char *key : {"Right", "Right", "Down", "Return"})

@@ -143,6 +143,9 @@ protected:
     bool addThroughTheBrowser(const QPoint &windowTopRight, const QString &search, const QRect &sample);
     // Edit > Undo through the menu bar (a field keeping the keyboard would take Ctrl+Z for its text).
     void undoThroughTheEditMenu();
+    // Ctrl+K, the words typed into the command bar and Return: true when the bar opened and went away
+    // again. A screenshot named `shot` shows the bar with its choice (none when empty).
+    bool runCommand(const QString &words, const QString &shot = {});
 
 private:
     enum class Placement { Anywhere, Centred, Fitted };

@@ -75,19 +75,7 @@ QRect darkBounds(const QImage &image) {
     return bounds;
 }
 
-class PSDTextJourney : public Journey {
-protected:
-    // Runs a command through the command bar: Ctrl+K, the words, Return.
-    bool runCommand(const QString &words) {
-        session().key(QStringLiteral("ctrl+k"));
-        const X11Display::Window bar = session().waitForActiveWindow(QStringLiteral("^Command Bar$"), 8000);
-        if (bar.id == 0) return false;
-        session().type(words);
-        E2ESession::waitUntil([] { return false; }, 600);
-        session().key(QStringLiteral("Return"));
-        return waitForWindowGone(bar);
-    }
-};
+class PSDTextJourney : public Journey {};
 
 TEST_F(PSDTextJourney, APSDTextLayerOpensAsTextOnAShapeLayerThatSaveAsKeeps) {
     const QString psd = session().filePath(QStringLiteral("greeting.psd"));

@@ -132,18 +132,6 @@ protected:
         return count;
     }
 
-    // Runs a command through the command bar: Ctrl+K, the words, Return.
-    bool runCommand(const QString &words, const QString &shot) {
-        session().key(QStringLiteral("ctrl+k"));
-        const X11Display::Window bar = session().waitForActiveWindow(QStringLiteral("^Command Bar$"), 8000);
-        if (bar.id == 0) return false;
-        session().type(words);
-        E2ESession::waitUntil([] { return false; }, 600);
-        session().screenshot(shot);
-        session().key(QStringLiteral("Return"));
-        return waitForWindowGone(bar);
-    }
-
     // A photo saved as "square.orvia", closed, given a shape layer with the magenta rectangle by
     // another session and opened again; answers the file's path (empty on failure, with a failure).
     QString openDocumentWithShapeLayer() {
